@@ -1,0 +1,66 @@
+#pragma once
+// The one record of the viewer's run-time state. Only the main thread touches it, so it has no
+// lock and no accessors: every subsystem reads and writes the fields directly. The transport
+// operations (app/transport.h) keep the transport fields and the window title consistent.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cache/frame_cache.h"
+#include "render/display_resources.h"
+
+struct GLFWwindow;
+
+struct ViewerState {
+    // Window and interface
+    GLFWwindow* window = nullptr;     // null until start-up created it; operations need it or do nothing
+    bool openDialogActive = true;     // the Open dialog is drawn instead of image and panel
+    std::string pendingOpenPath;      // UTF-8; the file the Open dialog works on
+    bool customFontLoaded = false;
+
+    // Sequence
+    std::vector<std::string> framePaths;  // one UTF-8 path per frame, in playback order
+    int32_t frameCount = 0;               // 0: nothing open
+    int32_t sizeFactor = 1;               // load-size divisor 1, 2 or 4
+    int32_t frameStep = 1;                // every n-th numbered file was taken
+    int32_t nativeWidth = 0;              // frame 0's decoded size; 0 = none yet
+    int32_t nativeHeight = 0;
+
+    // Transport
+    int32_t currentFrame = 0;
+    int32_t inFrame = 0;
+    int32_t outFrame = 0;
+    bool playing = false;
+    bool loopPlayback = true;
+    double playbackFps = 30;
+    double playStartTime = 0;  // ms on clockMs
+    int32_t playStartFrame = 0;
+    int32_t lastShownFrame = -1;
+    bool loadingPass = true;
+    bool presentRequested = false;
+
+    // View
+    float zoom = 1;
+    float panX = 0;  // framebuffer pixels, positive moves the image right
+    float panY = 0;  // framebuffer pixels, positive moves the image up
+    float displayScale = 1;
+    bool panDragActive = false;
+
+    // Colour
+    float hue = 0;
+    float saturation = 1;
+    float value = 1;
+    float brightness = 1;
+    float contrast = 1;
+    float gamma = 1;
+    int32_t channelMode = 0;  // 0 RGB, 1 R, 2 G, 3 B, 4 A
+
+    FrameCache cache;
+    DisplayResources display;
+};
+
+extern ViewerState gViewer;
+
+// Control panel height in window units: 50 with fewer than two frames, else 112.
+inline int32_t panelHeightUnits(int32_t frameCount) { return frameCount > 1 ? 112 : 50; }

@@ -1,0 +1,101 @@
+#include "platform/file_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace {
+
+std::string lastError;
+bool gtkReady = false;
+
+void setError(const char* text) { lastError = text; }
+
+// "png,JPG" becomes the patterns "*.[pP][nN][gG]" and "*.[jJ][pP][gG]": GTK matches globs
+// case-sensitively, and render folders hold both cases.
+void addCaseInsensitivePatterns(GtkFileFilter* filter, const char* spec) {
+    std::string pattern;
+    for (const char* c = spec;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!pattern.empty()) gtk_file_filter_add_pattern(filter, ("*." + pattern).c_str());
+            pattern.clear();
+            if (*c == '\0') break;
+            continue;
+        }
+        char lower = g_ascii_tolower(*c), upper = g_ascii_toupper(*c);
+        if (lower == upper) {
+            pattern += *c;
+        } else {
+            pattern += '[';
+            pattern += lower;
+            pattern += upper;
+            pattern += ']';
+        }
+    }
+}
+
+// GTK only takes the dialog off the screen while it processes events; without this a dead
+// dialog would stay visible while the viewer runs.
+void drainGtkEvents() {
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+}  // namespace
+
+NfdResult nfdInit() {
+    if (gtkReady) return NFD_OKAY;
+    if (!gtk_init_check(nullptr, nullptr)) {
+        setError("GTK could not be initialised (no display?)");
+        return NFD_ERROR;
+    }
+    gtkReady = true;
+    return NFD_OKAY;
+}
+
+NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t filterCount,
+                          const char* defaultPath) {
+    *outPath = nullptr;
+    if (nfdInit() != NFD_OKAY) return NFD_ERROR;
+
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+        "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    if (!dialog) {
+        setError("the file chooser could not be created");
+        return NFD_ERROR;
+    }
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    for (size_t i = 0; i < filterCount; ++i) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        std::string label = std::string(filters[i].name) + " (" + filters[i].spec + ")";
+        gtk_file_filter_set_name(filter, label.c_str());
+        addCaseInsensitivePatterns(filter, filters[i].spec);
+        gtk_file_chooser_add_filter(chooser, filter);
+    }
+    if (defaultPath && *defaultPath) gtk_file_chooser_set_current_folder(chooser, defaultPath);
+
+    NfdResult result = NFD_CANCEL;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        // The file name as the file system spells it: on Linux that is the byte string the
+        // viewer opens, which is UTF-8 on any UTF-8 system.
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (name) {
+            *outPath = name;
+            result = NFD_OKAY;
+        } else {
+            setError("the chosen item is not a local file");
+            result = NFD_ERROR;
+        }
+    }
+    gtk_widget_destroy(dialog);
+    drainGtkEvents();
+    return result;
+}
+
+const char* nfdGetError() { return lastError.empty() ? nullptr : lastError.c_str(); }
+
+void nfdFreePath(char* path) { g_free(path); }
+
+void nfdQuit() {
+    if (gtkReady) drainGtkEvents();
+}

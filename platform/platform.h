@@ -1,0 +1,16 @@
+#pragma once
+// Everything the viewer asks of the operating system, in one place. UTF-8 paths throughout.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The argument tail as the program received it: the arguments after the program name joined
+// by single spaces (on Linux the shell has already split and unquoted them).
+std::string commandLineTail(int argc, char** argv);
+
+// Total physical memory in bytes; 0 when the system cannot tell.
+uint64_t totalPhysicalMemoryBytes();
+
+// Opens the file at a UTF-8 path for reading as raw bytes; null on failure.
+std::FILE* openFileForReading(const std::string& path);

@@ -1,0 +1,86 @@
+// Start-up as a user meets it: with a path the window comes at once; without one the file
+// dialog asks, and cancelling it ends the program before any window was shown.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_harness.h"
+
+namespace {
+
+const char* fileDialogTitle = "^Open File$";
+const char* viewerTitle = "^(Kinetto|Open — .*)$";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(Startup, NoPathAndDialogCancelledExitsWithoutShowingTheWindow) {
+    REQUIRE_DISPLAY();
+    Process viewer = startViewer();
+    auto dialog = waitForAnyWindow(fileDialogTitle);
+    ASSERT_TRUE(dialog) << readStderr(viewer);
+    EXPECT_TRUE(visibleWindows(viewerTitle).empty());
+
+    pressKeys(*dialog, "Escape");
+    std::optional<int> code = waitForExit(viewer);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+    std::string err = readStderr(viewer);
+    EXPECT_TRUE(contains(err, "[NFD] Opening dialog...\n")) << err;
+    EXPECT_TRUE(contains(err, "[NFD] result=2\n")) << err;
+    EXPECT_FALSE(contains(err, "[NFD] selected")) << err;
+}
+
+TEST(Startup, NoPathAndFileTypedIntoDialogShowsTheCentredWindow) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    std::string image = dir.file("shot_0001.png");
+    ASSERT_TRUE(writePng(image, patternImage(64, 48)));
+
+    Process viewer = startViewer();
+    auto dialog = waitForAnyWindow(fileDialogTitle);
+    ASSERT_TRUE(dialog) << readStderr(viewer);
+    sleepSeconds(0.5);  // let the chooser take keyboard focus before typing
+    typeText(*dialog, image);
+    sleepSeconds(1.0);  // the location entry completes the name before it takes Return
+    pressKeys(*dialog, "Return");
+
+    auto window = waitForWindow(viewer, viewerTitle);
+    ASSERT_TRUE(window) << readStderr(viewer);
+    // Without a window manager the frame is empty, so the outer size is the client size.
+    Geometry g = waitForSize(*window, 320, 322);
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 322);
+    ScreenSize screen = screenSize();
+    EXPECT_EQ(g.x, (screen.width - 320) / 2);
+    EXPECT_EQ(g.y, (screen.height - 322) / 2);
+    EXPECT_TRUE(waitForAnyWindow(fileDialogTitle, 0.2) == std::nullopt) << "dialog left on screen";
+
+    std::string err = readStderr(viewer);
+    EXPECT_TRUE(contains(err, "[NFD] result=1\n")) << err;
+    EXPECT_TRUE(contains(err, "[NFD] selected: " + image + "\n")) << err;
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0);
+}
+
+TEST(Startup, WithPathTheWindowAppearsAtOnceAndClosingEndsWithZero) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    std::string image = dir.file("plate_010.png");
+    ASSERT_TRUE(writePng(image, patternImage(32, 32)));
+
+    Process viewer = startViewer({image});
+    auto window = waitForWindow(viewer, viewerTitle);
+    ASSERT_TRUE(window) << readStderr(viewer);
+    EXPECT_TRUE(visibleWindows(fileDialogTitle).empty());
+    EXPECT_EQ(waitForSize(*window, 320, 322).height, 322);
+
+    requestClose(*window);
+    std::optional<int> code = waitForExit(viewer);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(contains(readStderr(viewer), "[NFD]"));
+}

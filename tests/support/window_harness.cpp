@@ -1,0 +1,273 @@
+#include "tests/support/window_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command and returns its standard output.
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<WindowId> parseIds(const std::string& text) {
+    std::vector<WindowId> ids;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) ids.push_back(std::stoul(line));
+    return ids;
+}
+
+std::string temporaryFile(const char* tag) {
+    std::string pattern = std::string("/tmp/kinetto-") + tag + "-XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    return pattern;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+bool haveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+Process::Process(Process&& other) noexcept
+    : pid(other.pid), stderrPath(std::move(other.stderrPath)), stdoutPath(std::move(other.stdoutPath)) {
+    other.pid = -1;
+}
+
+Process::~Process() {
+    killProcess(*this);
+    if (!stderrPath.empty()) std::remove(stderrPath.c_str());
+    if (!stdoutPath.empty()) std::remove(stdoutPath.c_str());
+}
+
+Process startProgram(const std::string& program, const std::vector<std::string>& args) {
+    Process p;
+    p.stderrPath = temporaryFile("stderr");
+    p.stdoutPath = temporaryFile("stdout");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, p.stdoutPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, p.stderrPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&p.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        p.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
+}
+
+Process startViewer(const std::vector<std::string>& args) { return startProgram(KINETTO_BINARY, args); }
+
+std::optional<int> waitForExit(Process& process, double timeoutSeconds) {
+    if (process.pid <= 0) return std::nullopt;
+    double end = now() + timeoutSeconds;
+    while (now() < end) {
+        int status = 0;
+        pid_t r = waitpid(process.pid, &status, WNOHANG);
+        if (r == process.pid) {
+            process.pid = -1;
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 128 + WTERMSIG(status);
+        }
+        sleepSeconds(0.02);
+    }
+    killProcess(process);
+    return std::nullopt;
+}
+
+bool isRunning(const Process& process) {
+    return process.pid > 0 && waitpid(process.pid, nullptr, WNOHANG) == 0;
+}
+
+void killProcess(Process& process) {
+    if (process.pid <= 0) return;
+    kill(process.pid, SIGKILL);
+    waitpid(process.pid, nullptr, 0);
+    process.pid = -1;
+}
+
+std::string readStderr(const Process& process) { return readWholeFile(process.stderrPath); }
+
+std::optional<WindowId> waitForWindow(const Process& process, const std::string& titlePattern,
+                                      double timeoutSeconds, bool visibleOnly) {
+    std::string command = "xdotool search --all " + std::string(visibleOnly ? "--onlyvisible " : "") +
+                          "--pid " + std::to_string(process.pid) + " --name " + shellQuote(titlePattern);
+    double end = now() + timeoutSeconds;
+    do {
+        std::vector<WindowId> ids = parseIds(capture(command));
+        if (!ids.empty()) return ids.front();
+        sleepSeconds(0.05);
+    } while (now() < end);
+    return std::nullopt;
+}
+
+std::vector<WindowId> visibleWindows(const std::string& titlePattern) {
+    return parseIds(capture("xdotool search --onlyvisible --name " + shellQuote(titlePattern)));
+}
+
+std::optional<WindowId> waitForAnyWindow(const std::string& titlePattern, double timeoutSeconds) {
+    double end = now() + timeoutSeconds;
+    do {
+        std::vector<WindowId> ids = visibleWindows(titlePattern);
+        if (!ids.empty()) return ids.front();
+        sleepSeconds(0.05);
+    } while (now() < end);
+    return std::nullopt;
+}
+
+std::string windowTitle(WindowId window) {
+    std::string title = capture("xdotool getwindowname " + std::to_string(window));
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+}
+
+std::string waitForTitle(WindowId window, const std::string& pattern, double timeoutSeconds) {
+    std::regex re(pattern);
+    double end = now() + timeoutSeconds;
+    std::string title;
+    do {
+        title = windowTitle(window);
+        if (std::regex_search(title, re)) break;
+        sleepSeconds(0.05);
+    } while (now() < end);
+    return title;
+}
+
+Geometry windowGeometry(WindowId window) {
+    std::string info = capture("xwininfo -id " + std::to_string(window));
+    Geometry g;
+    auto field = [&](const char* name) {
+        std::smatch m;
+        std::regex re(std::string(name) + R"(:\s+(-?\d+))");
+        return std::regex_search(info, m, re) ? std::stoi(m[1]) : 0;
+    };
+    g.x = field("Absolute upper-left X");
+    g.y = field("Absolute upper-left Y");
+    g.width = field("Width");
+    g.height = field("Height");
+    return g;
+}
+
+Geometry waitForSize(WindowId window, int width, int height, double timeoutSeconds) {
+    double end = now() + timeoutSeconds;
+    Geometry g;
+    do {
+        g = windowGeometry(window);
+        if (g.width == width && g.height == height) break;
+        sleepSeconds(0.05);
+    } while (now() < end);
+    return g;
+}
+
+ScreenSize screenSize() {
+    std::istringstream in(capture("xdotool getdisplaygeometry"));
+    ScreenSize s;
+    in >> s.width >> s.height;
+    return s;
+}
+
+void pressKeys(WindowId window, const std::string& keys) {
+    std::string id = std::to_string(window);
+    capture("xdotool windowfocus --sync " + id + " key --delay 30 " + keys);
+}
+
+void typeText(WindowId window, const std::string& text) {
+    std::string id = std::to_string(window);
+    capture("xdotool windowfocus --sync " + id + " type --delay 20 " + shellQuote(text));
+}
+
+void clickAt(WindowId window, int x, int y, int button) {
+    std::string id = std::to_string(window);
+    capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+            " click " + std::to_string(button));
+}
+
+void requestClose(WindowId window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+Screenshot::Rgb Screenshot::at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+Screenshot screenshot(WindowId window) {
+    std::string path = temporaryFile("shot") + ".ppm";
+    capture("import -window " + std::to_string(window) + " -depth 8 ppm:" + shellQuote(path));
+    std::string data = readWholeFile(path);
+    std::remove(path.c_str());
+    Screenshot shot;
+    std::istringstream in(data);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> shot.width >> shot.height >> maxValue;
+    if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0) return {};
+    in.get();
+    shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    if (!in) return {};
+    return shot;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Drives real programs and their windows on the test display (Xvfb, started by ./test) the way
+// a user would: start, find the window, read title and geometry, type, click, look at pixels,
+// close, collect the exit code and standard error. Every wait is bounded.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Skips the calling test when there is no display to drive.
+#define REQUIRE_DISPLAY()                                             \
+    do {                                                              \
+        if (!haveDisplay()) GTEST_SKIP() << "no X display (DISPLAY unset)"; \
+    } while (0)
+
+bool haveDisplay();
+
+// A started program; killed when the test lets go of it while it still runs, so a failed
+// assertion never leaves a window behind for the next test.
+struct Process {
+    pid_t pid = -1;
+    std::string stderrPath;  // the program's standard error goes here
+    std::string stdoutPath;
+
+    Process() = default;
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&&) = delete;
+    Process(const Process&) = delete;
+    ~Process();
+};
+
+// Starts `program` with `args`; its standard output and error go to temporary files.
+Process startProgram(const std::string& program, const std::vector<std::string>& args);
+// Starts the built viewer with the given arguments (none: it asks with its file dialog).
+Process startViewer(const std::vector<std::string>& args = {});
+// Waits for the process to end; its exit code, or nullopt on time-out (the process is then killed).
+std::optional<int> waitForExit(Process& process, double timeoutSeconds = 20);
+bool isRunning(const Process& process);
+void killProcess(Process& process);
+std::string readStderr(const Process& process);
+
+using WindowId = unsigned long;
+
+// A window of the process whose title matches the regular expression `titlePattern`;
+// `visibleOnly` looks only at mapped windows.
+std::optional<WindowId> waitForWindow(const Process& process, const std::string& titlePattern,
+                                      double timeoutSeconds = 20, bool visibleOnly = true);
+// Any visible window whose title matches, whoever owns it (GTK dialogs carry no pid).
+std::optional<WindowId> waitForAnyWindow(const std::string& titlePattern,
+                                         double timeoutSeconds = 20);
+std::vector<WindowId> visibleWindows(const std::string& titlePattern);
+
+std::string windowTitle(WindowId window);
+// Waits until the title matches `pattern`; returns the last title seen.
+std::string waitForTitle(WindowId window, const std::string& pattern, double timeoutSeconds = 20);
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;  // client area, root coordinates
+};
+Geometry windowGeometry(WindowId window);
+// Waits until the window has the given client size; returns the last geometry seen.
+Geometry waitForSize(WindowId window, int width, int height, double timeoutSeconds = 10);
+struct ScreenSize { int width = 0, height = 0; };
+ScreenSize screenSize();
+
+// Key names as xdotool knows them: "Escape", "Return", "ctrl+q", "shift+Right".
+void pressKeys(WindowId window, const std::string& keys);
+void typeText(WindowId window, const std::string& text);
+// Clicks at a point given relative to the window's client area.
+void clickAt(WindowId window, int x, int y, int button = 1);
+// Asks the window to close, as a window manager's close box does.
+void requestClose(WindowId window);
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    struct Rgb { int r, g, b; };
+    Rgb at(int x, int y) const;
+    bool valid() const { return width > 0; }
+};
+Screenshot screenshot(WindowId window);
+
+void sleepSeconds(double seconds);
