@@ -68,21 +68,19 @@ void showWindowForFirstPath() {
     glfwFocusWindow(gViewer.window);
 }
 
-void runMainLoop() {
-    while (!glfwWindowShouldClose(gViewer.window)) {
-        if (gViewer.playing)
-            glfwPollEvents();
-        else
-            glfwWaitEventsTimeout(idleEventWaitSeconds);
-        if (gViewer.presentRequested && gViewer.frameCount > 0) {
-            gViewer.presentRequested = false;
-            presentFrame();
-        }
-        if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
-        if (fileDialogRequested) runFileDialogStep();
-        if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
-        renderFrame();
+void runOneTurn() {
+    if (gViewer.playing)
+        glfwPollEvents();
+    else
+        glfwWaitEventsTimeout(idleEventWaitSeconds);
+    if (gViewer.presentRequested && gViewer.frameCount > 0) {
+        gViewer.presentRequested = false;
+        presentFrame();
     }
+    if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
+    if (fileDialogRequested) runFileDialogStep();
+    if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
+    renderFrame();
 }
 
 void shutdownGui() {
@@ -101,8 +99,8 @@ void setUpGui(GLFWwindow* window) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;               // no layout file is read or written
-    io.ConfigDragClickToInputText = true;   // a click without drag types into a drag field
+    io.IniFilename = nullptr;              // no layout file is read or written
+    io.ConfigDragClickToInputText = true;  // a click without drag types into a drag field
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 }
@@ -122,9 +120,22 @@ std::string startupPathFromCommandTail(std::string tail) {
 }
 
 int runViewer(const std::string& startupPath) {
+    if (!startViewer(startupPath)) return 1;
+    while (mainLoopTurn()) {
+    }
+    return shutDownViewer();
+}
+
+bool mainLoopTurn() {
+    if (!gViewer.window || glfwWindowShouldClose(gViewer.window)) return false;
+    runOneTurn();
+    return true;
+}
+
+bool startViewer(const std::string& startupPath) {
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
-    if (!glfwInit()) return 1;
+    if (!glfwInit()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -133,7 +144,7 @@ int runViewer(const std::string& startupPath) {
         glfwCreateWindow(initialClientWidth, initialClientHeight, "Kinetto", nullptr, nullptr);
     if (!window) {
         glfwTerminate();
-        return 1;
+        return false;
     }
     gViewer.window = window;
     glfwMakeContextCurrent(window);
@@ -141,14 +152,14 @@ int runViewer(const std::string& startupPath) {
     // libepoxy resolves entry points on first use; a context below 3.3 cannot run the viewer.
     if (epoxy_gl_version() < 33) {
         destroyWindow();
-        return 1;
+        return false;
     }
 
     setUpGui(window);
     if (!createDisplayProgram()) {
         shutdownGui();
         destroyWindow();
-        return 1;
+        return false;
     }
     nfdInit();
     if (!startupPath.empty())
@@ -156,9 +167,10 @@ int runViewer(const std::string& startupPath) {
     else
         fileDialogRequested = true;
     gViewer.openDialogActive = true;
+    return true;
+}
 
-    runMainLoop();
-
+int shutDownViewer() {
     releaseSequence();
     releaseDisplayResources();
     shutdownGui();
@@ -242,12 +254,12 @@ WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame,
 
 WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
                                int32_t screenWidth, int32_t screenHeight) {
-    double scale = frameWidth <= screenWidth - 40
-                       ? 1.0
-                       : static_cast<double>(screenWidth - 40) / frameWidth;
+    double scale =
+        frameWidth <= screenWidth - 40 ? 1.0 : static_cast<double>(screenWidth - 40) / frameWidth;
     int32_t width = std::max(600, static_cast<int32_t>(frameWidth * scale));
     double imageHeight = std::min(static_cast<double>(screenHeight - 100), frameHeight * scale);
-    int32_t height = std::max(300, static_cast<int32_t>(imageHeight) + panelHeightUnits(frameCount));
+    int32_t height =
+        std::max(300, static_cast<int32_t>(imageHeight) + panelHeightUnits(frameCount));
     return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
 }
 
@@ -263,7 +275,8 @@ void centerWindow() {
     if (!mode) return;
     int w = 0, h = 0;
     glfwGetWindowSize(gViewer.window, &w, &h);
-    WindowRect r = centeredClientRect(w, h, windowFrameExtents(gViewer.window), mode->width, mode->height);
+    WindowRect r =
+        centeredClientRect(w, h, windowFrameExtents(gViewer.window), mode->width, mode->height);
     glfwSetWindowPos(gViewer.window, r.x, r.y);
 }
 

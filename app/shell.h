@@ -9,19 +9,31 @@
 // 0 after a normal run or a cancelled start-up dialog, 1 when start-up fails.
 int runViewer(const std::string& startupPath);
 
+// runViewer in its three stages, for programs that drive the real loop themselves (test
+// drivers, benchmarks): start-up (false: it failed and cleaned up), one turn of the main loop,
+// and the orderly shutdown (returns the exit code). mainLoopTurn is false once the window
+// was asked to close.
+bool startViewer(const std::string& startupPath);
+bool mainLoopTurn();
+int shutDownViewer();
+
 // The command-line tail to the start-up path: trailing spaces and NULs removed, then one pair
 // of surrounding double quotes. Only one path is taken: the whole tail is one file name.
 std::string startupPathFromCommandTail(std::string tail);
 
-void renderFrame();          // draws and swaps one window frame; a nested call does nothing
-int32_t panelHeightPixels(); // the panel's height in framebuffer pixels
-float contentScale();        // framebuffer width over window width, 1 when unknown
-void centerWindow();         // centres the window, frame included, on the primary monitor
-void onSequenceActivated();  // sizes the window to frame 0 and starts the loading pass
+void renderFrame();           // draws and swaps one window frame; a nested call does nothing
+int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
+float contentScale();         // framebuffer width over window width, 1 when unknown
+void centerWindow();          // centres the window, frame included, on the primary monitor
+void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
 void sizeWindowForDialog(bool sequenceLayout);  // outer 320 x 322 (Sequence) or 320 x 230 (Single)
 
-struct WindowRect { int32_t x, y, width, height; };
-struct FrameExtents { int32_t left, top, right, bottom; };
+struct WindowRect {
+    int32_t x, y, width, height;
+};
+struct FrameExtents {
+    int32_t left, top, right, bottom;
+};
 
 // Client size that makes the whole window 320 x 322 (Sequence) or 320 x 230 (Single), or the
 // fallback 320 x 290 / 320 x 198 when the frame would leave less than 240 x 120.

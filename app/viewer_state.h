@@ -14,9 +14,10 @@ struct GLFWwindow;
 
 struct ViewerState {
     // Window and interface
-    GLFWwindow* window = nullptr;     // null until start-up created it; operations need it or do nothing
-    bool openDialogActive = true;     // the Open dialog is drawn instead of image and panel
-    std::string pendingOpenPath;      // UTF-8; the file the Open dialog works on
+    GLFWwindow* window =
+        nullptr;  // null until start-up created it; operations need it or do nothing
+    bool openDialogActive = true;  // the Open dialog is drawn instead of image and panel
+    std::string pendingOpenPath;   // UTF-8; the file the Open dialog works on
     bool customFontLoaded = false;
 
     // Sequence

@@ -1,8 +1,8 @@
-#include "platform/file_dialog.h"
-
 #include <gtk/gtk.h>
 
 #include <string>
+
+#include "platform/file_dialog.h"
 
 namespace {
 
@@ -44,6 +44,9 @@ void drainGtkEvents() {
 
 NfdResult nfdInit() {
     if (gtkReady) return NFD_OKAY;
+    // GTK would otherwise switch the process to the user's locale, and "%g" in the window
+    // title would print "0,5" on a German desktop.
+    gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) {
         setError("GTK could not be initialised (no display?)");
         return NFD_ERROR;
@@ -57,9 +60,9 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
     *outPath = nullptr;
     if (nfdInit() != NFD_OKAY) return NFD_ERROR;
 
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        "Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-        "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new("Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     if (!dialog) {
         setError("the file chooser could not be created");
         return NFD_ERROR;

@@ -1,6 +1,6 @@
-#include "platform/platform.h"
-
 #include <unistd.h>
+
+#include "platform/platform.h"
 
 std::string commandLineTail(int argc, char** argv) {
     std::string tail;

@@ -80,7 +80,9 @@ void sleepSeconds(double seconds) {
 }
 
 Process::Process(Process&& other) noexcept
-    : pid(other.pid), stderrPath(std::move(other.stderrPath)), stdoutPath(std::move(other.stdoutPath)) {
+    : pid(other.pid),
+      stderrPath(std::move(other.stderrPath)),
+      stdoutPath(std::move(other.stdoutPath)) {
     other.pid = -1;
 }
 
@@ -108,7 +110,9 @@ Process startProgram(const std::string& program, const std::vector<std::string>&
     return p;
 }
 
-Process startViewer(const std::vector<std::string>& args) { return startProgram(KINETTO_BINARY, args); }
+Process startViewer(const std::vector<std::string>& args) {
+    return startProgram(KINETTO_BINARY, args);
+}
 
 std::optional<int> waitForExit(Process& process, double timeoutSeconds) {
     if (process.pid <= 0) return std::nullopt;
@@ -142,8 +146,9 @@ std::string readStderr(const Process& process) { return readWholeFile(process.st
 
 std::optional<WindowId> waitForWindow(const Process& process, const std::string& titlePattern,
                                       double timeoutSeconds, bool visibleOnly) {
-    std::string command = "xdotool search --all " + std::string(visibleOnly ? "--onlyvisible " : "") +
-                          "--pid " + std::to_string(process.pid) + " --name " + shellQuote(titlePattern);
+    std::string command = "xdotool search --all " +
+                          std::string(visibleOnly ? "--onlyvisible " : "") + "--pid " +
+                          std::to_string(process.pid) + " --name " + shellQuote(titlePattern);
     double end = now() + timeoutSeconds;
     do {
         std::vector<WindowId> ids = parseIds(capture(command));
@@ -267,7 +272,8 @@ Screenshot screenshot(WindowId window) {
     if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0) return {};
     in.get();
     shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    in.read(reinterpret_cast<char*>(shot.rgb.data()),
+            static_cast<std::streamsize>(shot.rgb.size()));
     if (!in) return {};
     return shot;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 // Skips the calling test when there is no display to drive.
-#define REQUIRE_DISPLAY()                                             \
-    do {                                                              \
+#define REQUIRE_DISPLAY()                                                   \
+    do {                                                                    \
         if (!haveDisplay()) GTEST_SKIP() << "no X display (DISPLAY unset)"; \
     } while (0)
 
@@ -63,7 +63,9 @@ struct Geometry {
 Geometry windowGeometry(WindowId window);
 // Waits until the window has the given client size; returns the last geometry seen.
 Geometry waitForSize(WindowId window, int width, int height, double timeoutSeconds = 10);
-struct ScreenSize { int width = 0, height = 0; };
+struct ScreenSize {
+    int width = 0, height = 0;
+};
 ScreenSize screenSize();
 
 // Key names as xdotool knows them: "Escape", "Return", "ctrl+q", "shift+Right".
@@ -77,7 +79,9 @@ void requestClose(WindowId window);
 struct Screenshot {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
-    struct Rgb { int r, g, b; };
+    struct Rgb {
+        int r, g, b;
+    };
     Rgb at(int x, int y) const;
     bool valid() const { return width > 0; }
 };
