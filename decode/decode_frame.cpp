@@ -1,7 +1,48 @@
+#include <cstdint>
+#include <new>
+
+#include "decode/decoders.h"
+#include "decode/file_reading.h"
 #include "decode/frame_image.h"
 
-std::vector<uint8_t> readFileBytes(const std::string&) { return {}; }
-FrameImage decodeFrame(const std::string&, int32_t) { return {}; }
-void downscaleFrame(FrameImage&, int32_t) {}
-FrameImage decodeExr(const std::vector<uint8_t>&) { return {}; }
-bool probeImageSize(const std::string&, int32_t& w, int32_t& h) { w = h = 0; return false; }
+ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length) {
+    if (length >= 4 && bytes[0] == 0x76 && bytes[1] == 0x2F && bytes[2] == 0x31 && bytes[3] == 0x01)
+        return ImageFamily::Exr;
+    // Only the byte-order letters: the version number that follows is libtiff's to judge.
+    if (length >= 2 &&
+        ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M')))
+        return ImageFamily::Tiff;
+    if (length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ImageFamily::Jpeg;
+    return ImageFamily::StbImage;
+}
+
+size_t frameByteCount(uint64_t width, uint64_t height) {
+    const uint64_t limit = static_cast<uint64_t>(PTRDIFF_MAX) / 4;
+    if (width != 0 && height > limit / width) throw std::bad_alloc();
+    return static_cast<size_t>(width * height * 4);
+}
+
+FrameImage decodeFrame(const std::string& path, int32_t sizeFactor) {
+    ImageFileContents file = readImageFile(path);
+    if (!file.readable) return {};
+    FrameImage frame;
+    switch (file.family) {
+        case ImageFamily::Exr:
+            frame = decodeExrBytes(file.bytes.data(), file.bytes.size());
+            break;
+        case ImageFamily::Tiff:
+            frame = decodeTiffFile(path);
+            break;
+        case ImageFamily::Jpeg:
+            frame = decodeJpegBytes(file.bytes.data(), file.bytes.size());
+            break;
+        case ImageFamily::StbImage:
+            frame = decodeStbImageBytes(file.bytes.data(), file.bytes.size());
+            break;
+    }
+    // The file's bytes go before the reduction allocates, to keep the peak lower.
+    file.bytes.clear();
+    if (frame.valid && sizeFactor > 1) downscaleFrame(frame, sizeFactor);
+    return frame;
+}

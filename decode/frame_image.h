@@ -4,16 +4,60 @@
 // Failures are values: an unreadable, unknown or corrupt file gives an invalid frame.
 // Only allocation failures leave as exceptions (the frame cache catches them).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// An owned block of bytes from malloc, not zero-filled. Writing a full frame into fresh memory
+// costs about as much as decoding a JPEG of that size, so the decoders write each byte once,
+// straight into this block, and a library's own malloc'd result is adopted instead of copied.
+// Moved, never copied: a move hands the block over and leaves the source empty.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    // A copy of `bytes`, for frames made by hand.
+    ByteBuffer(const std::vector<uint8_t>& bytes);
+    ~ByteBuffer() { clear(); }
+    ByteBuffer(ByteBuffer&& other) noexcept;
+    ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    // `byteCount` bytes of unspecified content; throws std::bad_alloc when they cannot be had.
+    static ByteBuffer allocate(size_t byteCount);
+    // Takes over `bytes` (`byteCount` long, not null), which `releaseBytes` frees later.
+    static ByteBuffer adopt(uint8_t* bytes, size_t byteCount, void (*releaseBytes)(void*));
+
+    uint8_t* data() { return bytes; }
+    const uint8_t* data() const { return bytes; }
+    size_t size() const { return byteCount; }
+    bool empty() const { return byteCount == 0; }
+    uint8_t& operator[](size_t i) { return bytes[i]; }
+    const uint8_t& operator[](size_t i) const { return bytes[i]; }
+    uint8_t* begin() { return bytes; }
+    uint8_t* end() { return bytes + byteCount; }
+    const uint8_t* begin() const { return bytes; }
+    const uint8_t* end() const { return bytes + byteCount; }
+
+    // As std::vector's: the leading bytes stay, new bytes are `value`. May throw std::bad_alloc.
+    void resize(size_t newSize, uint8_t value = 0);
+    void assign(size_t newSize, uint8_t value);
+    // Frees the block; size 0 afterwards.
+    void clear();
+
+private:
+    uint8_t* bytes = nullptr;
+    size_t byteCount = 0;
+    void (*releaseBytes)(void*) = nullptr;
+};
 
 // One decoded frame. Rows top to bottom, packed, bytes R, G, B, A.
 // valid == true: width, height >= 1 and pixels holds width * height * 4 bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing.
 // Moved, never copied: a move hands the pixel buffer over.
 struct FrameImage {
-    std::vector<uint8_t> pixels;
+    ByteBuffer pixels;
     int32_t width = 0;
     int32_t height = 0;
     bool valid = false;

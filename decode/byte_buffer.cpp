@@ -1,0 +1,72 @@
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "decode/frame_image.h"
+
+ByteBuffer::ByteBuffer(const std::vector<uint8_t>& source) {
+    ByteBuffer copy = allocate(source.size());
+    if (!source.empty()) std::memcpy(copy.bytes, source.data(), source.size());
+    *this = std::move(copy);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : bytes(other.bytes), byteCount(other.byteCount), releaseBytes(other.releaseBytes) {
+    other.bytes = nullptr;
+    other.byteCount = 0;
+    other.releaseBytes = nullptr;
+}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+    if (this != &other) {
+        clear();
+        bytes = other.bytes;
+        byteCount = other.byteCount;
+        releaseBytes = other.releaseBytes;
+        other.bytes = nullptr;
+        other.byteCount = 0;
+        other.releaseBytes = nullptr;
+    }
+    return *this;
+}
+
+ByteBuffer ByteBuffer::allocate(size_t count) {
+    ByteBuffer buffer;
+    if (count == 0) return buffer;
+    void* block = std::malloc(count);
+    if (block == nullptr) throw std::bad_alloc();
+    buffer.bytes = static_cast<uint8_t*>(block);
+    buffer.byteCount = count;
+    buffer.releaseBytes = std::free;
+    return buffer;
+}
+
+ByteBuffer ByteBuffer::adopt(uint8_t* block, size_t count, void (*release)(void*)) {
+    ByteBuffer buffer;
+    buffer.bytes = block;
+    buffer.byteCount = count;
+    buffer.releaseBytes = release;
+    return buffer;
+}
+
+void ByteBuffer::resize(size_t newSize, uint8_t value) {
+    if (newSize == byteCount) return;
+    ByteBuffer grown = allocate(newSize);
+    size_t kept = newSize < byteCount ? newSize : byteCount;
+    if (kept > 0) std::memcpy(grown.bytes, bytes, kept);
+    if (newSize > kept) std::memset(grown.bytes + kept, value, newSize - kept);
+    *this = std::move(grown);
+}
+
+void ByteBuffer::assign(size_t newSize, uint8_t value) {
+    ByteBuffer filled = allocate(newSize);
+    if (newSize > 0) std::memset(filled.bytes, value, newSize);
+    *this = std::move(filled);
+}
+
+void ByteBuffer::clear() {
+    if (bytes != nullptr && releaseBytes != nullptr) releaseBytes(bytes);
+    bytes = nullptr;
+    byteCount = 0;
+    releaseBytes = nullptr;
+}

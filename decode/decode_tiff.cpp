@@ -1,0 +1,2 @@
+#include "decode/decoders.h"
+FrameImage decodeTiffFile(const std::string&) { return {}; }

@@ -1,0 +1,26 @@
+#pragma once
+// The decoder families behind decodeFrame, shared by the dispatch, the size probe and the tests.
+// Same rules as frame_image.h: failures give an invalid frame, only allocation failures throw.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "decode/frame_image.h"
+
+enum class ImageFamily { Exr, Tiff, Jpeg, StbImage };
+
+// The family named by a file's leading bytes; `length` is the whole file's length and `bytes`
+// holds at least min(length, 4) of its first bytes.
+ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length);
+
+// width * height * 4 as a byte count. Throws std::bad_alloc when it cannot be allocated at all
+// (it would overflow the address range), as a container would.
+size_t frameByteCount(uint64_t width, uint64_t height);
+
+// libtiff reads the file again by its path.
+FrameImage decodeTiffFile(const std::string& path);
+FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length);
+FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length);
+// Never throws.
+FrameImage decodeExrBytes(const uint8_t* bytes, size_t length);

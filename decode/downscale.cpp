@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <vector>
+
+#include "decode/decoders.h"
+#include "decode/frame_image.h"
+
+namespace {
+
+// Every output pixel averages the same span x span block: the reduced size is the truncated
+// quotient, so the blocks never run past the image (the trailing columns and rows that do not
+// fill a block are ignored); an axis shorter than the factor has one output position covering
+// all of it. So the count is fixed per frame and the loops need no bounds tests.
+struct ReductionShape {
+    size_t sourceWidth, sourceHeight, factor;
+    size_t outWidth, outHeight;
+    size_t spanX, spanY;
+};
+
+// The fixed-size blocks of the factors the Open dialog offers: sums fit 16 bits and the
+// division by a constant becomes a shift.
+template <size_t Span>
+void reduceSquareBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
+    const size_t sourceStride = shape.sourceWidth * 4;
+    for (size_t y = 0; y < shape.outHeight; ++y) {
+        const uint8_t* blockTop = source + y * Span * sourceStride;
+        uint8_t* outRow = out + y * shape.outWidth * 4;
+        for (size_t x = 0; x < shape.outWidth; ++x) {
+            for (size_t c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                for (size_t dy = 0; dy < Span; ++dy)
+                    for (size_t dx = 0; dx < Span; ++dx)
+                        sum += blockTop[dy * sourceStride + (x * Span + dx) * 4 + c];
+                outRow[x * 4 + c] = static_cast<uint8_t>(sum / (Span * Span));
+            }
+        }
+    }
+}
+
+// Any other factor or a frame narrower than its factor. 64-bit sums: a block can hold more
+// than 2^24 pixels when the factor is large, and 32 bits would wrap.
+void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
+    const size_t sourceStride = shape.sourceWidth * 4;
+    const uint64_t count = static_cast<uint64_t>(shape.spanX) * shape.spanY;
+    std::vector<uint64_t> sums(shape.outWidth * 4);
+    for (size_t y = 0; y < shape.outHeight; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (size_t dy = 0; dy < shape.spanY; ++dy) {
+            const uint8_t* sourceRow = source + (y * shape.factor + dy) * sourceStride;
+            for (size_t x = 0; x < shape.outWidth; ++x)
+                for (size_t dx = 0; dx < shape.spanX; ++dx)
+                    for (size_t c = 0; c < 4; ++c)
+                        sums[x * 4 + c] += sourceRow[(x * shape.factor + dx) * 4 + c];
+        }
+        uint8_t* outRow = out + y * shape.outWidth * 4;
+        for (size_t i = 0; i < shape.outWidth * 4; ++i)
+            outRow[i] = static_cast<uint8_t>(sums[i] / count);
+    }
+}
+
+}  // namespace
+
+void downscaleFrame(FrameImage& frame, int32_t factor) {
+    if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
+    ReductionShape shape;
+    shape.sourceWidth = static_cast<size_t>(frame.width);
+    shape.sourceHeight = static_cast<size_t>(frame.height);
+    shape.factor = static_cast<size_t>(factor);
+    shape.outWidth = std::max<size_t>(1, shape.sourceWidth / shape.factor);
+    shape.outHeight = std::max<size_t>(1, shape.sourceHeight / shape.factor);
+    shape.spanX = std::min(shape.factor, shape.sourceWidth);
+    shape.spanY = std::min(shape.factor, shape.sourceHeight);
+
+    ByteBuffer reduced = ByteBuffer::allocate(frameByteCount(shape.outWidth, shape.outHeight));
+    if (shape.spanX == 2 && shape.spanY == 2)
+        reduceSquareBlocks<2>(frame.pixels.data(), reduced.data(), shape);
+    else if (shape.spanX == 4 && shape.spanY == 4)
+        reduceSquareBlocks<4>(frame.pixels.data(), reduced.data(), shape);
+    else
+        reduceAnyBlocks(frame.pixels.data(), reduced.data(), shape);
+    frame.pixels = std::move(reduced);
+    frame.width = static_cast<int32_t>(shape.outWidth);
+    frame.height = static_cast<int32_t>(shape.outHeight);
+}

@@ -1,0 +1,67 @@
+#include "decode/file_reading.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "decode/decoders.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file's length when it is one we read: 1 byte up to 2^31 - 1 (the length is held as a
+// 32-bit signed number); 0 otherwise. Leaves the file positioned at its start.
+size_t acceptedFileLength(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+    if (end <= 0 || end > INT32_MAX) return 0;
+    return static_cast<size_t>(end);
+}
+
+// Reads `count` bytes; a short read leaves the rest zero, as a zero-filled array would.
+void readOrZero(std::FILE* file, uint8_t* destination, size_t count) {
+    size_t got = std::fread(destination, 1, count, file);
+    if (got < count) std::memset(destination + got, 0, count - got);
+}
+
+}  // namespace
+
+std::vector<uint8_t> readFileBytes(const std::string& path) {
+    FileHandle file(openFileForReading(path));
+    if (!file) return {};
+    size_t length = acceptedFileLength(file.get());
+    if (length == 0) return {};
+    std::vector<uint8_t> bytes(length);
+    readOrZero(file.get(), bytes.data(), length);
+    return bytes;
+}
+
+ImageFileContents readImageFile(const std::string& path) {
+    ImageFileContents contents;
+    FileHandle file(openFileForReading(path));
+    if (!file) return contents;
+    size_t length = acceptedFileLength(file.get());
+    if (length == 0) return contents;
+
+    uint8_t lead[4] = {};
+    size_t leadLength = length < sizeof lead ? length : sizeof lead;
+    readOrZero(file.get(), lead, leadLength);
+    contents.readable = true;
+    contents.family = recogniseImageFamily(lead, length);
+    // libtiff opens the file again by path: for a TIFF the leading bytes are all we need, and
+    // reading the rest would only add a copy of the whole file to every decode.
+    if (contents.family == ImageFamily::Tiff) return contents;
+
+    contents.bytes = ByteBuffer::allocate(length);
+    std::memcpy(contents.bytes.data(), lead, leadLength);
+    if (length > leadLength)
+        readOrZero(file.get(), contents.bytes.data() + leadLength, length - leadLength);
+    return contents;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Reading image files for the decoders: the bytes in one block, without zero-filling them first.
+
+#include <string>
+
+#include "decode/decoders.h"
+
+struct ImageFileContents {
+    bool readable = false;  // opened, 1 byte up to 2^31 - 1 bytes long
+    ImageFamily family = ImageFamily::StbImage;
+    ByteBuffer bytes;  // the whole file, except for a TIFF (empty: libtiff reads it by path)
+};
+
+// The file at a UTF-8 path as decodeFrame needs it; not readable on the failures readFileBytes
+// reports as an empty array. Throws std::bad_alloc when the bytes do not fit in memory.
+ImageFileContents readImageFile(const std::string& path);

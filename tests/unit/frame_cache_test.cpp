@@ -1,0 +1,159 @@
+// The frame cache: decode on a miss, remember failures, evict least recently used first.
+#include "cache/frame_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// n PNG frames of 10 x 100 pixels (4 000 bytes decoded), each a solid grey equal to its index.
+struct CachedSequence {
+    TempDir dir;
+    std::vector<std::string> paths;
+    FrameCache cache;
+
+    explicit CachedSequence(int count, int width = 10, int height = 100) {
+        for (int i = 0; i < count; ++i) {
+            std::string path = dir.file("frame_" + std::to_string(i) + ".png");
+            auto grey = static_cast<uint8_t>(i);
+            writePng(path, solidImage(width, height, grey, grey, grey), 4);
+            paths.push_back(path);
+        }
+    }
+    const FrameImage* get(int32_t index) { return getFrame(cache, paths, index); }
+    std::vector<int32_t> cachedIndices() const {
+        std::vector<int32_t> keys;
+        for (const auto& entry : cache.cacheEntries) keys.push_back(entry.first);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+};
+
+}  // namespace
+
+TEST(FrameCache, IndexOutsideThePathsGivesNullAndChangesNothing) {
+    CachedSequence seq(2);
+    ASSERT_NE(seq.get(0), nullptr);
+    for (int32_t index : {-1, 2, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(seq.get(index), nullptr) << index;
+        EXPECT_EQ(seq.cache.cacheEntries.size(), 1u);
+        EXPECT_EQ(seq.cache.lruOrder, std::vector<int32_t>{0});
+        EXPECT_EQ(seq.cache.cacheBytes, 4000u);
+    }
+}
+
+TEST(FrameCache, MissDecodesAtTheSizeFactorAndAHitDoesNotDecodeAgain) {
+    CachedSequence seq(3);
+    seq.cache.cacheSizeFactor = 2;
+    const FrameImage* first = seq.get(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->valid);
+    EXPECT_EQ(first->width, 5);
+    EXPECT_EQ(first->height, 50);
+    EXPECT_EQ(first->pixels[0], 1);
+    EXPECT_EQ(seq.cache.cacheBytes, 5u * 50 * 4);
+
+    seq.get(0);
+    // The file is gone: a hit must not look at it.
+    std::remove(seq.paths[1].c_str());
+    const FrameImage* again = seq.get(1);
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(again->valid);
+    EXPECT_EQ(seq.cache.lruOrder, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(FrameCache, EvictsLeastRecentlyUsedUnderTheBudget) {
+    struct Case {
+        uint64_t budget;
+        std::vector<int32_t> requests;
+        std::vector<int32_t> cached;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {
+        {10000, {0, 1, 2}, {1, 2}, {1, 2}},
+        {10000, {0, 1, 0, 2}, {0, 2}, {0, 2}},
+        {12000, {2, 1, 0, 1, 3}, {0, 1, 3}, {0, 1, 3}},  // recency, not frame number, decides
+        {12000, {0, 1, 2, 3, 0}, {0, 2, 3}, {2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        CachedSequence seq(4);
+        seq.cache.cacheBudgetBytes = c.budget;
+        for (int32_t index : c.requests) ASSERT_NE(seq.get(index), nullptr);
+        EXPECT_EQ(seq.cachedIndices(), c.cached);
+        EXPECT_EQ(seq.cache.lruOrder, c.order);
+        EXPECT_EQ(seq.cache.cacheBytes, 4000u * c.cached.size());
+    }
+}
+
+TEST(FrameCache, NoBudgetNeverEvicts) {
+    CachedSequence seq(5);
+    for (int32_t index = 0; index < 5; ++index) seq.get(index);
+    EXPECT_EQ(seq.cache.cacheEntries.size(), 5u);
+    EXPECT_EQ(seq.cache.cacheBytes, 20000u);
+}
+
+TEST(FrameCache, FrameLargerThanTheBudgetEvictsEverythingAndStaysCached) {
+    CachedSequence seq(3);
+    std::string big = seq.dir.file("big.png");
+    writePng(big, solidImage(100, 100, 9, 9, 9), 4);
+    seq.paths.push_back(big);
+    seq.cache.cacheBudgetBytes = 10000;
+    seq.get(0);
+    seq.get(1);
+    const FrameImage* frame = seq.get(3);
+    ASSERT_TRUE(frame->valid);
+    EXPECT_EQ(seq.cachedIndices(), std::vector<int32_t>{3});
+    EXPECT_EQ(seq.cache.cacheBytes, 40000u);
+    // The next miss clears the oversize frame out again.
+    seq.get(2);
+    EXPECT_EQ(seq.cachedIndices(), std::vector<int32_t>{2});
+    EXPECT_EQ(seq.cache.cacheBytes, 4000u);
+}
+
+TEST(FrameCache, FailedDecodeIsRememberedAsInvalidAtNoCost) {
+    CachedSequence seq(2);
+    writeFile(seq.paths[1], "not an image");
+    seq.cache.cacheBudgetBytes = 4000;
+    const FrameImage* bad = seq.get(1);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_FALSE(bad->valid);
+    EXPECT_EQ(bad->width, 0);
+    EXPECT_EQ(bad->height, 0);
+    EXPECT_EQ(seq.cache.cacheBytes, 0u);
+
+    seq.get(0);
+    // A good file in its place is not read: the entry stays invalid until the cache is cleared.
+    writePng(seq.paths[1], solidImage(10, 100, 1, 1, 1), 4);
+    const FrameImage* again = seq.get(1);
+    EXPECT_FALSE(again->valid);
+    EXPECT_EQ(seq.cache.lruOrder, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(seq.cache.cacheBytes, 4000u);
+
+    clearFrameCache(seq.cache);
+    EXPECT_TRUE(seq.get(1)->valid);
+}
+
+TEST(FrameCache, ClearDropsEntriesButKeepsBudgetAndFactor) {
+    CachedSequence seq(2);
+    seq.cache.cacheBudgetBytes = 123456;
+    seq.cache.cacheSizeFactor = 4;
+    seq.get(0);
+    seq.get(1);
+    clearFrameCache(seq.cache);
+    EXPECT_TRUE(seq.cache.cacheEntries.empty());
+    EXPECT_TRUE(seq.cache.lruOrder.empty());
+    EXPECT_EQ(seq.cache.cacheBytes, 0u);
+    EXPECT_EQ(seq.cache.cacheBudgetBytes, 123456u);
+    EXPECT_EQ(seq.cache.cacheSizeFactor, 4);
+
+    // The next request decodes again and sees the file as it is now.
+    writePng(seq.paths[0], solidImage(10, 100, 77, 77, 77), 4);
+    const FrameImage* frame = seq.get(0);
+    ASSERT_TRUE(frame->valid);
+    EXPECT_EQ(frame->pixels[0], 77);
+}
