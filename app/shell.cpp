@@ -269,6 +269,10 @@ void sizeWindowForDialog(bool sequenceLayout) {
     glfwSetWindowSize(gViewer.window, size.width, size.height);
 }
 
+void setWindowTitle(const std::string& title) {
+    if (gViewer.window) glfwSetWindowTitle(gViewer.window, title.c_str());
+}
+
 void centerWindow() {
     if (!gViewer.window) return;
     const GLFWvidmode* mode = primaryVideoMode();

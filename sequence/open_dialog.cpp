@@ -1,3 +1,273 @@
-#include "sequence/sequence.h"
+// The Open dialog: input type, load size, step and In/Out for the chosen file, the frame count
+// and a memory estimate, and Accept. It fills the whole window until a sequence is activated.
+#include "sequence/open_dialog.h"
 
-void drawOpenDialog() {}
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/shell.h"
+#include "app/viewer_state.h"
+#include "decode/frame_image.h"
+#include "ui/imgui_compat.h"
+
+OpenDialogState gOpenDialog;
+
+namespace {
+
+ImVec4 rgba(int r, int g, int b, int a) {
+    return ImVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                  static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f);
+}
+
+// A choice index from a combo, kept inside its table whatever was stored in the state.
+int tableValue(const std::array<int, 3>& table, int choice) {
+    return table[static_cast<size_t>(std::clamp(choice, 0, 2))];
+}
+
+const char* const inputTypeItems[] = {"Sequence", "Single"};
+const char* const sizeItems[] = {"1", "0.5", "0.25"};
+const char* const stepItems[] = {"1", "2", "3"};
+
+constexpr float columnWidth = 220;
+constexpr float acceptWidth = 130;
+constexpr float acceptHeight = 28;
+constexpr float acceptYSequence = 226;
+constexpr float acceptYSingle = 130;
+
+// The combo box is drawn light with black text inside the dark dialog; the caller pops 12.
+void pushComboColours() {
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, rgba(255, 255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, rgba(240, 240, 240, 255));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, rgba(229, 241, 251, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(0, 0, 0, 255));
+    ImGui::PushStyleColor(ImGuiCol_Button, rgba(255, 255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgba(229, 241, 251, 255));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, rgba(204, 228, 247, 255));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, rgba(255, 255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_Header, rgba(204, 228, 247, 255));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, rgba(229, 241, 251, 255));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, rgba(204, 228, 247, 255));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgba(134, 134, 134, 255));
+}
+constexpr int comboColourCount = 12;
+
+void pushDragColours() {
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, rgba(30, 30, 30, 255));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, rgba(42, 42, 42, 255));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, rgba(42, 42, 42, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(255, 255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgba(200, 200, 200, 255));
+}
+constexpr int dragColourCount = 5;
+
+void pushAcceptColours() {
+    ImGui::PushStyleColor(ImGuiCol_Button, rgba(253, 253, 253, 255));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgba(229, 241, 251, 255));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, rgba(204, 228, 247, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(0, 0, 0, 255));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgba(173, 173, 173, 255));
+}
+constexpr int acceptColourCount = 5;
+
+void labelAt(float x, float y, const char* text) {
+    ImGui::SetCursorPos(ImVec2(x, y));
+    ImGui::TextUnformatted(text);
+}
+
+void comboAt(float x, float y, float width, const char* id, int* choice, const char* const items[],
+             int itemCount) {
+    ImGui::SetCursorPos(ImVec2(x, y));
+    ImGui::SetNextItemWidth(width);
+    pushComboColours();
+    ImGui::Combo(id, choice, items, itemCount);
+    ImGui::PopStyleColor(comboColourCount);
+}
+
+void dragAt(float x, float y, const char* id, int* value, int low, int high) {
+    ImGui::SetCursorPos(ImVec2(x, y));
+    ImGui::SetNextItemWidth(64);
+    pushDragColours();
+    ImGui::DragInt(id, value, 0.5f, low, high, "%d", ImGuiSliderFlags_AlwaysClamp);
+    ImGui::PopStyleColor(dragColourCount);
+}
+
+void drawFrameDigits(const OpenDialogState& state, float x, float y, int position) {
+    std::string label = frameDigitsLabel(state.candidates, position);
+    if (label.empty()) return;
+    ImGui::SetCursorPos(ImVec2(x, y));
+    ImGui::TextDisabled("%s", label.c_str());
+}
+
+void drawSequenceRows(OpenDialogState& s, float x0) {
+    labelAt(x0 + 114, 70, "Step:");
+    comboAt(x0 + 114, 90, 100, "##step", &s.stepChoice, stepItems, 3);
+
+    labelAt(x0, 126, "In:");
+    dragAt(x0 + 36, 124, "##in", &s.inPosition, 1, s.outPosition);
+    s.inPosition = clampInPosition(s.inPosition, s.outPosition);
+    drawFrameDigits(s, x0 + 104, 126, s.inPosition);
+
+    labelAt(x0, 152, "Out:");
+    dragAt(x0 + 36, 150, "##out", &s.outPosition, s.inPosition, s.candidateCount);
+    s.outPosition = clampOutPosition(s.outPosition, s.inPosition, s.candidateCount);
+    drawFrameDigits(s, x0 + 104, 152, s.outPosition);
+
+    int total = openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
+    ImGui::SetCursorPos(ImVec2(x0, 178));
+    ImGui::Text("Total: %d frames", total);
+    std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight,
+                                              tableValue(sizeDivisors, s.sizeChoice), total);
+    ImGui::SetCursorPos(ImVec2(x0, 200));
+    ImGui::Text("%s", estimate.c_str());
+}
+
+// Enter is taken whatever control has the keyboard focus, repeats included.
+bool enterPressed() {
+    return isNamedKeyPressed(ImGuiKey_Enter, true) || isNamedKeyPressed(kKeyKeypadEnter, true);
+}
+
+}  // namespace
+
+int clampInPosition(int inPosition, int outPosition) {
+    if (outPosition < inPosition) return outPosition;
+    return std::max(inPosition, 1);
+}
+
+int clampOutPosition(int outPosition, int inPosition, int candidateCount) {
+    if (candidateCount < outPosition) return candidateCount;
+    return std::max(outPosition, inPosition);
+}
+
+int openTotalFrames(int inPosition, int outPosition, int step) {
+    int total = (outPosition - inPosition) / std::max(step, 1) + 1;
+    return total > 0 ? total : 0;
+}
+
+std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total) {
+    if (probeWidth <= 0 || probeHeight <= 0) return "Estimated RAM: ---";
+    const int d = std::max(sizeDivisor, 1);
+    const uint64_t bytes = static_cast<uint64_t>(std::max(1, probeHeight / d)) *
+                           static_cast<uint64_t>(std::max(1, probeWidth / d)) *
+                           static_cast<uint64_t>(std::max(total, 0)) * 4u;
+    constexpr uint64_t mebibyte = uint64_t{1} << 20;
+    constexpr uint64_t gibibyte = uint64_t{1} << 30;
+    char text[64];
+    if (bytes < gibibyte)
+        std::snprintf(text, sizeof text, "Estimated RAM: %.1f MB",
+                      static_cast<double>(bytes) / static_cast<double>(mebibyte));
+    else
+        std::snprintf(text, sizeof text, "Estimated RAM: %.2f GB",
+                      static_cast<double>(bytes) / static_cast<double>(gibibyte));
+    return text;
+}
+
+std::string openDialogTitle(const std::string& path) {
+    return "Open \xE2\x80\x94 " + std::filesystem::u8path(path).filename().u8string();
+}
+
+std::string frameDigitsLabel(const std::vector<std::string>& candidates, int position) {
+    if (position < 1 || static_cast<size_t>(position) > candidates.size()) return {};
+    return "(" + frameDigits(candidates[static_cast<size_t>(position) - 1]) + ")";
+}
+
+bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
+    if (pendingPath == state.dialogPath) return false;
+    state.dialogPath = pendingPath;
+    state.inputType = 0;
+    state.sizeChoice = 0;
+    state.stepChoice = 0;
+    state.candidates = scanSequence(pendingPath);
+    state.inPosition = 1;
+    state.probeWidth = 0;
+    state.probeHeight = 0;
+    if (state.candidates.empty()) {
+        state.candidateCount = 1;
+        state.outPosition = 1;
+    } else {
+        state.candidateCount =
+            static_cast<int>(std::min<size_t>(state.candidates.size(), INT32_MAX));
+        state.outPosition = state.candidateCount;
+        // The first in sorted order, which need not be the chosen file.
+        int32_t width = 0, height = 0;
+        probeImageSize(state.candidates.front(), width, height);
+        state.probeWidth = width;
+        state.probeHeight = height;
+    }
+    return true;
+}
+
+std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::string& pendingPath,
+                                                float width, float height) {
+    const bool sequence = s.inputType == 0;
+
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgba(45, 45, 48, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(232, 232, 232, 255));
+
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
+    ImGui::Begin("##launch", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+
+    const float x0 = width * 0.5f - columnWidth * 0.5f;
+    labelAt(x0, 14, "Input Type:");
+    comboAt(x0, 34, columnWidth, "##type", &s.inputType, inputTypeItems, 2);
+    labelAt(x0, 70, "Size:");
+    comboAt(x0, 90, 100, "##size", &s.sizeChoice, sizeItems, 3);
+    if (sequence) drawSequenceRows(s, x0);
+
+    const bool hasPath = !pendingPath.empty();
+    if (!hasPath) ImGui::BeginDisabled(true);
+    ImGui::SetCursorPos(
+        ImVec2(width * 0.5f - acceptWidth * 0.5f, sequence ? acceptYSequence : acceptYSingle));
+    const bool enter = enterPressed();
+    pushAcceptColours();
+    const bool clicked = ImGui::Button("Accept", ImVec2(acceptWidth, acceptHeight));
+    ImGui::PopStyleColor(acceptColourCount);
+    std::optional<OpenOptions> accepted;
+    if ((clicked || enter) && hasPath) {
+        accepted = OpenOptions{sequence,
+                               tableValue(sizeDivisors, s.sizeChoice),
+                               tableValue(stepChoices, s.stepChoice),
+                               s.inPosition,
+                               s.outPosition,
+                               pendingPath};
+    }
+    if (!hasPath) ImGui::EndDisabled();
+
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(4);
+    return accepted;
+}
+
+void drawOpenDialog() {
+    OpenDialogState& s = gOpenDialog;
+    if (setUpOpenDialog(s, gViewer.pendingOpenPath))
+        setWindowTitle(openDialogTitle(gViewer.pendingOpenPath));
+
+    const bool sequence = s.inputType == 0;
+    if (sequence != s.windowSizedForSequence) {
+        s.windowSizedForSequence = sequence;
+        sizeWindowForDialog(sequence);
+    }
+
+    // The GLFW back end reads the window's size into the GUI at the start of every frame.
+    ImVec2 size = ImGui::GetIO().DisplaySize;
+    std::optional<OpenOptions> accepted =
+        drawOpenDialogWindow(s, gViewer.pendingOpenPath, size.x, size.y);
+    // Activation runs to completion here, inside this GUI frame; it draws no GUI of its own.
+    if (accepted) {
+        if (accepted->sequence)
+            openSequence(*accepted);
+        else
+            openSingle(*accepted);
+    }
+}

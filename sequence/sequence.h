@@ -2,6 +2,73 @@
 // Sequence opening: from one chosen file to the ordered list of frame paths, through the
 // Open dialog. Frame identity is the position in the sorted list, never the digits' value.
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- Sequence scan -------------------------------------------------------------------------
+
+// The numbered siblings of `path` (UTF-8): files of the same directory whose stem is the chosen
+// stem's prefix followed by one or more ASCII digits (or, for a stem without trailing digits,
+// exactly that stem), with the same extension in any ASCII letter case. Regular files only,
+// links followed. Sorted byte-wise. Empty when the directory cannot be listed, also when the
+// listing breaks off part-way; an entry whose type cannot be read is left out.
+std::vector<std::string> scanSequence(const std::string& path);
+
+// The run of ASCII digits that ends the stem of `path`; empty when there is none.
+std::string frameDigits(const std::string& path);
+
+// The extension of `path` (from its last dot, as std::filesystem splits it) with 'A'-'Z' lowered.
+std::string lowercaseExtension(const std::string& path);
+
+// --- Frame list building -------------------------------------------------------------------
+
+// The Open dialog's choices on Accept.
+struct OpenOptions {
+    bool sequence = true;  // false: the single file
+    int sizeDivisor = 1;   // 1, 2 or 4
+    int step = 1;          // every n-th file: 1, 2 or 3
+    int inPosition = 1;    // 1-based positions in the sorted scan
+    int outPosition = 1;
+    std::string path;  // the chosen file, UTF-8
+};
+
+// Extensions the single-file mode opens, lower case with the dot, in the order they are tried.
+inline constexpr std::array<const char*, 9> supportedExtensions = {
+    ".png", ".jpg", ".jpeg", ".bmp", ".tga", ".hdr", ".exr", ".tif", ".tiff"};
+
+bool isSupportedSingleFile(const std::string& path);  // its extension, lowered, is supported
+
+// The In-Out range of `scanned` (1-based positions, pulled into the list) with every
+// `step`-th path kept, the first always. Empty only when `scanned` is.
+std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scanned, int inPosition,
+                                           int outPosition, int step);
+
+// Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
+// sizeFactor and activates the list. Does nothing at all when the scan comes back empty.
+void openSequence(const OpenOptions& options);
+// Activates the one file `options.path` with frameStep 1 when its extension is supported;
+// otherwise does nothing at all.
+void openSingle(const OpenOptions& options);
+
+// --- Open dialog ---------------------------------------------------------------------------
+
 // Draws one frame of the Open dialog for the viewer's pending path; on Accept it builds the
 // frame list and activates it. Inside a GUI frame, main thread only.
 void drawOpenDialog();
+
+inline constexpr std::array<int, 3> sizeDivisors = {1, 2, 4};  // Size "1", "0.5", "0.25"
+inline constexpr std::array<int, 3> stepChoices = {1, 2, 3};   // Step "1", "2", "3"
+
+// The dialog's arithmetic, without a display.
+int clampInPosition(int inPosition, int outPosition);  // into 1 ... out, the upper bound first
+int clampOutPosition(int outPosition, int inPosition, int candidateCount);  // into in ... count
+int openTotalFrames(int inPosition, int outPosition, int step);  // (out - in) / step + 1, >= 0
+// "Estimated RAM: ..." for `total` frames the size of the probed first candidate, reduced by
+// `sizeDivisor`; "Estimated RAM: ---" without a probe result.
+std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total);
+// "Open — " and the file-name component of `path`.
+std::string openDialogTitle(const std::string& path);
+// "(digits)" for the candidate at 1-based `position`; empty when there is no such candidate.
+std::string frameDigitsLabel(const std::vector<std::string>& candidates, int position);

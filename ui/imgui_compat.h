@@ -30,3 +30,27 @@ inline bool isNamedKeyPressed(ImGuiKey key, bool repeat = true) {
     return index >= 0 && ImGui::IsKeyPressed(index, repeat);
 #endif
 }
+
+// Input for a GUI context that has no platform back end (tests feed it frame by frame).
+// Before 1.87 a key is a slot of io.KeysDown reached through io.KeyMap; an unmapped named key
+// gets a slot of its own above the 256 a back end uses for its key codes.
+inline void feedNamedKey(ImGuiKey key, bool down) {
+    ImGuiIO& io = ImGui::GetIO();
+#if KINETTO_IMGUI_HAS_KEY_ENUMS
+    io.AddKeyEvent(key, down);
+#else
+    if (io.KeyMap[key] < 0) io.KeyMap[key] = 256 + static_cast<int>(key);
+    io.KeysDown[io.KeyMap[key]] = down;
+#endif
+}
+
+inline void feedMouse(ImVec2 position, bool leftDown) {
+    ImGuiIO& io = ImGui::GetIO();
+#if KINETTO_IMGUI_HAS_KEY_ENUMS
+    io.AddMousePosEvent(position.x, position.y);
+    io.AddMouseButtonEvent(0, leftDown);
+#else
+    io.MousePos = position;
+    io.MouseDown[0] = leftDown;
+#endif
+}
