@@ -1,0 +1,305 @@
+// The Open dialog: its arithmetic as plain values, its set-up for a path, and the dialog itself
+// driven through a GUI context without a display, with mouse and keys fed frame by frame.
+#include "sequence/open_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "ui/imgui_compat.h"
+
+TEST(OpenDialogArithmetic, TotalCountsEveryStepthPositionFromInToOut) {
+    struct Case {
+        int in, out, step, total;
+    };
+    const Case cases[] = {
+        {1, 100, 3, 34}, {10, 20, 3, 4}, {1, 100, 1, 100}, {5, 5, 3, 1},
+        {1, 2, 2, 1},    {1, 3, 2, 2},   {1, 1, 1, 1},     {9, 5, 1, 0},  // Out before In
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(openTotalFrames(c.in, c.out, c.step), c.total)
+            << c.in << ".." << c.out << " step " << c.step;
+}
+
+TEST(OpenDialogArithmetic, MemoryEstimate) {
+    struct Case {
+        int width, height, divisor, total;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1, 100, "Estimated RAM: 791.0 MB"},
+        {1920, 1080, 4, 100, "Estimated RAM: 49.4 MB"},  // 480 x 270
+        {1920, 1080, 2, 100, "Estimated RAM: 197.8 MB"},
+        {4096, 2160, 1, 200, "Estimated RAM: 6.59 GB"},
+        {16384, 16384, 1, 1, "Estimated RAM: 1.00 GB"},             // exactly 2^30 bytes
+        {16384, 16383, 1, 1, "Estimated RAM: 1023.9 MB"},           // just below
+        {3, 3, 4, 262144, "Estimated RAM: 1.0 MB"},                 // each side counts as 1 pixel
+        {65536, 65536, 1, 100000, "Estimated RAM: 1600000.00 GB"},  // far past 32 bits
+        {1920, 1080, 1, 0, "Estimated RAM: 0.0 MB"},
+        {0, 1080, 1, 100, "Estimated RAM: ---"},
+        {1920, 0, 1, 100, "Estimated RAM: ---"},
+        {-1, -1, 1, 100, "Estimated RAM: ---"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(memoryEstimateText(c.width, c.height, c.divisor, c.total), c.text)
+            << c.width << "x" << c.height << " /" << c.divisor << " x" << c.total;
+}
+
+TEST(OpenDialogArithmetic, InAndOutClampsTheUpperBoundFirst) {
+    struct Case {
+        int in, out, count, clampedIn, clampedOut;
+    };
+    const Case cases[] = {
+        {3, 7, 10, 3, 7},   {9, 7, 10, 7, 7},  // In dragged past Out stops at Out
+        {0, 7, 10, 1, 7},   {-5, 7, 10, 1, 7},
+        {3, 12, 10, 3, 10},  // Out never past the count
+        {3, 2, 10, 2, 2},   {1, 1, 1, 1, 1},
+        {1, 0, 1, 0, 0},  // the upper bound decides first, even below 1
+    };
+    for (const Case& c : cases) {
+        int in = clampInPosition(c.in, c.out);
+        EXPECT_EQ(in, c.clampedIn) << c.in << ", " << c.out;
+        EXPECT_EQ(clampOutPosition(c.out, in, c.count), c.clampedOut) << c.in << ", " << c.out;
+    }
+}
+
+TEST(OpenDialogArithmetic, LabelsAndTitle) {
+    std::vector<std::string> candidates = {"/x/shot_0042.png", "/x/photo.png", "/x/2024.png"};
+    EXPECT_EQ(frameDigitsLabel(candidates, 1), "(0042)");
+    EXPECT_EQ(frameDigitsLabel(candidates, 2), "()");
+    EXPECT_EQ(frameDigitsLabel(candidates, 3), "(2024)");
+    EXPECT_EQ(frameDigitsLabel(candidates, 0), "");
+    EXPECT_EQ(frameDigitsLabel(candidates, 4), "");
+    EXPECT_EQ(frameDigitsLabel({}, 1), "");
+
+    EXPECT_EQ(openDialogTitle("/my shots/it's \"a\" 0001.exr"),
+              "Open \xE2\x80\x94 it's \"a\" 0001.exr");
+    EXPECT_EQ(openDialogTitle("clip_001.png"), "Open \xE2\x80\x94 clip_001.png");
+}
+
+TEST(OpenDialogSetUp, NewPathScansAndProbesSamePathKeepsTheChoices) {
+    TempDir dir;
+    for (int i = 3; i <= 7; ++i)
+        ASSERT_TRUE(writePng(dir.file("s_0" + std::to_string(i) + ".png"), patternImage(16, 8)));
+    ASSERT_TRUE(writePng(dir.file("t_1.png"), patternImage(4, 4)));
+
+    OpenDialogState state;
+    // The chosen file is the third; the probe takes the first in sorted order.
+    ASSERT_TRUE(setUpOpenDialog(state, dir.file("s_05.png")));
+    EXPECT_EQ(state.candidates.size(), 5u);
+    EXPECT_EQ(state.candidateCount, 5);
+    EXPECT_EQ(state.inPosition, 1);
+    EXPECT_EQ(state.outPosition, 5);
+    EXPECT_EQ(state.probeWidth, 16);
+    EXPECT_EQ(state.probeHeight, 8);
+
+    state.inputType = 1;
+    state.sizeChoice = 2;
+    state.stepChoice = 1;
+    state.inPosition = 2;
+    state.outPosition = 4;
+    EXPECT_FALSE(setUpOpenDialog(state, dir.file("s_05.png")));
+    EXPECT_EQ(state.inputType, 1);
+    EXPECT_EQ(state.sizeChoice, 2);
+    EXPECT_EQ(state.stepChoice, 1);
+    EXPECT_EQ(state.inPosition, 2);
+    EXPECT_EQ(state.outPosition, 4);
+
+    ASSERT_TRUE(setUpOpenDialog(state, dir.file("t_1.png")));
+    EXPECT_EQ(state.inputType, 0);
+    EXPECT_EQ(state.sizeChoice, 0);
+    EXPECT_EQ(state.stepChoice, 0);
+    EXPECT_EQ(state.inPosition, 1);
+    EXPECT_EQ(state.outPosition, 1);
+    EXPECT_EQ(state.candidateCount, 1);
+    EXPECT_EQ(state.probeWidth, 4);
+    EXPECT_TRUE(state.windowSizedForSequence) << "the window's layout is not the choices'";
+}
+
+TEST(OpenDialogSetUp, NothingToListOrProbe) {
+    TempDir dir;
+    writeFile(dir.file("n_1.png"), "not an image");
+    OpenDialogState state;
+    state.probeWidth = 640;  // left from an earlier path
+    state.probeHeight = 480;
+    ASSERT_TRUE(setUpOpenDialog(state, dir.file("n_1.png")));
+    EXPECT_EQ(state.candidateCount, 1);
+    EXPECT_EQ(state.probeWidth, 0);
+    EXPECT_EQ(state.probeHeight, 0);
+
+    ASSERT_TRUE(setUpOpenDialog(state, dir.file("missing/n_1.png")));
+    EXPECT_TRUE(state.candidates.empty());
+    EXPECT_EQ(state.candidateCount, 1);
+    EXPECT_EQ(state.inPosition, 1);
+    EXPECT_EQ(state.outPosition, 1);
+}
+
+namespace {
+
+// A GUI context with a built font atlas and the viewer's drag-click setting, 320 x 322 like
+// the dialog's window. Each `frame` call is one GUI frame with the input given to it.
+class DialogDriver : public ::testing::Test {
+protected:
+    static constexpr float width = 320, height = 322;
+    // Window-local centres of the controls (x0 = 50 for the 320-wide window).
+    const ImVec2 inField{50 + 36 + 32, 124 + 9};
+    const ImVec2 outField{50 + 36 + 32, 150 + 9};
+    const ImVec2 acceptSequence{160, 226 + 14};
+    const ImVec2 acceptSingle{160, 130 + 14};
+    const ImVec2 nowhere{5, 310};
+
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.ConfigDragClickToInputText = true;
+        io.DisplaySize = ImVec2(width, height);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        path = "/nowhere/f_0001.png";
+        state.dialogPath = path;  // set up already: these tests give the candidates themselves
+        for (int i = 1; i <= 10; ++i)
+            state.candidates.push_back("/nowhere/f_" + std::to_string(1000 + i) + ".png");
+        state.candidateCount = 10;
+        state.inPosition = 1;
+        state.outPosition = 5;
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    std::optional<OpenOptions> frame(ImVec2 mouse, bool mouseDown = false,
+                                     float seconds = 1.0f / 60.0f) {
+        feedMouse(mouse, mouseDown);
+        ImGui::GetIO().DeltaTime = seconds;
+        ImGui::NewFrame();
+        std::optional<OpenOptions> accepted = drawOpenDialogWindow(state, path, width, height);
+        ImGui::Render();
+        return accepted;
+    }
+    // Press at `at`, move in steps to `at` + dx, release; true when any frame accepted.
+    bool drag(ImVec2 at, float dx) {
+        bool accepted = bool(frame(at));
+        accepted |= bool(frame(at, true));
+        for (int i = 1; i <= 10; ++i)
+            accepted |= bool(frame(ImVec2(at.x + dx * i / 10, at.y), true));
+        accepted |= bool(frame(ImVec2(at.x + dx, at.y), false));
+        // Long enough that the next press is not a double click, which types instead.
+        accepted |= bool(frame(nowhere, false, 1.0f));
+        return accepted;
+    }
+    std::optional<OpenOptions> click(ImVec2 at) {
+        std::optional<OpenOptions> accepted = frame(at);
+        if (!accepted) accepted = frame(at, true);
+        if (!accepted) accepted = frame(at, false);
+        if (!accepted) accepted = frame(nowhere);
+        return accepted;
+    }
+    std::optional<OpenOptions> pressKey(ImGuiKey key) {
+        feedNamedKey(key, true);
+        std::optional<OpenOptions> accepted = frame(nowhere);
+        feedNamedKey(key, false);
+        std::optional<OpenOptions> afterwards = frame(nowhere);
+        return accepted ? accepted : afterwards;
+    }
+
+    OpenDialogState state;
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(DialogDriver, DraggingInAndOutStaysInsideTheirBounds) {
+    frame(nowhere);
+    EXPECT_FALSE(drag(inField, 60));  // +30 positions wanted, Out is 5
+    EXPECT_EQ(state.inPosition, 5);
+    EXPECT_EQ(state.outPosition, 5);
+
+    drag(outField, -60);  // Out cannot pass below In
+    EXPECT_EQ(state.outPosition, 5);
+    drag(outField, 100);  // nor above the number of candidates
+    EXPECT_EQ(state.outPosition, 10);
+    drag(inField, -100);
+    EXPECT_EQ(state.inPosition, 1);
+    drag(inField, 12);  // half a position per pixel, give or take the rounding
+    EXPECT_NEAR(state.inPosition, 7, 1);
+}
+
+TEST_F(DialogDriver, StoredValuesOutsideTheBoundsAreClampedBeforeAnyoneReadsThem) {
+    state.inPosition = 8;
+    state.outPosition = 12;
+    feedNamedKey(ImGuiKey_Enter, true);
+    std::optional<OpenOptions> accepted = frame(nowhere);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->inPosition, 8);
+    EXPECT_EQ(accepted->outPosition, 10);
+
+    state.inPosition = 9;
+    state.outPosition = 4;
+    feedNamedKey(ImGuiKey_Enter, false);
+    frame(nowhere);
+    EXPECT_EQ(state.inPosition, 4);
+    EXPECT_EQ(state.outPosition, 4);
+}
+
+TEST_F(DialogDriver, EnterKeypadEnterAndTheButtonAcceptWithTheChoices) {
+    state.sizeChoice = 2;
+    state.stepChoice = 1;
+    state.inPosition = 2;
+    frame(nowhere);
+
+    for (ImGuiKey key : {ImGuiKey(ImGuiKey_Enter), kKeyKeypadEnter}) {
+        std::optional<OpenOptions> accepted = pressKey(key);
+        ASSERT_TRUE(accepted);
+        EXPECT_TRUE(accepted->sequence);
+        EXPECT_EQ(accepted->sizeDivisor, 4);
+        EXPECT_EQ(accepted->step, 2);
+        EXPECT_EQ(accepted->inPosition, 2);
+        EXPECT_EQ(accepted->outPosition, 5);
+        EXPECT_EQ(accepted->path, path);
+    }
+    std::optional<OpenOptions> clicked = click(acceptSequence);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(clicked->step, 2);
+    EXPECT_FALSE(click(acceptSingle)) << "the Sequence layout has nothing there";
+    EXPECT_FALSE(pressKey(ImGuiKey_Escape));
+}
+
+TEST_F(DialogDriver, EnterAcceptsWhileTypingIntoInWithTheTypedValueClamped) {
+    frame(nowhere);
+    click(inField);  // a click without drag turns the field into a text field
+    ImGui::GetIO().AddInputCharacter('9');
+    frame(nowhere);
+    ImGui::GetIO().AddInputCharacter('9');
+    frame(nowhere);
+    std::optional<OpenOptions> accepted = pressKey(ImGuiKey_Enter);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->inPosition, 5);
+    EXPECT_EQ(state.inPosition, 5);
+}
+
+TEST_F(DialogDriver, SingleLayoutAcceptsFromItsOwnButtonPosition) {
+    state.inputType = 1;
+    frame(nowhere);
+    EXPECT_FALSE(click(acceptSequence));
+    std::optional<OpenOptions> accepted = click(acceptSingle);
+    ASSERT_TRUE(accepted);
+    EXPECT_FALSE(accepted->sequence);
+
+    // Back to Sequence: Step, In and Out were kept.
+    state.inputType = 0;
+    frame(nowhere);
+    accepted = pressKey(ImGuiKey_Enter);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->outPosition, 5);
+}
+
+TEST_F(DialogDriver, WithoutAPathAcceptIsDisabled) {
+    path.clear();
+    frame(nowhere);
+    EXPECT_FALSE(click(acceptSequence));
+    EXPECT_FALSE(pressKey(ImGuiKey_Enter));
+    EXPECT_FALSE(pressKey(kKeyKeypadEnter));
+}
