@@ -29,7 +29,7 @@ std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scann
     if (scanned.empty()) return {};
     const int count = static_cast<int>(std::min<size_t>(scanned.size(), INT32_MAX));
     int last = (outPosition >= 1 && outPosition < count) ? outPosition - 1 : count - 1;
-    int first = std::min(std::max(inPosition - 1, 0), last);
+    int first = std::min(inPosition >= 1 ? inPosition - 1 : 0, last);
     int stride = std::max(step, 1);
     std::vector<std::string> range;
     range.reserve(static_cast<size_t>((last - first) / stride + 1));
