@@ -1,2 +1,162 @@
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "decode/decoders.h"
-FrameImage decodeTiffFile(const std::string&) { return {}; }
+#include "decode/tone_curves.h"
+
+namespace {
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t length = 0;
+    uint16_t bitsPerSample = 8;    // kept when the file does not give the tag
+    uint16_t samplesPerPixel = 4;  // likewise
+};
+
+TiffLayout readLayout(TIFF* tiff) {
+    TiffLayout layout;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.length);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    return layout;
+}
+
+// The scanline path reads samplesPerPixel * width 16-bit samples from each scanline. A file
+// whose scanline is shorter (separate planes, or no samples-per-pixel tag, where 4 is assumed
+// but libtiff lays the line out for 1) would make it read past the buffer; such files go to the
+// general path, which reads every layout libtiff knows.
+bool scanlineHoldsAllSamples(TIFF* tiff, const TiffLayout& layout) {
+    tmsize_t scanlineBytes = TIFFScanlineSize(tiff);
+    uint64_t samples =
+        static_cast<uint64_t>(layout.samplesPerPixel > 0 ? layout.samplesPerPixel : 1);
+    uint64_t needed = samples * layout.width * 2;
+    return scanlineBytes > 0 && static_cast<uint64_t>(scanlineBytes) >= needed;
+}
+
+// One scanline of 16-bit samples to RGBA8 through the fixed curve. Missing green and blue
+// repeat red; missing alpha is opaque.
+void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samplesPerPixel,
+                       uint8_t* out) {
+    const uint8_t* colour = tiff16ColourTable();
+    const uint8_t* alpha = tiff16AlphaTable();
+    const size_t step = samplesPerPixel;
+    switch (samplesPerPixel) {
+        case 0:
+        case 1:
+            for (uint32_t x = 0; x < width; ++x, out += 4) {
+                uint8_t grey = colour[samples[x * step]];
+                out[0] = grey;
+                out[1] = grey;
+                out[2] = grey;
+                out[3] = 255;
+            }
+            break;
+        case 2:
+            for (uint32_t x = 0; x < width; ++x, out += 4) {
+                const uint16_t* s = samples + x * step;
+                out[0] = colour[s[0]];
+                out[1] = colour[s[1]];
+                out[2] = out[0];
+                out[3] = 255;
+            }
+            break;
+        case 3:
+            for (uint32_t x = 0; x < width; ++x, out += 4) {
+                const uint16_t* s = samples + x * step;
+                out[0] = colour[s[0]];
+                out[1] = colour[s[1]];
+                out[2] = colour[s[2]];
+                out[3] = 255;
+            }
+            break;
+        default:
+            for (uint32_t x = 0; x < width; ++x, out += 4) {
+                const uint16_t* s = samples + x * step;
+                out[0] = colour[s[0]];
+                out[1] = colour[s[1]];
+                out[2] = colour[s[2]];
+                out[3] = alpha[s[3]];
+            }
+            break;
+    }
+}
+
+// 16-bit striped images, read line by line with the fixed power curve. Sample values are used
+// as stored: photometric interpretation, extra samples and planar layout are not consulted.
+bool readScanlines16(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
+    const size_t scanlineBytes = static_cast<size_t>(TIFFScanlineSize(tiff));
+    std::vector<uint16_t> scanline((scanlineBytes + 1) / 2, 0);
+    const size_t rowBytes = static_cast<size_t>(layout.width) * 4;
+    for (uint32_t row = 0; row < layout.length; ++row) {
+        if (TIFFReadScanline(tiff, scanline.data(), row, 0) < 0) return false;
+        convertScanline16(scanline.data(), layout.width, layout.samplesPerPixel,
+                          pixels + row * rowBytes);
+    }
+    return true;
+}
+
+// Everything else through libtiff's RGBA interface (palette, grey, YCbCr, CMYK, 16-bit samples
+// cut to 8 bits, tiles), top row first. Each raster word holds red in its lowest byte.
+bool readRgbaImage(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
+    auto* raster = reinterpret_cast<uint32_t*>(pixels);
+    if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.length, raster, ORIENTATION_TOPLEFT,
+                                   0))
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const size_t count = static_cast<size_t>(layout.width) * layout.length;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t word = raster[i];
+        pixels[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(word));
+        pixels[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(word));
+        pixels[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(word));
+        pixels[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(word));
+    }
+#endif
+    return true;
+}
+
+}  // namespace
+
+FrameImage decodeTiffFile(const std::string& path) {
+    FrameImage frame;
+    TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+    if (!tiff) return frame;
+    TiffLayout layout = readLayout(tiff.get());
+    if (layout.width == 0 || layout.length == 0) return frame;
+    // A frame's sides are 32-bit signed; the product is checked before anything is allocated.
+    if (layout.width > INT32_MAX || layout.length > INT32_MAX) return frame;
+    const size_t byteCount = frameByteCount(layout.width, layout.length);
+
+    bool scanlinePath = layout.bitsPerSample == 16 && !TIFFIsTiled(tiff.get()) &&
+                        scanlineHoldsAllSamples(tiff.get(), layout);
+    bool read = false;
+    if (scanlinePath) {
+        ByteBuffer pixels = ByteBuffer::allocate(byteCount);
+        read = readScanlines16(tiff.get(), layout, pixels.data());
+        if (read) frame.pixels = std::move(pixels);
+    } else {
+        // Zero-filled like the raster libtiff expects: with stop-on-error off, a damaged file
+        // still gives a defined picture. Fresh pages from calloc cost nothing to clear.
+        void* raster = std::calloc(byteCount, 1);
+        if (raster == nullptr) throw std::bad_alloc();
+        ByteBuffer pixels = ByteBuffer::adopt(static_cast<uint8_t*>(raster), byteCount, std::free);
+        read = readRgbaImage(tiff.get(), layout, pixels.data());
+        if (read) frame.pixels = std::move(pixels);
+    }
+    if (!read) return frame;
+    frame.width = static_cast<int32_t>(layout.width);
+    frame.height = static_cast<int32_t>(layout.length);
+    frame.valid = true;
+    return frame;
+}

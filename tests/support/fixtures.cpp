@@ -1,6 +1,55 @@
 #include "tests/support/fixtures.h"
 
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
 #include <stb_image_write.h>
+#include <tiffio.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::vector<uint8_t> packChannels(const TestImage& image, int channels) {
+    std::vector<uint8_t> packed;
+    packed.reserve(static_cast<size_t>(image.width) * image.height * channels);
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        for (int c = 0; c < channels; ++c) packed.push_back(image.rgba[i + c]);
+    return packed;
+}
+
+// Renames tag `tag` of a little-endian TIFF's first directory to the unassigned number tag - 1,
+// so readers see the file without it (libtiff only warns about the unknown tag).
+bool removeTiffTag(const std::string& path, uint16_t tag) {
+    std::string bytes = readWholeFile(path);
+    auto u16 = [&](size_t at) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                     static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    if (bytes.size() < 8 || bytes[0] != 'I') return false;
+    uint32_t directory = 0;
+    std::memcpy(&directory, &bytes[4], 4);
+    if (directory + 2 > bytes.size()) return false;
+    uint16_t entries = u16(directory);
+    for (uint16_t i = 0; i < entries; ++i) {
+        size_t entry = directory + 2 + i * 12u;
+        if (entry + 12 > bytes.size()) return false;
+        if (u16(entry) == tag) {
+            uint16_t renamed = static_cast<uint16_t>(tag - 1);
+            std::memcpy(&bytes[entry], &renamed, 2);
+            writeFile(path, bytes);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 TestImage patternImage(int width, int height, uint8_t alpha) {
     TestImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
@@ -27,10 +76,146 @@ TestImage solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b, uin
 }
 
 bool writePng(const std::string& path, const TestImage& image, int channels) {
-    std::vector<uint8_t> packed;
-    packed.reserve(static_cast<size_t>(image.width) * image.height * channels);
-    for (size_t i = 0; i < image.rgba.size(); i += 4)
-        for (int c = 0; c < channels; ++c) packed.push_back(image.rgba[i + c]);
+    std::vector<uint8_t> packed = packChannels(image, channels);
     return stbi_write_png(path.c_str(), image.width, image.height, channels, packed.data(),
                           image.width * channels) != 0;
+}
+
+bool writeBmp(const std::string& path, const TestImage& image, int channels) {
+    std::vector<uint8_t> packed = packChannels(image, channels);
+    return stbi_write_bmp(path.c_str(), image.width, image.height, channels, packed.data()) != 0;
+}
+
+bool writeTga(const std::string& path, const TestImage& image, int channels) {
+    std::vector<uint8_t> packed = packChannels(image, channels);
+    return stbi_write_tga(path.c_str(), image.width, image.height, channels, packed.data()) != 0;
+}
+
+bool writeHdr(const std::string& path, int width, int height, const std::vector<float>& rgb) {
+    return stbi_write_hdr(path.c_str(), width, height, 3, rgb.data()) != 0;
+}
+
+bool writeJpeg(const std::string& path, const TestImage& image, int quality, bool subsampled) {
+    tjhandle handle = tjInitCompress();
+    if (handle == nullptr) return false;
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    bool ok = tjCompress2(handle, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &jpeg,
+                          &jpegSize, subsampled ? TJSAMP_420 : TJSAMP_444, quality, 0) == 0;
+    if (ok) writeFile(path, std::string(reinterpret_cast<char*>(jpeg), jpegSize));
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return ok;
+}
+
+bool writeTiff(const std::string& path, int width, int height, const std::vector<uint16_t>& samples,
+               const TiffOptions& options) {
+    const int spp = options.samplesPerPixel;
+    if (samples.size() != static_cast<size_t>(width) * height * spp) return false;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(options.bitsPerSample));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(spp));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                 options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<uint16_t>(options.compression));
+    if (spp == 2 || spp == 4) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const int bytesPerSample = options.bitsPerSample / 8;
+    // One plane (or all samples interleaved) of a rectangle, in the file's sample size.
+    auto gather = [&](int x0, int y0, int w, int h, int plane, int stride) {
+        std::vector<uint8_t> out(static_cast<size_t>(stride) * h * bytesPerSample * w, 0);
+        for (int y = 0; y < h && y0 + y < height; ++y)
+            for (int x = 0; x < w && x0 + x < width; ++x)
+                for (int s = 0; s < stride; ++s) {
+                    int sample = plane < 0 ? s : plane;
+                    uint16_t v =
+                        samples[(static_cast<size_t>(y0 + y) * width + x0 + x) * spp + sample];
+                    size_t at = (static_cast<size_t>(y) * w + x) * stride + s;
+                    if (bytesPerSample == 2)
+                        std::memcpy(&out[at * 2], &v, 2);
+                    else
+                        out[at] = static_cast<uint8_t>(v);
+                }
+        return out;
+    };
+    const int planes = options.separatePlanes ? spp : 1;
+    const int stride = options.separatePlanes ? 1 : spp;
+    bool ok = true;
+    if (options.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16u);
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < height; y += 16)
+                for (int x = 0; x < width; x += 16) {
+                    auto tile = gather(x, y, 16, 16, options.separatePlanes ? plane : -1, stride);
+                    ok = ok && TIFFWriteTile(tiff, tile.data(), static_cast<uint32_t>(x),
+                                             static_cast<uint32_t>(y), 0,
+                                             static_cast<uint16_t>(plane)) >= 0;
+                }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(options.rowsPerStrip));
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < height; ++y) {
+                auto line = gather(0, y, width, 1, options.separatePlanes ? plane : -1, stride);
+                ok = ok && TIFFWriteScanline(tiff, line.data(), static_cast<uint32_t>(y),
+                                             static_cast<uint16_t>(plane)) >= 0;
+            }
+    }
+    TIFFClose(tiff);
+    if (ok && !options.samplesPerPixelTag) ok = removeTiffTag(path, TIFFTAG_SAMPLESPERPIXEL);
+    return ok;
+}
+
+bool writeTiff8(const std::string& path, const TestImage& image, int channels) {
+    std::vector<uint16_t> samples;
+    samples.reserve(static_cast<size_t>(image.width) * image.height * channels);
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        for (int c = 0; c < channels; ++c) samples.push_back(image.rgba[i + c]);
+    TiffOptions options;
+    options.samplesPerPixel = channels;
+    return writeTiff(path, image.width, image.height, samples, options);
+}
+
+bool writeExr(const std::string& path, int width, int height, const std::vector<float>& rgba,
+              const ExrOptions& options) {
+    if (rgba.size() != static_cast<size_t>(width) * height * 4) return false;
+    Imath::Box2i dataWindow(
+        Imath::V2i(options.dataMinX, options.dataMinY),
+        Imath::V2i(options.dataMinX + width - 1, options.dataMinY + height - 1));
+    Imath::Box2i displayWindow = dataWindow;
+    displayWindow.min -= Imath::V2i(options.displayMargin, options.displayMargin);
+    displayWindow.max += Imath::V2i(options.displayMargin, options.displayMargin);
+    std::vector<Imf::Rgba> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = Imf::Rgba(rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]);
+    try {
+        Imf::Header header(displayWindow, dataWindow);
+        header.compression() = static_cast<Imf::Compression>(options.compression);
+        Imf::RgbaChannels channels = options.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB;
+        Imf::Rgba* base =
+            pixels.data() - (static_cast<ptrdiff_t>(options.dataMinY) * width + options.dataMinX);
+        if (options.tiled) {
+            Imf::TiledRgbaOutputFile file(path.c_str(), header, channels, 32, 32, Imf::ONE_LEVEL);
+            file.setFrameBuffer(base, 1, static_cast<size_t>(width));
+            file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+        } else {
+            Imf::RgbaOutputFile file(path.c_str(), header, channels);
+            file.setFrameBuffer(base, 1, static_cast<size_t>(width));
+            file.writePixels(height);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

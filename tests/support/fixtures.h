@@ -19,3 +19,44 @@ TestImage solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b, uin
 
 // Writes PNG with `channels` of the RGBA components (1 grey, 3 RGB, 4 RGBA); true on success.
 bool writePng(const std::string& path, const TestImage& image, int channels = 4);
+
+// The other formats, written by their own libraries. Each returns true on success.
+// BMP and TGA with `channels` of the RGBA components (3 or 4; BMP ignores alpha when reading).
+bool writeBmp(const std::string& path, const TestImage& image, int channels = 3);
+bool writeTga(const std::string& path, const TestImage& image, int channels = 4);
+// Radiance HDR from `rgb`: width * height * 3 linear floats, rows top to bottom.
+bool writeHdr(const std::string& path, int width, int height, const std::vector<float>& rgb);
+// Baseline JPEG through TurboJPEG, 4:4:4 unless `subsampled` (then 4:2:0).
+bool writeJpeg(const std::string& path, const TestImage& image, int quality = 95,
+               bool subsampled = false);
+
+struct TiffOptions {
+    int bitsPerSample = 8;    // 8 or 16
+    int samplesPerPixel = 4;  // 1 grey, 2 grey + alpha, 3 RGB, 4 RGB + alpha
+    bool tiled = false;       // 16 x 16 tiles instead of strips
+    bool separatePlanes = false;
+    bool samplesPerPixelTag = true;  // false: the tag is left out of the file (libtiff assumes 1)
+    int compression = 1;             // libtiff's COMPRESSION_* value; 1 is none
+    int rowsPerStrip = 8;
+};
+// `samples`: width * height * samplesPerPixel values, interleaved, rows top to bottom; 8-bit
+// images take the low byte of each.
+bool writeTiff(const std::string& path, int width, int height, const std::vector<uint16_t>& samples,
+               const TiffOptions& options = {});
+// An 8-bit RGBA (or `channels`-sample) TIFF of a test image.
+bool writeTiff8(const std::string& path, const TestImage& image, int channels = 4);
+
+struct ExrOptions {
+    int dataMinX = 0;  // the data window's top-left corner; its size is the image's
+    int dataMinY = 0;
+    int displayMargin = 0;  // the display window exceeds the data window by this on each side
+    bool alpha = true;      // false: R, G and B only
+    int compression = 3;    // OpenEXR's Compression value: 0 none, 3 ZIP, 4 PIZ
+    bool tiled = false;     // 32 x 32 tiles
+};
+// Half-float OpenEXR from `rgba`: width * height * 4 floats, rows top to bottom.
+bool writeExr(const std::string& path, int width, int height, const std::vector<float>& rgba,
+              const ExrOptions& options = {});
+
+// The whole file as bytes; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);

@@ -1,0 +1,26 @@
+#pragma once
+// The fixed curves that map high-dynamic-range samples to display bytes. The byte for each
+// input comes from a single-precision formula; the tables hold the formula's result for every
+// one of the 65 536 possible inputs, so a decode pays one lookup per sample instead of a powf.
+
+#include <cstdint>
+
+// 1.0f / 2.2f rounded once in single precision (0.45454544, bits 0x3EE8BA2E): the encoding
+// gamma both curves use. It is not the float nearest to 1/2.2, and the output bytes depend on it.
+constexpr float kEncodingGamma = 1.0f / 2.2f;
+
+// OpenEXR colour: Reinhard x / (x + 1) on max(v, 0), then the power curve; NaN and +inf give 255.
+uint8_t exrColourByte(float value);
+// OpenEXR alpha: clamped to [0, 1], no curve; NaN gives 0.
+uint8_t exrAlphaByte(float value);
+// 16-bit TIFF colour: v / 65535 as linear light through the power curve.
+uint8_t tiff16ColourByte(uint16_t sample);
+// 16-bit TIFF alpha: v / 65535, no curve.
+uint8_t tiff16AlphaByte(uint16_t sample);
+
+// 65 536-entry tables of the functions above, indexed by a half's bit pattern (OpenEXR) or by
+// the sample (TIFF). Built on first use, then shared; main thread only like all decoding.
+const uint8_t* exrColourTable();
+const uint8_t* exrAlphaTable();
+const uint8_t* tiff16ColourTable();
+const uint8_t* tiff16AlphaTable();

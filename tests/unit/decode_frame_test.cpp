@@ -1,0 +1,275 @@
+// Decoding by content: each stb_image, TurboJPEG and libtiff family on files their own
+// libraries wrote, recognition that ignores the name, and every kind of bad file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+#include "decode/decoders.h"
+#include "decode/frame_image.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Writer = std::function<bool(const std::string&, const TestImage&)>;
+
+// The RGBA bytes a file with `channels` of `source` decodes to: grey repeats, alpha defaults.
+std::vector<uint8_t> expectedRgba(const TestImage& source, int channels) {
+    std::vector<uint8_t> out(source.rgba);
+    for (size_t i = 0; i < out.size(); i += 4) {
+        if (channels <= 2) out[i + 1] = out[i + 2] = out[i];
+        if (channels == 2) out[i + 3] = source.rgba[i + 3];
+        if (channels == 1 || channels == 3) out[i + 3] = 255;
+    }
+    return out;
+}
+
+int largestDifference(const FrameImage& frame, const std::vector<uint8_t>& expected) {
+    int largest = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        largest = std::max(largest, std::abs(int(frame.pixels[i]) - int(expected[i])));
+    return largest;
+}
+
+void expectInvalid(const FrameImage& frame, const std::string& what) {
+    EXPECT_FALSE(frame.valid) << what;
+    EXPECT_EQ(frame.width, 0) << what;
+    EXPECT_EQ(frame.height, 0) << what;
+}
+
+// Smooth, so that JPEG's loss stays small; top and bottom differ, so a flip would show.
+TestImage gradientImage(int width, int height) {
+    TestImage image = solidImage(width, height, 0, 0, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = image.at(x, y);
+            p[0] = static_cast<uint8_t>(x * 4);
+            p[1] = static_cast<uint8_t>(y * 6);
+            p[2] = static_cast<uint8_t>(200 - x - y);
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST(DecodeFrame, EachFamilyDecodesTopRowFirstToRgba) {
+    struct Case {
+        const char* name;
+        Writer write;
+        int channels;
+        int tolerance;
+        bool premultiplies = false;
+    };
+    auto png = [](int channels) {
+        return [channels](const std::string& p, const TestImage& i) {
+            return writePng(p, i, channels);
+        };
+    };
+    const Case cases[] = {
+        {"grey.png", png(1), 1, 0},
+        {"grey_alpha.png", png(2), 2, 0},
+        {"rgb.png", png(3), 3, 0},
+        {"rgba.png", png(4), 4, 0},
+        {"rgb.bmp", [](auto& p, auto& i) { return writeBmp(p, i, 3); }, 3, 0},
+        {"rgba.tga", [](auto& p, auto& i) { return writeTga(p, i, 4); }, 4, 0},
+        {"grey.tif", [](auto& p, auto& i) { return writeTiff8(p, i, 1); }, 1, 0},
+        {"rgb.tif", [](auto& p, auto& i) { return writeTiff8(p, i, 3); }, 3, 0},
+        // libtiff premultiplies unassociated alpha; opaque pixels keep their colour.
+        {"rgba.tif", [](auto& p, auto& i) { return writeTiff8(p, i, 4); }, 4, 0, true},
+        {"q95.jpg", [](auto& p, auto& i) { return writeJpeg(p, i, 95); }, 3, 6},
+        {"q90_420.jpg", [](auto& p, auto& i) { return writeJpeg(p, i, 90, true); }, 3, 12},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const bool lossy = c.tolerance > 0;
+        TestImage image = lossy ? gradientImage(37, 23) : patternImage(37, 23, 255);
+        // Varying alpha where the format keeps it as stored; a two-channel file takes its
+        // alpha from the second component.
+        const bool variedAlpha = c.channels == 2 || (c.channels == 4 && !c.premultiplies);
+        if (variedAlpha)
+            for (size_t i = 0; i < image.rgba.size(); i += 4)
+                image.rgba[i + 3] = image.rgba[i + 1] = static_cast<uint8_t>(i * 13);
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(c.write(path, image)) << c.name;
+        FrameImage frame = decodeFrame(path, 1);
+        ASSERT_TRUE(frame.valid) << c.name;
+        EXPECT_EQ(frame.width, 37) << c.name;
+        EXPECT_EQ(frame.height, 23) << c.name;
+        ASSERT_EQ(frame.pixels.size(), 37u * 23 * 4) << c.name;
+        TestImage source = image;
+        if (c.channels == 2)  // the grey+alpha PNG took R as grey and G as alpha
+            for (size_t i = 0; i < source.rgba.size(); i += 4)
+                source.rgba[i + 1] = image.rgba[i + 3];
+        EXPECT_LE(largestDifference(frame, expectedRgba(source, c.channels)), c.tolerance)
+            << c.name;
+    }
+}
+
+TEST(DecodeFrame, RadianceHdrGoesThroughTheLibrarysGammaCurve) {
+    TempDir dir;
+    std::string path = dir.file("light.hdr");
+    const std::vector<float> rgb = {0.0f, 0.25f, 0.5f, 1.0f, 4.0f, 0.5f};
+    ASSERT_TRUE(writeHdr(path, 2, 1, rgb));
+    FrameImage frame = decodeFrame(path, 1);
+    ASSERT_TRUE(frame.valid);
+    const std::vector<uint8_t> expected = {0, 136, 186, 255, 255, 255, 186, 255};
+    EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), expected);
+}
+
+TEST(DecodeFrame, FormatIsToldByContentNotByName) {
+    TempDir dir;
+    TestImage image = gradientImage(16, 8);
+    struct Case {
+        const char* name;
+        Writer write;
+    };
+    const Case cases[] = {
+        {"jpeg_data.png", [](auto& p, auto& i) { return writeJpeg(p, i); }},
+        {"png_data.jpg", [](auto& p, auto& i) { return writePng(p, i, 4); }},
+        {"tiff_data.exr", [](auto& p, auto& i) { return writeTiff8(p, i, 4); }},
+        {"bmp_data.tif", [](auto& p, auto& i) { return writeBmp(p, i); }},
+        {"exr_data",
+         [](auto& p, auto& i) {
+             return writeExr(p, i.width, i.height, std::vector<float>(i.rgba.size(), 0.5f));
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(c.write(path, image)) << c.name;
+        FrameImage frame = decodeFrame(path, 1);
+        EXPECT_TRUE(frame.valid) << c.name;
+        EXPECT_EQ(frame.width, 16) << c.name;
+        EXPECT_EQ(frame.height, 8) << c.name;
+    }
+}
+
+TEST(DecodeFrame, RecognitionOrderByLeadingBytes) {
+    struct Case {
+        std::string bytes;
+        ImageFamily family;
+    };
+    const Case cases[] = {
+        {std::string("\x76\x2F\x31\x01", 4), ImageFamily::Exr},
+        {std::string("\x76\x2F\x31", 3), ImageFamily::StbImage},
+        {"II", ImageFamily::Tiff},
+        {"MMxx", ImageFamily::Tiff},
+        {"IM", ImageFamily::StbImage},
+        {"\xFF\xD8\xFF", ImageFamily::Jpeg},
+        {"\xFF\xD8", ImageFamily::StbImage},
+        {"\x89PNG", ImageFamily::StbImage},
+        {"I", ImageFamily::StbImage},
+    };
+    for (const Case& c : cases) {
+        auto bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(recogniseImageFamily(bytes, c.bytes.size()), c.family) << c.bytes;
+    }
+}
+
+TEST(DecodeFrame, BadFilesGiveInvalidFrames) {
+    TempDir dir;
+    TestImage image = patternImage(40, 30);
+    auto wholeFile = [&](const std::string& name, const Writer& write) {
+        std::string path = dir.file(name);
+        write(path, image);
+        return readWholeFile(path);
+    };
+    std::string png = wholeFile("a.png", [](auto& p, auto& i) { return writePng(p, i); });
+    std::string jpeg = wholeFile("a.jpg", [](auto& p, auto& i) { return writeJpeg(p, i); });
+    std::string tiff = wholeFile("a.tif", [](auto& p, auto& i) { return writeTiff8(p, i); });
+    std::string corruptPng = png;
+    for (size_t i = 60; i < corruptPng.size() - 20; i += 7) corruptPng[i] = '\x5A';
+    std::string jpegHeaderOnly = jpeg.substr(0, jpeg.find("\xFF\xDA"));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty file", ""},
+        {"one byte", "\x89"},
+        {"only the TIFF byte order", "II"},
+        {"TIFF letters then text", "MM this is not a TIFF file at all"},
+        {"JPEG marker then text", "\xFF\xD8\xFF garbage"},
+        {"text", "hello, world"},
+        {"PNG cut in half", png.substr(0, png.size() / 2)},
+        {"PNG with its data overwritten", corruptPng},
+        {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2)},
+        {"JPEG headers without scan", jpegHeaderOnly},
+        {"TIFF cut in half", tiff.substr(0, tiff.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file("bad");
+        writeFile(path, c.bytes);
+        expectInvalid(decodeFrame(path, 1), c.what);
+        expectInvalid(decodeFrame(path, 2), c.what);
+    }
+    expectInvalid(decodeFrame(dir.file("missing.png"), 1), "missing file");
+    expectInvalid(decodeFrame(dir.path, 1), "a directory");
+}
+
+TEST(DecodeFrame, SizeFactorReducesAfterDecodingAndOnlyAboveOne) {
+    TempDir dir;
+    std::string path = dir.file("f.png");
+    ASSERT_TRUE(writePng(path, patternImage(5, 3), 4));
+    const struct {
+        int factor, width, height;
+    } cases[] = {{1, 5, 3}, {0, 5, 3}, {-2, 5, 3}, {2, 2, 1}, {4, 1, 1}, {100, 1, 1}};
+    for (const auto& c : cases) {
+        FrameImage frame = decodeFrame(path, c.factor);
+        ASSERT_TRUE(frame.valid) << c.factor;
+        EXPECT_EQ(frame.width, c.width) << c.factor;
+        EXPECT_EQ(frame.height, c.height) << c.factor;
+        EXPECT_EQ(frame.pixels.size(), size_t(c.width) * c.height * 4) << c.factor;
+    }
+}
+
+TEST(DecodeFrame, SidesBeyond16BitsDecode) {
+    TempDir dir;
+    std::string path = dir.file("wide.png");
+    ASSERT_TRUE(writePng(path, patternImage(70000, 2), 3));
+    FrameImage frame = decodeFrame(path, 4);
+    ASSERT_TRUE(frame.valid);
+    EXPECT_EQ(frame.width, 17500);
+    EXPECT_EQ(frame.height, 1);
+}
+
+TEST(FrameByteCount, Checks64BitArithmeticBeforeAnyAllocation) {
+    EXPECT_EQ(frameByteCount(65536, 65536), uint64_t(1) << 34);  // past 32 bits, still fine
+    EXPECT_EQ(frameByteCount(0, UINT32_MAX), 0u);
+    EXPECT_THROW(frameByteCount(uint64_t(1) << 31, uint64_t(1) << 31), std::bad_alloc);
+    EXPECT_THROW(frameByteCount(UINT64_MAX, 2), std::bad_alloc);
+}
+
+TEST(ReadFileBytes, WholeFileOrEmpty) {
+    TempDir dir;
+    std::string content("\x00\x01PNG\xFF", 6);
+    writeFile(dir.file("six"), content);
+    writeFile(dir.file("empty"), "");
+    std::vector<uint8_t> bytes = readFileBytes(dir.file("six"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    EXPECT_TRUE(readFileBytes(dir.file("empty")).empty());
+    EXPECT_TRUE(readFileBytes(dir.file("missing")).empty());
+    // A UTF-8 name is used as it is.
+    writeFile(dir.file("f\xC3\xBC\x6E\x66.png"), "abc");
+    EXPECT_EQ(readFileBytes(dir.file("f\xC3\xBC\x6E\x66.png")).size(), 3u);
+}
+
+TEST(ByteBuffer, MovesHandOverAndVectorLikeEditsKeepBytes) {
+    ByteBuffer buffer(std::vector<uint8_t>{1, 2, 3});
+    buffer.resize(5, 9);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.end()),
+              (std::vector<uint8_t>{1, 2, 3, 9, 9}));
+    ByteBuffer moved = std::move(buffer);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), nullptr);
+    EXPECT_EQ(moved.size(), 5u);
+    moved.assign(2, 7);
+    EXPECT_EQ(moved[0] + moved[1], 14);
+    // Adopted memory goes back through its own release function.
+    auto* block = static_cast<uint8_t*>(std::malloc(4));
+    ByteBuffer adopted = ByteBuffer::adopt(block, 4, std::free);
+    EXPECT_EQ(adopted.data(), block);
+    adopted = std::move(moved);
+    EXPECT_EQ(adopted.size(), 2u);
+}

@@ -1,0 +1,69 @@
+// The size probe: width and height from the header of every family, 0 on any failure.
+#include <gtest/gtest.h>
+
+#include "decode/frame_image.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+TEST(ProbeImageSize, ReportsEachFamilysSize) {
+    TempDir dir;
+    TestImage image = patternImage(21, 13);
+    ExrOptions offsetWindow;
+    offsetWindow.dataMinX = -10;
+    offsetWindow.dataMinY = 7;
+    offsetWindow.displayMargin = 5;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    } cases[] = {
+        {"a.png", [&](auto& p) { return writePng(p, image, 3); }},
+        {"a.jpg", [&](auto& p) { return writeJpeg(p, image); }},  // through stb_image
+        {"a.bmp", [&](auto& p) { return writeBmp(p, image); }},
+        {"a.tga", [&](auto& p) { return writeTga(p, image); }},
+        {"a.hdr", [&](auto& p) { return writeHdr(p, 21, 13, std::vector<float>(21 * 13 * 3, 1)); }},
+        {"a.tif", [&](auto& p) { return writeTiff8(p, image); }},
+        {"a.exr",
+         [&](auto& p) {
+             return writeExr(p, 21, 13, std::vector<float>(21 * 13 * 4, 1), offsetWindow);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(c.write(path)) << c.name;
+        int32_t width = -1, height = -1;
+        EXPECT_TRUE(probeImageSize(path, width, height)) << c.name;
+        EXPECT_EQ(width, 21) << c.name;
+        EXPECT_EQ(height, 13) << c.name;
+    }
+}
+
+TEST(ProbeImageSize, FailuresReportFalseAndZero) {
+    TempDir dir;
+    std::string png = dir.file("a.png");
+    writePng(png, patternImage(8, 8));
+    std::string exr = dir.file("a.exr");
+    writeExr(exr, 8, 8, std::vector<float>(8 * 8 * 4, 1));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "not an image"},
+        {"TIFF letters only", "II"},
+        {"EXR magic only", std::string("\x76\x2F\x31\x01", 4)},
+        {"EXR cut inside its header", readWholeFile(exr).substr(0, 40)},
+        {"PNG signature only", readWholeFile(png).substr(0, 8)},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file("bad");
+        writeFile(path, c.bytes);
+        int32_t width = -1, height = -1;
+        EXPECT_FALSE(probeImageSize(path, width, height)) << c.what;
+        EXPECT_EQ(width, 0) << c.what;
+        EXPECT_EQ(height, 0) << c.what;
+    }
+    int32_t width = -1, height = -1;
+    EXPECT_FALSE(probeImageSize(dir.file("missing.png"), width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}

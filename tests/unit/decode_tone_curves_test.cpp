@@ -1,0 +1,113 @@
+// The fixed curves for high-dynamic-range data: the published value tables, and the lookup
+// tables the decoders use, checked against the formulas over every possible input.
+#include <Imath/half.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "decode/tone_curves.h"
+
+namespace {
+
+// The formulas as written down, evaluated per sample: the reference the tables must match.
+float singlePrecisionGamma() {
+    volatile float gamma = 1.0f;  // keeps the division at run time, in single precision
+    return gamma / 2.2f;
+}
+
+uint8_t referenceExrColour(float v) {
+    float x = std::isnan(v) ? v : std::fmax(0.0f, v);
+    float y = x / (x + 1.0f);
+    float z = std::pow(y, singlePrecisionGamma());
+    return static_cast<uint8_t>(std::fmin(z * 255.0f + 0.5f, 255.0f));
+}
+
+uint8_t referenceExrAlpha(float v) {
+    float a = std::isnan(v) ? 0.0f : std::fmin(1.0f, std::fmax(0.0f, v));
+    return static_cast<uint8_t>(a * 255.0f + 0.5f);
+}
+
+uint8_t referenceTiffColour(uint16_t s) {
+    float v = static_cast<float>(s) / 65535.0f;
+    float e = std::pow(std::fmax(v, 0.0f), singlePrecisionGamma());
+    e = std::fmin(std::fmax(e, 0.0f), 1.0f);
+    return static_cast<uint8_t>(e * 255.0f + 0.5f);
+}
+
+uint8_t referenceTiffAlpha(uint16_t s) {
+    float a = std::fmin(std::fmax(static_cast<float>(s) / 65535.0f, 0.0f), 1.0f);
+    return static_cast<uint8_t>(a * 255.0f + 0.5f);
+}
+
+float halfBitsToFloat(uint32_t bits) {
+    half h;
+    h.setBits(static_cast<uint16_t>(bits));
+    return h;
+}
+
+}  // namespace
+
+TEST(ToneCurves, GammaIsTheSinglePrecisionQuotient) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &kEncodingGamma, sizeof bits);
+    EXPECT_EQ(bits, 0x3EE8BA2Eu);
+    EXPECT_EQ(kEncodingGamma, singlePrecisionGamma());
+}
+
+TEST(ToneCurves, ExrValueTable) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value;
+        int colour;
+        int alpha;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0},         {0.25f, 123, 64}, {0.5f, 155, 128}, {1.0f, 186, 255},
+        {2.0f, 212, 255},     {4.0f, 230, 255}, {8.0f, 242, 255}, {100.0f, 254, 255},
+        {65504.0f, 255, 255}, {-0.5f, 0, 0},    {-inf, 0, 0},     {-0.0f, 0, 0},
+        {inf, 255, 255},      {nan, 255, 0},
+    };
+    for (const Case& c : cases) {
+        // Through a half, as the decoder sees it.
+        float v = half(c.value);
+        EXPECT_EQ(exrColourByte(v), c.colour) << c.value;
+        EXPECT_EQ(exrAlphaByte(v), c.alpha) << c.value;
+        EXPECT_EQ(exrColourTable()[half(c.value).bits()], c.colour) << c.value;
+        EXPECT_EQ(exrAlphaTable()[half(c.value).bits()], c.alpha) << c.value;
+    }
+}
+
+TEST(ToneCurves, Tiff16ValueTable) {
+    struct Case {
+        uint16_t sample;
+        int colour;
+        int alpha;
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {1, 2, 0}, {257, 21, 1}, {32768, 186, 128}, {65535, 255, 255},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tiff16ColourByte(c.sample), c.colour) << c.sample;
+        EXPECT_EQ(tiff16AlphaByte(c.sample), c.alpha) << c.sample;
+    }
+}
+
+TEST(ToneCurves, TablesMatchTheFormulasForEveryInput) {
+    const uint8_t* exrColour = exrColourTable();
+    const uint8_t* exrAlpha = exrAlphaTable();
+    const uint8_t* tiffColour = tiff16ColourTable();
+    const uint8_t* tiffAlpha = tiff16AlphaTable();
+    int mismatches = 0;
+    for (uint32_t i = 0; i < 65536; ++i) {
+        float v = halfBitsToFloat(i);
+        auto s = static_cast<uint16_t>(i);
+        if (exrColour[i] != referenceExrColour(v) || exrAlpha[i] != referenceExrAlpha(v) ||
+            tiffColour[i] != referenceTiffColour(s) || tiffAlpha[i] != referenceTiffAlpha(s)) {
+            if (++mismatches <= 5) ADD_FAILURE() << "input " << i;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
