@@ -1,17 +1,216 @@
 #include "app/transport.h"
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+#include "render/render.h"
+
+namespace {
+
+constexpr double rateAfterLoadingPass = 30;
+constexpr size_t titleBufferBytes = 512;  // the title is cut to 511 bytes
+constexpr size_t suffixBufferBytes = 64;
+const char* const frameNumberMark = "####";
+
+// Whole frames due after `elapsedMs` at `rate` frames per second, truncated toward zero.
+// Kept in double precision so a far-off anchor cannot overflow a frame number.
+double framesElapsed(double elapsedMs, double rate) {
+    return std::trunc(elapsedMs * rate / 1000.0);
+}
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::u8path(path).filename().u8string();
+}
+
+// The extension starts at the last dot, unless the name is dots only or its only dot leads.
+size_t extensionStart(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name.size();
+    if (name.find_first_not_of('.') == std::string::npos) return name.size();
+    return dot;
+}
+
+std::string titleSuffix(int32_t sizeFactor, int32_t frameStep) {
+    char suffix[suffixBufferBytes] = {};
+    double size = 1.0 / sizeFactor;
+    if (sizeFactor > 1 && frameStep > 1)
+        std::snprintf(suffix, sizeof suffix, " (size%g / step%d)", size, frameStep);
+    else if (sizeFactor > 1)
+        std::snprintf(suffix, sizeof suffix, " (size%g)", size);
+    else if (frameStep > 1)
+        std::snprintf(suffix, sizeof suffix, " (step%d)", frameStep);
+    return suffix;
+}
+
+void finishLoadingPass(double nowMs) {
+    ViewerState& v = gViewer;
+    v.playbackFps = rateAfterLoadingPass;
+    int32_t target = v.loopPlayback ? v.inFrame : v.outFrame;
+    v.loadingPass = false;
+    v.playStartTime = nowMs;
+    v.playStartFrame = target;
+    v.currentFrame = target;
+    v.lastShownFrame = -1;
+    getFrame(target);
+    updateWindowTitle();
+    presentFrame();
+    v.lastShownFrame = target;
+    if (!v.loopPlayback) stopPlayback();
+}
+
+// The loading pass shows every frame once, one per loop turn, decoding each on the way.
+void loadingPassTick(double nowMs) {
+    int32_t next = gViewer.currentFrame + 1;
+    if (next > gViewer.outFrame) {
+        finishLoadingPass(nowMs);
+        return;
+    }
+    getFrame(next);
+    seekTo(next);
+    gViewer.lastShownFrame = next;
+    presentFrame();
+}
+
+// The frame due at `nowMs`, wrapping the anchor under LOOP. A slow turn skips frames rather
+// than slowing the sequence down.
+int32_t frameDueAt(double nowMs, double rate) {
+    ViewerState& v = gViewer;
+    double elapsed = std::max(0.0, nowMs - v.playStartTime);
+    double due = v.playStartFrame + framesElapsed(elapsed, rate);
+    if (due <= v.outFrame) return static_cast<int32_t>(due);
+    if (!v.loopPlayback) return v.outFrame;
+    // The anchor moves by exactly one cycle of the play range, so the overshoot carries over.
+    v.playStartFrame = v.inFrame;
+    v.playStartTime += (v.outFrame - v.inFrame + 1) * 1000.0 / rate;
+    due = v.inFrame + framesElapsed(nowMs - v.playStartTime, rate);
+    if (due > v.outFrame || due < v.inFrame) {
+        // More than a whole cycle behind (or anchored before the range): restart, don't race.
+        v.playStartTime = nowMs;
+        return v.inFrame;
+    }
+    return static_cast<int32_t>(due);
+}
+
+void clockedTick(double nowMs) {
+    ViewerState& v = gViewer;
+    int32_t due = frameDueAt(nowMs, effectiveRate(v.playbackFps, v.frameStep));
+    if (due != v.currentFrame) {
+        getFrame(due);
+        v.currentFrame = due;
+        if (due != v.lastShownFrame) {
+            updateWindowTitle();
+            v.lastShownFrame = v.currentFrame;
+        }
+        presentFrame();
+    } else if (v.currentFrame != v.lastShownFrame) {
+        updateWindowTitle();
+        v.lastShownFrame = v.currentFrame;
+    }
+    if (due == v.outFrame && !v.loopPlayback) stopPlayback();
+}
+
+}  // namespace
 
 double clockMs() {
     auto ns = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count()) /
            1000000.0;
 }
-void seekTo(int32_t) {}
-void startPlayback() {}
-void stopPlayback() {}
-void updateWindowTitle() {}
-void playbackTick(double) {}
-std::string windowTitleText(int32_t, const std::string&, bool, int32_t, int32_t) {
-    return "Kinetto";
+
+void seekTo(int32_t index) {
+    if (gViewer.frameCount == 0) return;
+    gViewer.currentFrame = std::min(std::max(index, 0), gViewer.frameCount - 1);
+    if (!gViewer.playing) updateWindowTitle();
+}
+
+void startPlayback() { startPlaybackAt(clockMs()); }
+
+void startPlaybackAt(double nowMs) {
+    if (gViewer.frameCount == 0) return;
+    if (gViewer.currentFrame >= gViewer.outFrame) seekTo(gViewer.inFrame);
+    gViewer.playStartFrame = gViewer.currentFrame;
+    gViewer.playStartTime = nowMs;
+    gViewer.lastShownFrame = -1;
+    gViewer.playing = true;
+    updateWindowTitle();
+}
+
+void stopPlayback() {
+    gViewer.playing = false;
+    updateWindowTitle();
+}
+
+void setPlaybackRate(double fps, double nowMs) {
+    if (fps == gViewer.playbackFps) return;
+    gViewer.playbackFps = fps;
+    if (!gViewer.playing) return;
+    gViewer.playStartFrame = gViewer.currentFrame;
+    gViewer.playStartTime = nowMs;
+}
+
+double effectiveRate(double playbackFps, int32_t frameStep) {
+    return frameStep > 1 ? playbackFps / frameStep : playbackFps;
+}
+
+void playbackTick(double nowMs) {
+    if (!gViewer.playing || gViewer.frameCount == 0) return;
+    if (gViewer.loadingPass)
+        loadingPassTick(nowMs);
+    else
+        clockedTick(nowMs);
+}
+
+void updateWindowTitle() {
+    if (!gViewer.window) return;
+    const ViewerState& v = gViewer;
+    bool inList = v.currentFrame >= 0 && static_cast<size_t>(v.currentFrame) < v.framePaths.size();
+    static const std::string none;
+    const std::string& path = inList ? v.framePaths[static_cast<size_t>(v.currentFrame)] : none;
+    std::string title = windowTitleText(v.frameCount, path, v.playing, v.sizeFactor, v.frameStep);
+    glfwSetWindowTitle(v.window, title.c_str());
+}
+
+std::string titleDisplayName(const std::string& framePath, bool playing) {
+    std::string name = fileNameOf(framePath);
+    if (!playing) return name;
+    size_t extension = extensionStart(name);
+    size_t digits = extension;
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    if (digits == extension) return name;
+    return name.substr(0, digits) + frameNumberMark + name.substr(extension);
+}
+
+std::string windowTitleText(int32_t frameCount, const std::string& framePath, bool playing,
+                            int32_t sizeFactor, int32_t frameStep) {
+    if (frameCount == 0) return "Kinetto";
+    std::string title = "Kinetto \u2014 " + titleDisplayName(framePath, playing) + " / " +
+                        std::to_string(frameCount) + "f" + titleSuffix(sizeFactor, frameStep);
+    return truncateUtf8(std::move(title), titleBufferBytes - 1);
+}
+
+std::string truncateUtf8(std::string text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    text.resize(maxBytes);
+    // Step back over continuation bytes to the lead byte of the last character.
+    size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80 &&
+           text.size() - lead < 3)
+        --lead;
+    if (lead == 0) return text;
+    unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+    size_t length = first < 0x80    ? 1
+                    : first >= 0xF0 ? 4
+                    : first >= 0xE0 ? 3
+                    : first >= 0xC0 ? 2
+                                    : 1;
+    if (text.size() - (lead - 1) < length) text.resize(lead - 1);
+    return text;
 }

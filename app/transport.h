@@ -1,6 +1,9 @@
 #pragma once
 // Playback transport and the window title. Every control moves the playhead through these.
+// The clock is read only at the edges: the *At forms and playbackTick take the time as a
+// value, so tests drive playback with a clock of their own.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -8,9 +11,17 @@
 double clockMs();
 
 void seekTo(int32_t index);  // clamps to the sequence; rebuilds the title while stopped
-void startPlayback();
-void stopPlayback();
-void updateWindowTitle();
+void startPlayback();        // startPlaybackAt(clockMs())
+void stopPlayback();         // stops and rebuilds the title; the loading pass stays as it is
+void updateWindowTitle();    // sets windowTitleText of the viewer's state; nothing without a window
+
+// Starts playback anchored at `nowMs`, from the In frame when the playhead is at or past Out.
+void startPlaybackAt(double nowMs);
+// Sets the chosen rate (frames per second, above 0). While playing, the anchor moves to the
+// frame now shown and `nowMs`, so the new rate applies from there without a jump.
+void setPlaybackRate(double fps, double nowMs);
+// Frames of the sequence shown per second: the rate divided by a frame step above 1.
+double effectiveRate(double playbackFps, int32_t frameStep);
 
 // One turn of playback (loading pass or clocked), at time `nowMs`. The main loop calls it
 // with clockMs() while playing; tests call it with a clock of their own.
@@ -19,3 +30,8 @@ void playbackTick(double nowMs);
 // The title for the given state, as updateWindowTitle sets it (without the window).
 std::string windowTitleText(int32_t frameCount, const std::string& framePath, bool playing,
                             int32_t sizeFactor, int32_t frameStep);
+// The name the title shows for a path: the file name, with the digits that end its stem
+// replaced by "####" while playing.
+std::string titleDisplayName(const std::string& framePath, bool playing);
+// `text` cut to at most `maxBytes` bytes without leaving half a UTF-8 character at the end.
+std::string truncateUtf8(std::string text, size_t maxBytes);

@@ -1,4 +1,67 @@
-#include "cache/frame_cache.h"
+#include <new>
 
-uint64_t cacheBudgetForMemory(uint64_t) { return 0; }
-void activateSequence(const std::vector<std::string>&) {}
+#include "app/shell.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Activation resets the sequence, transport and view; colours, channel view, LOOP/ONCE, the
+// chosen rate, the load size and the frame step belong to the user and survive.
+void resetForNewSequence(int32_t frameCount) {
+    ViewerState& v = gViewer;
+    v.frameCount = frameCount;
+    v.currentFrame = 0;
+    v.inFrame = 0;
+    v.outFrame = frameCount - 1;
+    v.playing = false;
+    v.zoom = 1.0f;
+    v.panX = 0;
+    v.panY = 0;
+    v.nativeWidth = 0;
+    v.nativeHeight = 0;
+    v.presentRequested = false;
+    v.loadingPass = true;
+    v.lastShownFrame = -1;
+}
+
+// Frame 0 goes in whatever its size: the budget is tested only by later misses.
+void primeFirstFrame(FrameCache& cache, const std::string& path, int32_t sizeFactor) {
+    FrameImage first;
+    try {
+        first = decodeFrame(path, sizeFactor);
+    } catch (...) {  // allocation failures: the frame is kept as invalid, activation goes on
+        first = FrameImage();
+    }
+    cache.cacheBytes +=
+        static_cast<uint64_t>(first.width) * static_cast<uint64_t>(first.height) * 4;
+    cache.cacheEntries[0] = std::move(first);
+    cache.lruOrder.push_back(0);
+}
+
+}  // namespace
+
+uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes) {
+    // 0.8 * T stays below 2^64 for every T, so the conversion back cannot overflow.
+    return static_cast<uint64_t>(static_cast<double>(totalPhysicalBytes) * 0.8);
+}
+
+void activateSequence(const std::vector<std::string>& paths) {
+    // Copied first: emptying the old list must not empty the new one if a caller passes it.
+    std::vector<std::string> newPaths = paths;
+    gViewer.framePaths.clear();
+    clearFrameCache();
+    resetForNewSequence(static_cast<int32_t>(newPaths.size()));
+
+    const int32_t sizeFactor = gViewer.sizeFactor;
+    gViewer.framePaths = std::move(newPaths);
+    FrameCache& cache = gViewer.cache;
+    cache.cacheSizeFactor = sizeFactor;
+    cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
+    if (!gViewer.framePaths.empty()) primeFirstFrame(cache, gViewer.framePaths[0], sizeFactor);
+
+    onSequenceActivated();
+    updateWindowTitle();
+}

@@ -1,16 +1,56 @@
 #pragma once
 // Rendering: the display program (colour pipeline on the GPU) and the presentation of the
 // current frame above the control panel. Needs the GL context current on the main thread.
+// The scale and pan rules are plain functions (presentLayout) so they need no display.
 
 #include <cstdint>
 
 // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER source to a shader name; 0 after logging the error.
 uint32_t compileShader(uint32_t type, const char* source);
-// Builds the program, its uniform locations and the empty vertex array; false after logging.
+// Builds the program, its uniform locations and the empty vertex array; false after logging
+// the compile or link error, with everything it created deleted again.
 bool createDisplayProgram();
+// createDisplayProgram with other shader sources, so the failure paths can be exercised.
+bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSource);
+// The built-in source for GL_VERTEX_SHADER, or the fragment source for any other type.
+const char* displayShaderSource(uint32_t type);
 // Deletes the texture, program and vertex array; safe to call twice.
 void releaseDisplayResources();
 
 // Draws the current frame into the area above the panel, uploading it first. Does nothing
-// without a window, GL resources, a sequence or a drawable frame.
+// without a window, GL resources or a sequence; while the current frame cannot be drawn
+// (it failed to decode) the image area is cleared to black.
 void presentFrame();
+
+// Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
+// frame and reference in image pixels, window in window units, framebuffer and panel in
+// framebuffer pixels; the pan in framebuffer pixels.
+struct PresentInput {
+    int32_t frameWidth = 0, frameHeight = 0;
+    int32_t nativeWidth = 0, nativeHeight = 0;  // reference size; 0 = use the frame's own
+    int32_t windowWidth = 0, windowHeight = 0;
+    int32_t framebufferWidth = 0, framebufferHeight = 0;
+    int32_t panelPixels = 0;  // panel height in framebuffer pixels
+    int32_t frameCount = 0;   // decides the unscaled panel height (50 or 112)
+    float contentScale = 1;
+    float zoom = 1;
+    float panX = 0, panY = 0;
+};
+
+// Where the frame goes. `drawable` is false when the image area has no width or height; the
+// other fields then mean nothing and the caller keeps its scale and pan.
+struct PresentLayout {
+    bool drawable = false;
+    int32_t areaWidth = 0, areaHeight = 0;  // the viewport above the panel
+    float displayScale = 1;                 // window units per reference-width pixel
+    float drawWidth = 0, drawHeight = 0;    // on-screen size in framebuffer pixels
+    float panX = 0, panY = 0;               // the pan, clamped
+    float scaleX = 0, scaleY = 0;           // half extent of the image in clip units
+    float offsetX = 0, offsetY = 0;         // centre of the image in clip units
+};
+
+// The reference-width scale rule and the pan clamp, in 32-bit floats.
+PresentLayout presentLayout(const PresentInput& in);
+// The pan on one axis kept so the image cannot leave the area; 0 while it fits, or overhangs
+// by at most one pixel.
+float clampPan(float pan, float drawnExtent, float areaExtent);

@@ -1,0 +1,176 @@
+// Activation makes a list of paths the open sequence: the reset it performs, what survives it,
+// frame 0 primed into the cache, and the memory budget.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+#include "platform/platform.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// `count` paths of which only the first is a real 8 x 6 image.
+std::vector<std::string> sequenceWithFirstFrame(const TempDir& dir, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) paths.push_back(dir.file("f_" + std::to_string(i) + ".png"));
+    EXPECT_TRUE(writePng(paths[0], patternImage(8, 6)));
+    return paths;
+}
+
+// State a user could leave behind on an earlier sequence.
+void leaveAnEarlierSequenceBehind(const TempDir& dir) {
+    gViewer = ViewerState();
+    std::vector<std::string> earlier = sequenceWithFirstFrame(dir, 3);
+    EXPECT_TRUE(writePng(earlier[2], solidImage(20, 10, 1, 2, 3)));
+    activateSequence(earlier);
+    ASSERT_NE(getFrame(2), nullptr);
+    gViewer.currentFrame = 2;
+    gViewer.inFrame = 1;
+    gViewer.outFrame = 1;
+    gViewer.playing = true;
+    gViewer.loadingPass = false;
+    gViewer.zoom = 3;
+    gViewer.panX = 40;
+    gViewer.panY = -7;
+    gViewer.lastShownFrame = 2;
+    gViewer.hue = 45;
+    gViewer.saturation = 2;
+    gViewer.brightness = 0.5f;
+    gViewer.contrast = 1.5f;
+    gViewer.gamma = 2.2f;
+    gViewer.channelMode = 4;
+    gViewer.loopPlayback = false;
+    gViewer.playbackFps = 60;
+    gViewer.displayScale = 0.75f;
+}
+
+}  // namespace
+
+TEST(Activation, ResetsTransportAndViewAndPrimesFrameZeroOnly) {
+    TempDir dir;
+    leaveAnEarlierSequenceBehind(dir);
+    TempDir next;
+    std::vector<std::string> paths = sequenceWithFirstFrame(next, 100);
+    activateSequence(paths);
+
+    const ViewerState& v = gViewer;
+    EXPECT_EQ(v.framePaths, paths);
+    EXPECT_EQ(v.frameCount, 100);
+    EXPECT_EQ(v.currentFrame, 0);
+    EXPECT_EQ(v.inFrame, 0);
+    EXPECT_EQ(v.outFrame, 99);
+    EXPECT_EQ(v.zoom, 1);
+    EXPECT_EQ(v.panX, 0);
+    EXPECT_EQ(v.panY, 0);
+    EXPECT_EQ(v.lastShownFrame, -1);
+    EXPECT_TRUE(v.loadingPass);
+    // The post-activation step has started the loading pass and asked for a presentation.
+    EXPECT_TRUE(v.playing);
+    EXPECT_TRUE(v.presentRequested);
+    EXPECT_FALSE(v.openDialogActive);
+    EXPECT_EQ(v.nativeWidth, 8);
+    EXPECT_EQ(v.nativeHeight, 6);
+
+    // Every frame of the earlier sequence is gone; only the new frame 0 is cached.
+    ASSERT_EQ(v.cache.cacheEntries.size(), 1u);
+    EXPECT_EQ(v.cache.lruOrder, std::vector<int32_t>{0});
+    EXPECT_EQ(v.cache.cacheBytes, 8u * 6 * 4);
+    EXPECT_TRUE(v.cache.cacheEntries.at(0).valid);
+    EXPECT_EQ(v.cache.cacheBudgetBytes, cacheBudgetForMemory(totalPhysicalMemoryBytes()));
+
+    // What belongs to the user survives.
+    EXPECT_EQ(v.hue, 45);
+    EXPECT_EQ(v.saturation, 2);
+    EXPECT_EQ(v.brightness, 0.5f);
+    EXPECT_EQ(v.contrast, 1.5f);
+    EXPECT_EQ(v.gamma, 2.2f);
+    EXPECT_EQ(v.channelMode, 4);
+    EXPECT_FALSE(v.loopPlayback);
+    EXPECT_EQ(v.playbackFps, 60);
+    EXPECT_EQ(v.displayScale, 0.75f);
+}
+
+TEST(Activation, TheLoadSizeChosenBeforeActivationAppliesToEveryFrame) {
+    TempDir dir;
+    leaveAnEarlierSequenceBehind(dir);
+    TempDir next;
+    std::vector<std::string> paths = sequenceWithFirstFrame(next, 2);
+    ASSERT_TRUE(writePng(paths[1], patternImage(8, 6)));
+    gViewer.sizeFactor = 2;
+    activateSequence(paths);
+    EXPECT_EQ(gViewer.cache.cacheSizeFactor, 2);
+    EXPECT_EQ(gViewer.nativeWidth, 4);
+    EXPECT_EQ(gViewer.nativeHeight, 3);
+    const FrameImage* second = getFrame(1);
+    ASSERT_TRUE(second && second->valid);
+    EXPECT_EQ(second->width, 4);
+}
+
+TEST(Activation, InvalidFrameZeroStillActivatesTheWholeList) {
+    TempDir dir;
+    gViewer = ViewerState();
+    std::vector<std::string> paths = {dir.file("missing_1.png"), dir.file("missing_2.png"),
+                                      dir.file("missing_3.png")};
+    writeFile(paths[0], "not an image at all");
+    activateSequence(paths);
+    EXPECT_EQ(gViewer.frameCount, 3);
+    EXPECT_EQ(gViewer.outFrame, 2);
+    ASSERT_EQ(gViewer.cache.cacheEntries.size(), 1u);
+    EXPECT_FALSE(gViewer.cache.cacheEntries.at(0).valid);
+    EXPECT_EQ(gViewer.cache.cacheBytes, 0u);
+    EXPECT_EQ(gViewer.nativeWidth, 0);
+    EXPECT_EQ(gViewer.nativeHeight, 0);
+    EXPECT_TRUE(gViewer.playing);
+}
+
+TEST(Activation, EmptyListOpensAnEmptySequence) {
+    TempDir dir;
+    leaveAnEarlierSequenceBehind(dir);
+    activateSequence({});
+    EXPECT_EQ(gViewer.frameCount, 0);
+    EXPECT_EQ(gViewer.outFrame, -1);
+    EXPECT_TRUE(gViewer.framePaths.empty());
+    EXPECT_TRUE(gViewer.cache.cacheEntries.empty());
+    EXPECT_TRUE(gViewer.cache.lruOrder.empty());
+    EXPECT_FALSE(gViewer.playing);
+    EXPECT_TRUE(gViewer.presentRequested);
+}
+
+// Activation empties the frame list before it copies the new one in; handing it the viewer's
+// own list used to leave an empty sequence.
+TEST(Activation, ReactivatingTheOpenListKeepsIt) {
+    TempDir dir;
+    gViewer = ViewerState();
+    std::vector<std::string> paths = sequenceWithFirstFrame(dir, 4);
+    activateSequence(paths);
+    gViewer.currentFrame = 3;
+    activateSequence(gViewer.framePaths);
+    EXPECT_EQ(gViewer.framePaths, paths);
+    EXPECT_EQ(gViewer.frameCount, 4);
+    EXPECT_EQ(gViewer.currentFrame, 0);
+    EXPECT_EQ(gViewer.nativeWidth, 8);
+}
+
+TEST(CacheBudget, EightyPercentOfPhysicalMemoryTruncated) {
+    const uint64_t GiB = uint64_t{1} << 30;
+    struct Case {
+        uint64_t total, budget;
+    };
+    const Case cases[] = {
+        {16 * GiB, 13743895347u},
+        {8 * GiB, 6871947673u},
+        {10, 8},
+        {1, 0},
+        {0, 0},  // unknown memory: no limit
+    };
+    for (const Case& c : cases) EXPECT_EQ(cacheBudgetForMemory(c.total), c.budget) << c.total;
+    // The top of the range converts without wrapping.
+    uint64_t top = cacheBudgetForMemory(UINT64_MAX);
+    EXPECT_GT(top, UINT64_MAX / 10 * 7);
+    EXPECT_LT(top, UINT64_MAX / 10 * 9);
+}

@@ -1,0 +1,285 @@
+// The playhead under a clock the test controls: the loading pass, clocked LOOP and ONCE
+// playback with their wraps and stalls, and the window title's text.
+#include "app/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/viewer_state.h"
+
+namespace {
+
+// A sequence of `count` frames whose files do not exist: every fetch is a quick failed
+// decode, and without a window nothing is drawn, so only the transport fields move.
+void openSequence(int32_t count) {
+    gViewer = ViewerState();
+    for (int32_t i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/nonexistent/kinetto/shot_%04d.png", i);
+        gViewer.framePaths.push_back(name);
+    }
+    gViewer.frameCount = count;
+    gViewer.outFrame = count - 1;
+}
+
+// Starts clocked playback (the loading pass already over) at `nowMs`.
+void playClocked(double fps, double nowMs, bool loop = true) {
+    gViewer.loadingPass = false;
+    gViewer.loopPlayback = loop;
+    gViewer.playbackFps = fps;
+    startPlaybackAt(nowMs);
+}
+
+// The frame shown after a tick at each of `times`.
+std::vector<int32_t> framesAt(const std::vector<double>& times) {
+    std::vector<int32_t> shown;
+    for (double t : times) {
+        playbackTick(t);
+        shown.push_back(gViewer.currentFrame);
+    }
+    return shown;
+}
+
+}  // namespace
+
+TEST(LoadingPass, VisitsEveryFrameOnceThenHandsOverToTheClock) {
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "LOOP" : "ONCE");
+        openSequence(6);
+        gViewer.inFrame = 2;
+        gViewer.outFrame = 4;
+        gViewer.loopPlayback = loop;
+        gViewer.playbackFps = 60;
+        startPlaybackAt(0);  // activation leaves the playhead on frame 0
+        ASSERT_TRUE(gViewer.loadingPass);
+
+        std::vector<int32_t> visited;
+        double now = 0;
+        while (gViewer.loadingPass) {
+            ASSERT_LT(visited.size(), 10u) << "the pass never ends";
+            playbackTick(now += 1000);  // the clock plays no part while loading
+            visited.push_back(gViewer.currentFrame);
+        }
+        int32_t target = loop ? 2 : 4;
+        EXPECT_EQ(visited, (std::vector<int32_t>{1, 2, 3, 4, target}));
+        EXPECT_EQ(gViewer.playbackFps, 30);
+        EXPECT_EQ(gViewer.playStartFrame, target);
+        EXPECT_EQ(gViewer.playStartTime, now);
+        EXPECT_EQ(gViewer.lastShownFrame, target);
+        EXPECT_EQ(gViewer.playing, loop);
+    }
+}
+
+TEST(LoadingPass, StoppingKeepsThePassWhichResumesWhereItWas) {
+    openSequence(10);
+    startPlaybackAt(0);
+    framesAt({1, 2, 3});
+    stopPlayback();
+    EXPECT_TRUE(gViewer.loadingPass);
+    playbackTick(4);  // the main loop does not tick while stopped; a stray tick changes nothing
+    EXPECT_EQ(gViewer.currentFrame, 3);
+    startPlaybackAt(100);
+    EXPECT_EQ(framesAt({101, 102}), (std::vector<int32_t>{4, 5}));
+}
+
+TEST(ClockedPlayback, WrapFromBeforeTheRangeCarriesTheOvershoot) {
+    // Range 10 ... 49 started at frame 0, 40 frames per second: one frame every 25 ms.
+    openSequence(60);
+    gViewer.inFrame = 10;
+    gViewer.outFrame = 49;
+    playClocked(40, 1000);
+    EXPECT_EQ(framesAt({1000 + 49 * 25}), (std::vector<int32_t>{49}));
+    // Frame 50 falls due: the anchor moves one 40-frame cycle and lands on 10 + 50 - 40.
+    EXPECT_EQ(framesAt({1000 + 50 * 25}), (std::vector<int32_t>{20}));
+    EXPECT_EQ(gViewer.playStartFrame, 10);
+    EXPECT_EQ(gViewer.playStartTime, 2000);
+    // Later wraps land on 10 plus the overshoot: 49 at 2975, then 3 frames past the end.
+    EXPECT_EQ(framesAt({2975, 3075}), (std::vector<int32_t>{49, 13}));
+    EXPECT_TRUE(gViewer.playing);
+}
+
+TEST(ClockedPlayback, StallLongerThanACycleRestartsAtInWithANewAnchor) {
+    openSequence(10);
+    playClocked(10, 0);  // 100 ms per frame, a 1 s cycle
+    EXPECT_EQ(framesAt({500}), (std::vector<int32_t>{5}));
+    EXPECT_EQ(framesAt({2500}), (std::vector<int32_t>{0}));
+    EXPECT_EQ(gViewer.playStartTime, 2500);
+    EXPECT_EQ(framesAt({2650, 2750}), (std::vector<int32_t>{1, 2}));
+}
+
+TEST(ClockedPlayback, FrameStepDividesTheRate) {
+    EXPECT_EQ(effectiveRate(24, 2), 12);
+    EXPECT_EQ(effectiveRate(24, 1), 24);
+    EXPECT_EQ(effectiveRate(24, 0), 24);
+    EXPECT_EQ(effectiveRate(30, 3), 10);
+
+    // 240 frames at 24 fps taken every second file: 12 frames a second, 20 s per cycle.
+    openSequence(240);
+    gViewer.frameStep = 2;
+    playClocked(24, 0);
+    EXPECT_EQ(framesAt({1000, 19999, 20000, 21000}), (std::vector<int32_t>{12, 239, 0, 12}));
+}
+
+TEST(ClockedPlayback, RateChangeContinuesFromTheFrameShown) {
+    openSequence(300);
+    playClocked(24, 0);
+    EXPECT_EQ(framesAt({100 * 1000.0 / 24 + 1}), (std::vector<int32_t>{100}));
+    setPlaybackRate(60, 5000);
+    EXPECT_EQ(gViewer.playStartFrame, 100);
+    EXPECT_EQ(framesAt({5000, 5500}), (std::vector<int32_t>{100, 130}));
+
+    // While stopped only the rate changes; the next start anchors afresh.
+    stopPlayback();
+    setPlaybackRate(30, 9000);
+    EXPECT_EQ(gViewer.playbackFps, 30);
+    EXPECT_EQ(gViewer.playStartTime, 5000);
+}
+
+TEST(ClockedPlayback, OnceShowsTheOutFrameAndStopsInTheSameTick) {
+    openSequence(20);
+    gViewer.outFrame = 9;
+    playClocked(10, 0, false);
+    // The clock is already far past the end: the out frame is shown at once and playback ends.
+    EXPECT_EQ(framesAt({60000}), (std::vector<int32_t>{9}));
+    EXPECT_FALSE(gViewer.playing);
+    EXPECT_EQ(gViewer.lastShownFrame, 9);
+
+    // Starting on the out frame starts again from In.
+    gViewer.inFrame = 3;
+    startPlaybackAt(70000);
+    EXPECT_EQ(gViewer.currentFrame, 3);
+    EXPECT_EQ(framesAt({70150}), (std::vector<int32_t>{4}));
+}
+
+TEST(ClockedPlayback, InEqualToOutUnderOnceStopsOnThatFrameInTheFirstTick) {
+    openSequence(10);
+    gViewer.inFrame = gViewer.outFrame = 4;
+    gViewer.currentFrame = 4;
+    playClocked(30, 0, false);
+    EXPECT_TRUE(gViewer.playing);
+    EXPECT_EQ(framesAt({0}), (std::vector<int32_t>{4}));
+    EXPECT_FALSE(gViewer.playing);
+    EXPECT_EQ(gViewer.lastShownFrame, 4);
+}
+
+TEST(ClockedPlayback, StartBeforeInPlaysFromThePlayhead) {
+    openSequence(10);
+    gViewer.inFrame = 5;
+    gViewer.currentFrame = 2;
+    playClocked(10, 0);
+    EXPECT_EQ(gViewer.playStartFrame, 2);
+    EXPECT_EQ(framesAt({100, 250}), (std::vector<int32_t>{3, 4}));
+}
+
+TEST(ClockedPlayback, SingleImageUnderLoopKeepsPlaying) {
+    openSequence(1);
+    startPlaybackAt(0);
+    framesAt({1, 2, 1000, 5000});
+    EXPECT_TRUE(gViewer.playing);
+    EXPECT_FALSE(gViewer.loadingPass);
+    EXPECT_EQ(gViewer.currentFrame, 0);
+}
+
+TEST(Transport, NothingMovesWithoutASequence) {
+    gViewer = ViewerState();
+    seekTo(5);
+    startPlaybackAt(10);
+    playbackTick(20);
+    EXPECT_EQ(gViewer.currentFrame, 0);
+    EXPECT_FALSE(gViewer.playing);
+}
+
+TEST(Transport, SeekClampsToTheSequenceNotToThePlayRange) {
+    openSequence(10);
+    gViewer.inFrame = 3;
+    gViewer.outFrame = 6;
+    const int32_t cases[][2] = {{-5, 0}, {0, 0}, {8, 8}, {9, 9}, {10, 9}, {INT32_MAX, 9}};
+    for (const auto& c : cases) {
+        seekTo(c[0]);
+        EXPECT_EQ(gViewer.currentFrame, c[1]) << c[0];
+    }
+}
+
+TEST(WindowTitle, FormatsOfTheTitle) {
+    struct Case {
+        int32_t frameCount;
+        const char* path;
+        bool playing;
+        int32_t sizeFactor, frameStep;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, "/s/shot_042.exr", true, 1, 1, "Kinetto"},
+        {240, "/s/shot_042.exr", true, 2, 2, "Kinetto — shot_####.exr / 240f (size0.5 / step2)"},
+        {240, "/s/shot_042.exr", false, 2, 2, "Kinetto — shot_042.exr / 240f (size0.5 / step2)"},
+        {10, "/s/shot_042.exr", false, 4, 1, "Kinetto — shot_042.exr / 10f (size0.25)"},
+        {10, "/s/shot_042.exr", false, 3, 1, "Kinetto — shot_042.exr / 10f (size0.333333)"},
+        {10, "/s/shot_042.exr", false, 1, 3, "Kinetto — shot_042.exr / 10f (step3)"},
+        {10, "/s/shot_042.exr", false, 1, 1, "Kinetto — shot_042.exr / 10f"},
+        {1, "/s/still.png", true, 1, 1, "Kinetto — still.png / 1f"},
+        {5, "", false, 1, 1, "Kinetto —  / 5f"},  // playhead outside the list
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowTitleText(c.frameCount, c.path, c.playing, c.sizeFactor, c.frameStep),
+                  c.title);
+}
+
+TEST(WindowTitle, DigitsEndingTheStemBecomeTheMarkWhilePlaying) {
+    struct Case {
+        const char* path;
+        const char* playing;
+    };
+    const Case cases[] = {
+        {"/s/shot_042.exr", "shot_####.exr"},
+        {"/s/042.exr", "####.exr"},
+        {"/s/shot_000000001.tif", "shot_####.tif"},  // whatever the number of digits
+        {"/s/shot_0001", "shot_####"},               // no extension
+        {"/s/shot1.v2.png", "shot1.v####.png"},      // only the stem's last digits
+        {"/s/take.7", "take.7"},                     // the digits are the extension
+        {"/s/.042", ".####"},                        // a leading dot starts no extension
+        {"/s/.hidden7.png", ".hidden####.png"},
+        {"/s/...", "..."},  // dots only: no extension
+        {"/s/été_12.png", "été_####.png"},
+        {"relative/7.PNG", "####.PNG"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(titleDisplayName(c.path, true), c.playing) << c.path;
+        std::string path = c.path;
+        EXPECT_EQ(titleDisplayName(c.path, false), path.substr(path.rfind('/') + 1)) << c.path;
+    }
+}
+
+// A title longer than its 512-byte buffer used to be cut in the middle of a character, and
+// the window then showed a broken glyph (or nothing) for the whole title.
+TEST(WindowTitle, LongNamesAreCutOnACharacterBoundary) {
+    const std::string prefix = "Kinetto — ";  // 12 bytes
+    for (const std::string character : {"é", "€", "😀"}) {
+        std::string name;
+        while (name.size() < 600) name += character;
+        std::string title = windowTitleText(3, "/s/" + name, false, 1, 1);
+        ASSERT_LE(title.size(), 511u);
+        size_t whole = (511 - prefix.size()) / character.size();
+        EXPECT_EQ(title.size(), prefix.size() + whole * character.size()) << character;
+        EXPECT_EQ(title.substr(prefix.size()).find_first_not_of(character), std::string::npos);
+    }
+    std::string ascii(600, 'a');
+    EXPECT_EQ(windowTitleText(3, ascii, false, 1, 1).size(), 511u);
+}
+
+TEST(WindowTitle, TruncationKeepsWholeCharactersOnly) {
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"}, {"abc", 2, "ab"},
+        {"aé", 2, "a"},    {"aé", 3, "aé"},
+        {"a€", 2, "a"},    {"a€", 3, "a"},
+        {"a€b", 4, "a€"},  {"😀x", 3, ""},
+        {"😀x", 4, "😀"},    {"ab\x80\x80", 3, "ab\x80"},  // stray continuation bytes stay
+    };
+    for (const Case& c : cases) EXPECT_EQ(truncateUtf8(c.text, c.max), c.expected) << c.text;
+}
