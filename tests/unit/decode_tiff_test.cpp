@@ -1,0 +1,177 @@
+// TIFF: the 16-bit striped scanline path with its power curve, the general RGBA path for the
+// rest, and the layouts the scanline path cannot read safely.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <new>
+
+#include "cache/frame_cache.h"
+#include "decode/frame_image.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::vector<uint16_t> kLevels = {0, 1, 257, 32768, 65535};
+const std::vector<uint8_t> kCurved = {0, 2, 21, 186, 255};  // through the power curve
+const std::vector<uint8_t> kCut = {0, 0, 1, 128, 255};      // libtiff's reduction to 8 bits
+
+// A 5 x 1 image of kLevels in every sample, but sample `distinct` (if any) reversed.
+std::vector<uint16_t> levelSamples(int samplesPerPixel, int distinct = -1) {
+    std::vector<uint16_t> samples;
+    for (size_t x = 0; x < kLevels.size(); ++x)
+        for (int s = 0; s < samplesPerPixel; ++s)
+            samples.push_back(s == distinct ? kLevels[kLevels.size() - 1 - x] : kLevels[x]);
+    return samples;
+}
+
+std::vector<uint8_t> channel(const FrameImage& frame, int c) {
+    std::vector<uint8_t> out;
+    for (size_t i = c; i < frame.pixels.size(); i += 4) out.push_back(frame.pixels[i]);
+    return out;
+}
+
+std::vector<uint8_t> reversed(std::vector<uint8_t> v) { return {v.rbegin(), v.rend()}; }
+
+// A little-endian TIFF with one strip: width x length, samples of `bits`, one sample per
+// pixel, and `data` as the strip although its byte count says `stripBytes`.
+std::string handMadeTiff(uint32_t width, uint32_t length, uint16_t bits, uint32_t stripBytes,
+                         const std::string& data) {
+    auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
+        std::string e(12, '\0');
+        e[0] = char(tag & 0xFF), e[1] = char(tag >> 8), e[2] = char(type), e[4] = 1;
+        for (int i = 0; i < 4; ++i) e[8 + i] = char((value >> (8 * i)) & 0xFF);
+        return e;
+    };
+    const uint16_t kShort = 3, kLong = 4;
+    const uint32_t dataOffset = 8 + 2 + 9 * 12 + 4;
+    return std::string("II*\0\x08\0\0\0", 8) + std::string("\x09\0", 2) + entry(256, kLong, width) +
+           entry(257, kLong, length) + entry(258, kShort, bits) + entry(259, kShort, 1) +
+           entry(262, kShort, 1) + entry(273, kLong, dataOffset) + entry(277, kShort, 1) +
+           entry(278, kLong, length) + entry(279, kLong, stripBytes) + std::string(4, '\0') + data;
+}
+
+}  // namespace
+
+TEST(DecodeTiff, Striped16BitSamplesGoThroughThePowerCurve) {
+    const std::vector<uint8_t> opaque(5, 255);
+    const struct {
+        int samplesPerPixel;
+        int distinct;  // the sample that holds the levels reversed
+        std::vector<uint8_t> r, g, b, a;
+    } cases[] = {
+        {1, -1, kCurved, kCurved, kCurved, opaque},
+        // Sample 0 goes to red and blue, sample 1 to green; no alpha from it.
+        {2, 1, kCurved, reversed(kCurved), kCurved, opaque},
+        {3, 2, kCurved, kCurved, reversed(kCurved), opaque},
+        // Alpha is not curved: 16-bit value / 65535 to a byte.
+        {4, 3, kCurved, kCurved, kCurved, reversed(kCut)},
+    };
+    TempDir dir;
+    for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE})
+        for (const auto& c : cases) {
+            TiffOptions options;
+            options.bitsPerSample = 16;
+            options.samplesPerPixel = c.samplesPerPixel;
+            options.compression = compression;
+            std::string path = dir.file("levels.tif");
+            ASSERT_TRUE(
+                writeTiff(path, 5, 1, levelSamples(c.samplesPerPixel, c.distinct), options));
+            FrameImage frame = decodeFrame(path, 1);
+            ASSERT_TRUE(frame.valid) << c.samplesPerPixel;
+            EXPECT_EQ(channel(frame, 0), c.r) << c.samplesPerPixel << " " << compression;
+            EXPECT_EQ(channel(frame, 1), c.g) << c.samplesPerPixel << " " << compression;
+            EXPECT_EQ(channel(frame, 2), c.b) << c.samplesPerPixel << " " << compression;
+            EXPECT_EQ(channel(frame, 3), c.a) << c.samplesPerPixel << " " << compression;
+        }
+}
+
+TEST(DecodeTiff, Striped16BitRowsLandTopFirstAcrossStrips) {
+    TempDir dir;
+    const int width = 3, height = 20;
+    std::vector<uint16_t> samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) samples.push_back(y == 0 ? 65535 : (y == 19 ? 257 : 0));
+    TiffOptions options;
+    options.bitsPerSample = 16;
+    options.samplesPerPixel = 1;
+    options.rowsPerStrip = 7;
+    std::string path = dir.file("rows.tif");
+    ASSERT_TRUE(writeTiff(path, width, height, samples, options));
+    FrameImage frame = decodeFrame(path, 1);
+    ASSERT_TRUE(frame.valid);
+    EXPECT_EQ(frame.pixels[0], 255);
+    EXPECT_EQ(frame.pixels[(1 * width) * 4], 0);
+    EXPECT_EQ(frame.pixels[(19 * width + 2) * 4], 21);
+}
+
+TEST(DecodeTiff, OtherLayoutsTakeTheGeneralPathWithoutCurve) {
+    const struct {
+        const char* what;
+        TiffOptions options;
+        std::vector<uint8_t> expected;  // red of the five levels
+    } cases[] = {
+        {"8-bit", {8, 1}, {0, 1, 1, 0, 255}},  // the low byte of each level
+        {"16-bit tiled", {16, 3, true}, kCut},
+        // The scanline holds one plane only: reading spp samples from it would overrun.
+        {"16-bit separate planes", {16, 3, false, true}, kCut},
+        // No samples-per-pixel tag: 4 is assumed, libtiff lays the line out for 1.
+        {"16-bit without samples-per-pixel tag", {16, 1, false, false, false}, kCut},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.file("general.tif");
+        ASSERT_TRUE(writeTiff(path, 5, 1, levelSamples(c.options.samplesPerPixel), c.options))
+            << c.what;
+        FrameImage frame = decodeFrame(path, 1);
+        ASSERT_TRUE(frame.valid) << c.what;
+        EXPECT_EQ(channel(frame, 0), c.expected) << c.what;
+        EXPECT_EQ(channel(frame, 3), std::vector<uint8_t>(5, 255)) << c.what;
+    }
+}
+
+TEST(DecodeTiff, GeneralPathReadsTilesAndPlanesInPlace) {
+    TempDir dir;
+    TestImage image = patternImage(37, 21);
+    std::vector<uint16_t> samples;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c) samples.push_back(image.rgba[i + c]);
+    for (TiffOptions options : {TiffOptions{8, 3, true}, TiffOptions{8, 3, false, true}}) {
+        std::string path = dir.file("layout.tif");
+        ASSERT_TRUE(writeTiff(path, 37, 21, samples, options));
+        FrameImage frame = decodeFrame(path, 1);
+        ASSERT_TRUE(frame.valid);
+        for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 3] = 255;
+        EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), image.rgba)
+            << options.tiled;
+    }
+}
+
+TEST(DecodeTiff, ClaimedSizeBeyondMemoryThrowsAndTheCacheStoresInvalid) {
+    // A hand-made header claiming 2^31 - 1 pixels on each side and one byte of data: the size
+    // is checked before anything is allocated.
+    std::string file = handMadeTiff(0x7FFFFFFF, 0x7FFFFFFF, 8, 1, "x");
+    TempDir dir;
+    std::string path = dir.file("huge.tif");
+    writeFile(path, file);
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(probeImageSize(path, width, height));
+    EXPECT_EQ(width, 0x7FFFFFFF);
+    EXPECT_THROW(decodeFrame(path, 1), std::bad_alloc);
+
+    FrameCache cache;
+    const FrameImage* frame = getFrame(cache, {path}, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->valid);
+    EXPECT_EQ(cache.cacheBytes, 0u);
+}
+
+TEST(DecodeTiff, FailedScanlineReadDiscardsTheWholeFrame) {
+    // 16-bit, 2 x 4 pixels, one strip of 16 bytes of which the file holds 6.
+    TempDir dir;
+    std::string path = dir.file("short.tif");
+    writeFile(path, handMadeTiff(2, 4, 16, 16, std::string(6, '\x40')));
+    FrameImage frame = decodeFrame(path, 1);
+    EXPECT_FALSE(frame.valid);
+    EXPECT_EQ(frame.width, 0);
+}
