@@ -1,0 +1,246 @@
+// The colour pipeline on the real GL: known colours drawn through the display program under a
+// table of settings, compared with a CPU rendition of the same formulas.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/viewer_state.h"
+#include "render/render.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/window_harness.h"
+
+namespace {
+
+struct Settings {
+    const char* name;
+    float hue = 0, saturation = 1, brightness = 1, contrast = 1, gamma = 1;
+    int channel = 0;
+    float value = 1;
+};
+
+const uint8_t testColours[][4] = {
+    {0, 0, 0, 255},     {128, 128, 128, 255}, {255, 255, 255, 255}, {255, 0, 0, 255},
+    {0, 255, 0, 200},   {0, 0, 255, 128},     {200, 100, 50, 255},  {30, 180, 220, 77},
+    {255, 128, 0, 0},   {90, 20, 160, 255},   {10, 10, 11, 255},    {250, 245, 5, 30},
+    {64, 200, 64, 255}, {1, 0, 0, 255},       {254, 254, 254, 255},
+};
+constexpr int colourCount = sizeof testColours / sizeof testColours[0];
+constexpr int block = 4;  // each colour fills a block, so linear filtering sees only it
+
+float flooredMod(float a, float b) { return a - b * std::floor(a / b); }
+
+// The pipeline as the program's users are promised it, step by step, in 32-bit floats.
+void cpuPipeline(const uint8_t* in, const Settings& s, float out[3]) {
+    float r = in[0] / 255.0f * s.brightness, g = in[1] / 255.0f * s.brightness,
+          b = in[2] / 255.0f * s.brightness;
+    float cmax = std::max({r, g, b}), cmin = std::min({r, g, b}), delta = cmax - cmin;
+    float h = 0;
+    if (delta > 0.0001f) {
+        if (cmax == r)
+            h = 60 * flooredMod((g - b) / delta + 6, 6);
+        else if (cmax == g)
+            h = 60 * ((b - r) / delta + 2);
+        else
+            h = 60 * ((r - g) / delta + 4);
+    }
+    float sat = cmax > 0.0001f ? delta / cmax : 0, v = cmax;
+    h = flooredMod(h + s.hue + 3600, 360);
+    sat = std::clamp(sat * s.saturation, 0.0f, 1.0f);
+    v = std::clamp(v * s.value, 0.0f, 1.0f);
+    float k = v * sat, h2 = h / 60, x = k * (1 - std::fabs(flooredMod(h2, 2) - 1)), m = v - k;
+    float rgb[3];
+    if (h2 < 1)
+        rgb[0] = k, rgb[1] = x, rgb[2] = 0;
+    else if (h2 < 2)
+        rgb[0] = x, rgb[1] = k, rgb[2] = 0;
+    else if (h2 < 3)
+        rgb[0] = 0, rgb[1] = k, rgb[2] = x;
+    else if (h2 < 4)
+        rgb[0] = 0, rgb[1] = x, rgb[2] = k;
+    else if (h2 < 5)
+        rgb[0] = x, rgb[1] = 0, rgb[2] = k;
+    else
+        rgb[0] = k, rgb[1] = 0, rgb[2] = x;
+    for (float& c : rgb) {
+        c = std::clamp((c + m - 0.5f) * s.contrast + 0.5f, 0.0f, 1.0f);
+        c = std::pow(std::max(c, 0.0f), 1.0f / std::max(s.gamma, 0.001f));
+    }
+    for (int i = 0; i < 3; ++i) {
+        switch (s.channel) {
+            case 1:
+                out[i] = rgb[0];
+                break;
+            case 2:
+                out[i] = rgb[1];
+                break;
+            case 3:
+                out[i] = rgb[2];
+                break;
+            case 4:
+                out[i] = in[3] / 255.0f;
+                break;
+            default:
+                out[i] = rgb[i];
+        }
+    }
+}
+
+TestImage colourStrip() {
+    TestImage image{colourCount * block, block,
+                    std::vector<uint8_t>(static_cast<size_t>(colourCount) * block * block * 4)};
+    for (int y = 0; y < block; ++y)
+        for (int x = 0; x < image.width; ++x)
+            std::copy_n(testColours[x / block], 4, image.at(x, y));
+    return image;
+}
+
+void applySettings(const Settings& s) {
+    gViewer.hue = s.hue;
+    gViewer.saturation = s.saturation;
+    gViewer.value = s.value;
+    gViewer.brightness = s.brightness;
+    gViewer.contrast = s.contrast;
+    gViewer.gamma = s.gamma;
+    gViewer.channelMode = s.channel;
+}
+
+class DisplayProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        gViewer = ViewerState();
+        window = std::make_unique<TestGlWindow>(400, 250);
+        ASSERT_TRUE(window->ready) << "no OpenGL 3.3 core context";
+    }
+    void TearDown() override { window.reset(); }
+    std::unique_ptr<TestGlWindow> window;
+};
+
+}  // namespace
+
+TEST_F(DisplayProgram, ColourPipelineMatchesTheFormulas) {
+    const Settings table[] = {
+        {"neutral"},
+        {"hue +180", 180},
+        {"hue -180", -180},
+        {"hue 90", 90},
+        {"saturation 0", 0, 0},
+        {"saturation 3", 0, 3},
+        {"brightness 3 clips the value", 0, 1, 3},
+        {"brightness 0.5", 0, 1, 0.5f},
+        {"contrast 0", 0, 1, 1, 0},
+        {"contrast 2", 0, 1, 1, 2},
+        {"gamma 0.1", 0, 1, 1, 1, 0.1f},
+        {"gamma 4", 0, 1, 1, 1, 4},
+        {"gamma below 0.001", 0, 1, 1, 1, 0.00001f},
+        {"channel R", 0, 1, 1, 1, 1, 1},
+        {"channel G", 0, 1, 1, 1, 1, 2},
+        {"channel B", 0, 1, 1, 1, 1, 3},
+        {"channel A", 0, 1, 1, 1, 1, 4},
+        {"unknown channel as RGB", 0, 1, 1, 1, 1, 9},
+        {"everything at once", -45, 1.5f, 1.2f, 1.3f, 2.2f, 0},
+        {"value 0.5", 0, 1, 1, 1, 1, 0, 0.5f},
+    };
+    TestImage strip = colourStrip();
+    std::vector<FrameImage> frames;
+    frames.push_back(frameFrom(strip));
+    openCachedFrames(std::move(frames));
+    // A single frame at 1:1, centred in the 200 pixels above the 50-pixel panel.
+    const int left = (400 - strip.width) / 2, top = (200 - strip.height) / 2;
+
+    for (const Settings& s : table) {
+        SCOPED_TRACE(s.name);
+        applySettings(s);
+        window->fill(1, 0, 1);
+        presentFrame();
+        for (int i = 0; i < colourCount; ++i) {
+            float expected[3];
+            cpuPipeline(testColours[i], s, expected);
+            RgbaPixel p = window->pixel(left + i * block + block / 2, top + block / 2);
+            const int got[3] = {p.r, p.g, p.b};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], std::lround(expected[c] * 255), 2)
+                    << "colour " << i << " channel " << c;
+        }
+        // Outside the image the area is opaque black, whatever the adjustments.
+        RgbaPixel outside = window->pixel(left - 3, top + 1);
+        EXPECT_EQ(outside.r + outside.g + outside.b, 0);
+    }
+}
+
+TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
+    std::vector<FrameImage> frames;
+    frames.push_back(frameFrom(colourStrip()));
+    openCachedFrames(std::move(frames));
+    const int top = (200 - block) / 2 + 1, left = (400 - colourCount * block) / 2 + 1;
+    for (float hue : {-180.0f, -90.0f, 45.0f, 180.0f}) {
+        gViewer.hue = hue;
+        gViewer.saturation = 3;
+        presentFrame();
+        RgbaPixel black = window->pixel(left, top);
+        RgbaPixel grey = window->pixel(left + block, top);
+        EXPECT_EQ(black.r + black.g + black.b, 0) << hue;
+        EXPECT_NEAR(grey.r, 128, 1) << hue;
+        EXPECT_EQ(grey.r, grey.g) << hue;
+        EXPECT_EQ(grey.g, grey.b) << hue;
+    }
+}
+
+TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
+    const char* names[uniformSlotCount] = {"uScale", "uOffset", "uTex",      "uHue",   "uSat",
+                                           "uVal",   "uBright", "uContrast", "uGamma", "uChannel"};
+    const DisplayResources& gpu = gViewer.display;
+    EXPECT_TRUE(gpu.glResourcesReady);
+    EXPECT_NE(gpu.vertexArrayId, 0u);
+    for (int slot = 0; slot < uniformSlotCount; ++slot) {
+        EXPECT_NE(gpu.uniformLocations[slot], -1) << names[slot];
+        EXPECT_EQ(gpu.uniformLocations[slot],
+                  glGetUniformLocation(gpu.displayProgramId, names[slot]))
+            << names[slot];
+    }
+}
+
+TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
+    releaseDisplayResources();
+    const std::string vertex = displayShaderSource(GL_VERTEX_SHADER);
+    const char* notGlsl = "#version 330 core\nthis is not a shader;\n";
+    const char* noMain = "#version 330 core\nout vec4 fragColor;\nvoid notMain() {}\n";
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {notGlsl, displayShaderSource(GL_FRAGMENT_SHADER), "[Renderer] Shader compile error: "},
+        {vertex.c_str(), notGlsl, "[Renderer] Shader compile error: "},
+        {vertex.c_str(), noMain, "[Renderer] Link error: "},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(createDisplayProgramFrom(c.vertex, c.fragment));
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.rfind(c.logLine, 0), 0u) << log;
+        EXPECT_EQ(log.back(), '\n');
+        EXPECT_FALSE(gViewer.display.glResourcesReady);
+        EXPECT_EQ(gViewer.display.displayProgramId, 0u);
+        EXPECT_EQ(gViewer.display.vertexArrayId, 0u);
+    }
+
+    // Presenting without the program draws nothing.
+    std::vector<FrameImage> frames;
+    frames.push_back(frameFrom(solidImage(8, 8, 255, 255, 255)));
+    openCachedFrames(std::move(frames));
+    window->fill(0, 0, 1);
+    presentFrame();
+    RgbaPixel p = window->pixel(200, 100);
+    EXPECT_EQ(p.b, 255);
+    EXPECT_EQ(p.r, 0);
+
+    ASSERT_TRUE(createDisplayProgram());
+    releaseDisplayResources();
+    releaseDisplayResources();  // a second release finds nothing to delete
+    EXPECT_FALSE(gViewer.display.glResourcesReady);
+}

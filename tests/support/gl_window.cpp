@@ -1,0 +1,114 @@
+#include "tests/support/gl_window.h"
+
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+#include "render/render.h"
+
+TestGlWindow::TestGlWindow(int width, int height) {
+    if (!std::getenv("DISPLAY") || !glfwInit()) return;
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    GLFWwindow* window = glfwCreateWindow(width, height, "Kinetto test", nullptr, nullptr);
+    if (!window) {
+        glfwTerminate();
+        return;
+    }
+    gViewer.window = window;
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    if (epoxy_gl_version() < 33 || !createDisplayProgram()) return;
+    resize(width, height);
+    ready = true;
+}
+
+TestGlWindow::~TestGlWindow() {
+    if (!gViewer.window) return;
+    clearFrameCache();
+    releaseDisplayResources();
+    glfwDestroyWindow(gViewer.window);
+    gViewer.window = nullptr;
+    glfwTerminate();
+}
+
+void TestGlWindow::resize(int width, int height) {
+    glfwSetWindowSize(gViewer.window, width, height);
+    for (int i = 0; i < 200; ++i) {
+        glfwPollEvents();
+        int w = 0, h = 0;
+        glfwGetFramebufferSize(gViewer.window, &w, &h);
+        if (w == width && h == height) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<uint8_t> TestGlWindow::readBack(int& width, int& height) const {
+    glfwGetFramebufferSize(gViewer.window, &width, &height);
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&bottomUp[(height - 1 - y) * row], row, &topDown[y * row]);
+    return topDown;
+}
+
+RgbaPixel TestGlWindow::pixel(int x, int y) const {
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(gViewer.window, &width, &height);
+    uint8_t p[4] = {};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void TestGlWindow::fill(float r, float g, float b) {
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(gViewer.window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void openCachedFrames(std::vector<FrameImage> frames) {
+    ViewerState& v = gViewer;
+    clearFrameCache();
+    v.framePaths.assign(frames.size(), std::string("/nonexistent/cached-by-the-test.png"));
+    v.frameCount = static_cast<int32_t>(frames.size());
+    v.currentFrame = 0;
+    v.inFrame = 0;
+    v.outFrame = v.frameCount - 1;
+    v.nativeWidth = v.nativeHeight = 0;
+    if (!frames.empty() && frames[0].valid) {
+        v.nativeWidth = frames[0].width;
+        v.nativeHeight = frames[0].height;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        int32_t index = static_cast<int32_t>(i);
+        v.cache.cacheBytes += static_cast<uint64_t>(frames[i].width) * frames[i].height * 4;
+        v.cache.cacheEntries.emplace(index, std::move(frames[i]));
+        v.cache.lruOrder.push_back(index);
+    }
+}
+
+FrameImage frameFrom(const TestImage& image) {
+    FrameImage frame;
+    frame.pixels = image.rgba;
+    frame.width = image.width;
+    frame.height = image.height;
+    frame.valid = true;
+    return frame;
+}
