@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -14,16 +15,31 @@
 #include "cache/frame_cache.h"
 #include "render/render.h"
 
+namespace {
+
+// One connection to the display for the whole test program: opening and closing it for every
+// test now and then failed to connect on a busy shared display.
+bool initialiseGlfwOnce() {
+    static const bool initialised = [] {
+        glfwSetErrorCallback([](int code, const char* text) {
+            std::fprintf(stderr, "GLFW error %d: %s\n", code, text);
+        });
+        if (!std::getenv("DISPLAY") || !glfwInit()) return false;
+        std::atexit(glfwTerminate);
+        return true;
+    }();
+    return initialised;
+}
+
+}  // namespace
+
 TestGlWindow::TestGlWindow(int width, int height) {
-    if (!std::getenv("DISPLAY") || !glfwInit()) return;
+    if (!initialiseGlfwOnce()) return;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     GLFWwindow* window = glfwCreateWindow(width, height, "Kinetto test", nullptr, nullptr);
-    if (!window) {
-        glfwTerminate();
-        return;
-    }
+    if (!window) return;
     gViewer.window = window;
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
@@ -38,7 +54,6 @@ TestGlWindow::~TestGlWindow() {
     releaseDisplayResources();
     glfwDestroyWindow(gViewer.window);
     gViewer.window = nullptr;
-    glfwTerminate();
 }
 
 void TestGlWindow::resize(int width, int height) {
