@@ -31,6 +31,58 @@ void MemIStream::seekg(uint64_t pos) { position = pos; }
 
 namespace {
 
+// Reads a NUL-terminated name of at most `longest` characters at `at`; false when the bytes
+// do not hold one.
+bool skipName(const uint8_t* bytes, size_t length, size_t& at, size_t longest) {
+    for (size_t i = 0; i <= longest && at + i < length; ++i)
+        if (bytes[at + i] == 0) {
+            at += i + 1;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+// The library sizes a header attribute's storage from the size field alone, before it reads
+// the value: a string attribute of a 600-byte file claiming 2 GB made it fill 2 GB of memory
+// and spend ten seconds before the read hit the end of the file (found by fuzzing). A value
+// cannot be longer than the rest of the file, so such a file is refused here. Anything this
+// walk does not understand is left for the library to judge.
+bool exrAttributesFitFile(const uint8_t* bytes, size_t length) {
+    if (length < 8) return true;
+    const uint32_t versionField = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 |
+                                  uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+    const size_t longestName = (versionField & 0x400) ? 255 : 31;  // the long-names flag
+    const bool multiPart = (versionField & 0x1000) != 0;
+    size_t at = 8;
+    for (;;) {  // headers
+        size_t attributes = 0;
+        for (;;) {  // attributes, up to an empty name
+            if (at >= length) return true;
+            if (bytes[at] == 0) {
+                ++at;
+                break;
+            }
+            if (!skipName(bytes, length, at, longestName)) return true;  // name
+            if (!skipName(bytes, length, at, longestName)) return true;  // type
+            if (length - at < 4) return true;
+            const int32_t size =
+                static_cast<int32_t>(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                                     uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+            at += 4;
+            if (size < 0) return true;
+            if (static_cast<size_t>(size) > length - at) return false;
+            at += static_cast<size_t>(size);
+            ++attributes;
+        }
+        // A multi-part file lists its headers up to an empty one; others have one header.
+        if (!multiPart || attributes == 0) return true;
+    }
+}
+
+namespace {
+
 // Extent of an inclusive range of data-window coordinates; 0 when it is empty or does not fit
 // a frame's 32-bit side.
 int32_t windowExtent(int minimum, int maximum) {
@@ -41,12 +93,9 @@ int32_t windowExtent(int minimum, int maximum) {
 void convertRgbaRow(const Imf::Rgba* source, size_t count, uint8_t* out) {
     const uint8_t* colour = exrColourTable();
     const uint8_t* alpha = exrAlphaTable();
-    for (size_t i = 0; i < count; ++i, out += 4) {
-        out[0] = colour[source[i].r.bits()];
-        out[1] = colour[source[i].g.bits()];
-        out[2] = colour[source[i].b.bits()];
-        out[3] = alpha[source[i].a.bits()];
-    }
+    for (size_t i = 0; i < count; ++i, out += 4)
+        storeRgba(out, colour[source[i].r.bits()], colour[source[i].g.bits()],
+                  colour[source[i].b.bits()], alpha[source[i].a.bits()]);
 }
 
 // Rows read per call: a band of halves small enough to stay in the processor's cache between
@@ -58,6 +107,7 @@ constexpr int64_t kBandRows = 32;
 
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length) {
     FrameImage frame;
+    if (!exrAttributesFitFile(bytes, length)) return frame;
     try {
         MemIStream stream(bytes, length);
         Imf::RgbaInputFile file(stream, Imf::globalThreadCount());
@@ -97,4 +147,24 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length) {
 
 FrameImage decodeExr(const std::vector<uint8_t>& bytes) {
     return decodeExrBytes(bytes.data(), bytes.size());
+}
+
+bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height) {
+    if (!exrAttributesFitFile(bytes, length)) return false;
+    try {
+        MemIStream stream(bytes, length);
+        Imf::RgbaInputFile file(stream, Imf::globalThreadCount());
+        const Imath::Box2i& window = file.dataWindow();
+        int64_t w = static_cast<int64_t>(window.max.x) - window.min.x + 1;
+        int64_t h = static_cast<int64_t>(window.max.y) - window.min.y + 1;
+        // An extent beyond 32 bits is no size at all; an inverted window is kept as it came.
+        if (w > INT32_MAX || h > INT32_MAX || w < INT32_MIN || h < INT32_MIN) return false;
+        width = static_cast<int32_t>(w);
+        height = static_cast<int32_t>(h);
+    } catch (...) {
+        width = 0;
+        height = 0;
+        return false;
+    }
+    return width > 0 && height > 0;
 }

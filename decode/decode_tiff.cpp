@@ -55,38 +55,27 @@ void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samples
         case 0:
         case 1:
             for (uint32_t x = 0; x < width; ++x, out += 4) {
-                uint8_t grey = colour[samples[x * step]];
-                out[0] = grey;
-                out[1] = grey;
-                out[2] = grey;
-                out[3] = 255;
+                const uint8_t grey = colour[samples[x * step]];
+                storeRgba(out, grey, grey, grey, 255);
             }
             break;
         case 2:
             for (uint32_t x = 0; x < width; ++x, out += 4) {
                 const uint16_t* s = samples + x * step;
-                out[0] = colour[s[0]];
-                out[1] = colour[s[1]];
-                out[2] = out[0];
-                out[3] = 255;
+                const uint8_t red = colour[s[0]];
+                storeRgba(out, red, colour[s[1]], red, 255);
             }
             break;
         case 3:
             for (uint32_t x = 0; x < width; ++x, out += 4) {
                 const uint16_t* s = samples + x * step;
-                out[0] = colour[s[0]];
-                out[1] = colour[s[1]];
-                out[2] = colour[s[2]];
-                out[3] = 255;
+                storeRgba(out, colour[s[0]], colour[s[1]], colour[s[2]], 255);
             }
             break;
         default:
             for (uint32_t x = 0; x < width; ++x, out += 4) {
                 const uint16_t* s = samples + x * step;
-                out[0] = colour[s[0]];
-                out[1] = colour[s[1]];
-                out[2] = colour[s[2]];
-                out[3] = alpha[s[3]];
+                storeRgba(out, colour[s[0]], colour[s[1]], colour[s[2]], alpha[s[3]]);
             }
             break;
     }

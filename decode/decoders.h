@@ -24,3 +24,8 @@ FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length);
 FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length);
 // Never throws.
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length);
+// The data window's extents into width and height (kept even when not positive); true when
+// both are above 0. On failure both are 0, except as noted. Never throws.
+bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height);
+// False for an OpenEXR file that names a header attribute longer than the rest of the file.
+bool exrAttributesFitFile(const uint8_t* bytes, size_t length);

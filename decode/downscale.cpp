@@ -17,19 +17,45 @@ struct ReductionShape {
 };
 
 // The fixed-size blocks of the factors the Open dialog offers: sums fit 16 bits and the
-// division by a constant becomes a shift.
+// division by a constant becomes a shift. Two ways, each the faster one for its factor.
+
+// Factor 2: each output byte straight from its four source bytes.
+void reducePairs(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
+    const size_t sourceStride = shape.sourceWidth * 4;
+    for (size_t y = 0; y < shape.outHeight; ++y) {
+        const uint8_t* top = source + y * 2 * sourceStride;
+        const uint8_t* bottom = top + sourceStride;
+        uint8_t* outRow = out + y * shape.outWidth * 4;
+        for (size_t x = 0; x < shape.outWidth; ++x)
+            for (size_t c = 0; c < 4; ++c) {
+                const size_t at = x * 8 + c;
+                unsigned sum = top[at] + top[at + 4] + bottom[at] + bottom[at + 4];
+                outRow[x * 4 + c] = static_cast<uint8_t>(sum / 4);
+            }
+    }
+}
+
+// Larger blocks: each output row first sums its Span source rows column by column (a plain
+// loop the compiler vectorises), then each run of Span columns.
 template <size_t Span>
 void reduceSquareBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
     const size_t sourceStride = shape.sourceWidth * 4;
+    const size_t usedBytes = shape.outWidth * Span * 4;
+    std::vector<uint16_t> columnSums(usedBytes);
     for (size_t y = 0; y < shape.outHeight; ++y) {
         const uint8_t* blockTop = source + y * Span * sourceStride;
+        for (size_t i = 0; i < usedBytes; ++i) columnSums[i] = blockTop[i];
+        for (size_t dy = 1; dy < Span; ++dy) {
+            const uint8_t* row = blockTop + dy * sourceStride;
+            for (size_t i = 0; i < usedBytes; ++i)
+                columnSums[i] = static_cast<uint16_t>(columnSums[i] + row[i]);
+        }
         uint8_t* outRow = out + y * shape.outWidth * 4;
-        for (size_t x = 0; x < shape.outWidth; ++x) {
+        const uint16_t* sums = columnSums.data();
+        for (size_t x = 0; x < shape.outWidth; ++x, sums += Span * 4) {
             for (size_t c = 0; c < 4; ++c) {
                 unsigned sum = 0;
-                for (size_t dy = 0; dy < Span; ++dy)
-                    for (size_t dx = 0; dx < Span; ++dx)
-                        sum += blockTop[dy * sourceStride + (x * Span + dx) * 4 + c];
+                for (size_t dx = 0; dx < Span; ++dx) sum += sums[dx * 4 + c];
                 outRow[x * 4 + c] = static_cast<uint8_t>(sum / (Span * Span));
             }
         }
@@ -72,7 +98,7 @@ void downscaleFrame(FrameImage& frame, int32_t factor) {
 
     ByteBuffer reduced = ByteBuffer::allocate(frameByteCount(shape.outWidth, shape.outHeight));
     if (shape.spanX == 2 && shape.spanY == 2)
-        reduceSquareBlocks<2>(frame.pixels.data(), reduced.data(), shape);
+        reducePairs(frame.pixels.data(), reduced.data(), shape);
     else if (shape.spanX == 4 && shape.spanY == 4)
         reduceSquareBlocks<4>(frame.pixels.data(), reduced.data(), shape);
     else

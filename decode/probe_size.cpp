@@ -1,33 +1,11 @@
-#include <OpenEXR/ImfRgbaFile.h>
-#include <OpenEXR/ImfThreading.h>
 #include <stb_image.h>
 #include <tiffio.h>
 
 #include <climits>
 
 #include "decode/decoders.h"
-#include "decode/mem_istream.h"
 
 namespace {
-
-bool probeExr(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
-    try {
-        MemIStream stream(bytes.data(), bytes.size());
-        Imf::RgbaInputFile file(stream, Imf::globalThreadCount());
-        const Imath::Box2i& window = file.dataWindow();
-        int64_t w = static_cast<int64_t>(window.max.x) - window.min.x + 1;
-        int64_t h = static_cast<int64_t>(window.max.y) - window.min.y + 1;
-        // An extent beyond 32 bits is no size at all; an inverted window is kept as it came.
-        if (w > INT32_MAX || h > INT32_MAX || w < INT32_MIN || h < INT32_MIN) return false;
-        width = static_cast<int32_t>(w);
-        height = static_cast<int32_t>(h);
-    } catch (...) {
-        width = 0;
-        height = 0;
-        return false;
-    }
-    return width > 0 && height > 0;
-}
 
 bool probeTiff(const std::string& path, int32_t& width, int32_t& height) {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
@@ -51,7 +29,7 @@ bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probe
     if (bytes.empty()) return false;
     switch (recogniseImageFamily(bytes.data(), bytes.size())) {
         case ImageFamily::Exr:
-            return probeExr(bytes, probeWidth, probeHeight);
+            return probeExrBytes(bytes.data(), bytes.size(), probeWidth, probeHeight);
         case ImageFamily::Tiff:
             return probeTiff(path, probeWidth, probeHeight);
         case ImageFamily::Jpeg:

@@ -4,6 +4,7 @@
 // one of the 65 536 possible inputs, so a decode pays one lookup per sample instead of a powf.
 
 #include <cstdint>
+#include <cstring>
 
 // 1.0f / 2.2f rounded once in single precision (0.45454544, bits 0x3EE8BA2E): the encoding
 // gamma both curves use. It is not the float nearest to 1/2.2, and the output bytes depend on it.
@@ -24,3 +25,17 @@ const uint8_t* exrColourTable();
 const uint8_t* exrAlphaTable();
 const uint8_t* tiff16ColourTable();
 const uint8_t* tiff16AlphaTable();
+
+// One RGBA8 pixel in a single 32-bit store: the conversion loops run at memory speed, and four
+// separate byte stores measurably slowed them.
+inline void storeRgba(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint32_t word = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+    std::memcpy(out, &word, sizeof word);
+#else
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = a;
+#endif
+}

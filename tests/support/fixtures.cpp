@@ -2,6 +2,7 @@
 
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 #include <stb_image_write.h>
 #include <tiffio.h>
@@ -11,9 +12,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/temp_dir.h"
-
 namespace {
+
+// The benchmarks link this file alone, without the temporary-directory helpers.
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
 
 std::vector<uint8_t> packChannels(const TestImage& image, int channels) {
     std::vector<uint8_t> packed;
@@ -42,8 +48,7 @@ bool removeTiffTag(const std::string& path, uint16_t tag) {
         if (u16(entry) == tag) {
             uint16_t renamed = static_cast<uint16_t>(tag - 1);
             std::memcpy(&bytes[entry], &renamed, 2);
-            writeFile(path, bytes);
-            return true;
+            return writeBytes(path, bytes);
         }
     }
     return false;
@@ -102,7 +107,7 @@ bool writeJpeg(const std::string& path, const TestImage& image, int quality, boo
     unsigned long jpegSize = 0;
     bool ok = tjCompress2(handle, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &jpeg,
                           &jpegSize, subsampled ? TJSAMP_420 : TJSAMP_444, quality, 0) == 0;
-    if (ok) writeFile(path, std::string(reinterpret_cast<char*>(jpeg), jpegSize));
+    if (ok) ok = writeBytes(path, std::string(reinterpret_cast<char*>(jpeg), jpegSize));
     tjFree(jpeg);
     tjDestroy(handle);
     return ok;
@@ -197,6 +202,8 @@ bool writeExr(const std::string& path, int width, int height, const std::vector<
     try {
         Imf::Header header(displayWindow, dataWindow);
         header.compression() = static_cast<Imf::Compression>(options.compression);
+        if (!options.comments.empty())
+            header.insert("comments", Imf::StringAttribute(options.comments));
         Imf::RgbaChannels channels = options.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB;
         Imf::Rgba* base =
             pixels.data() - (static_cast<ptrdiff_t>(options.dataMinY) * width + options.dataMinX);

@@ -53,6 +53,7 @@ struct ExrOptions {
     bool alpha = true;      // false: R, G and B only
     int compression = 3;    // OpenEXR's Compression value: 0 none, 3 ZIP, 4 PIZ
     bool tiled = false;     // 32 x 32 tiles
+    std::string comments;   // when not empty, a "comments" string attribute
 };
 // Half-float OpenEXR from `rgba`: width * height * 4 floats, rows top to bottom.
 bool writeExr(const std::string& path, int width, int height, const std::vector<float>& rgba,

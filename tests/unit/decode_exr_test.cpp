@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cache/frame_cache.h"
+#include "decode/decoders.h"
 #include "decode/frame_image.h"
 #include "decode/mem_istream.h"
 #include "tests/support/fixtures.h"
@@ -168,4 +169,33 @@ TEST(DecodeExr, DamagedFilesAreInvalidAndNeverThrow) {
     EXPECT_FALSE(frame->valid);
     EXPECT_EQ(cache.cacheBytes, 0u);
     EXPECT_EQ(cache.cacheEntries.size(), 1u);
+}
+
+TEST(DecodeExr, AttributeLongerThanTheFileIsRefusedBeforeTheLibraryAllocatesIt) {
+    // Found by fuzzing: a string attribute whose size field claims 2 GB in a file of a few
+    // hundred bytes made the library fill 2 GB of memory before it found the file too short.
+    TempDir dir;
+    std::string good = dir.file("good.exr");
+    ExrOptions options;
+    options.comments = "a comment the walk over the header has to step over";
+    ASSERT_TRUE(writeExr(good, 4, 3, coordinateImage(4, 3), options));
+    FrameImage frame = decodeFile(good);
+    ASSERT_TRUE(frame.valid);
+    int32_t width = 0, height = 0;
+    EXPECT_TRUE(probeImageSize(good, width, height));
+
+    std::string bytes = readWholeFile(good);
+    const std::string name("comments\0string\0", 16);
+    size_t sizeField = bytes.find(name) + name.size();
+    ASSERT_NE(bytes.find(name), std::string::npos);
+    const char claim[4] = {'\xFF', '\xFF', '\xFF', '\x7F'};
+    bytes.replace(sizeField, 4, claim, 4);
+    auto raw = [](const std::string& b) { return reinterpret_cast<const uint8_t*>(b.data()); };
+    EXPECT_TRUE(exrAttributesFitFile(raw(readWholeFile(good)), readWholeFile(good).size()));
+    EXPECT_FALSE(exrAttributesFitFile(raw(bytes), bytes.size()));
+    std::string hostile = dir.file("hostile.exr");
+    writeFile(hostile, bytes);
+    EXPECT_FALSE(decodeFile(hostile).valid);
+    EXPECT_FALSE(probeImageSize(hostile, width, height));
+    EXPECT_EQ(width, 0);
 }

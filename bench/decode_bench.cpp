@@ -1,0 +1,302 @@
+// Decoding against the bare library calls on the same bytes, the reduction against a memcpy of
+// the frame, and a cache hit. Prints a table of ratios after the runs:
+//   build/decode_bench --benchmark_min_time=0.5
+#include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfThreading.h>
+#include <benchmark/benchmark.h>
+#include <stb_image.h>
+#include <tiffio.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cache/frame_cache.h"
+#include "decode/frame_image.h"
+#include "decode/mem_istream.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+enum class Library { StbImage, TurboJpeg, TiffRgba, TiffScanlines, OpenExr };
+
+struct Sample {
+    std::string name;
+    Library library;
+    std::string path;
+    std::string bytes;
+};
+
+std::string gDir;
+std::vector<Sample> gSamples;
+
+// A frame that compresses like a render: smooth light with a little grain.
+float lightAt(int x, int y, int width, int height, int channel, uint32_t& noise) {
+    noise = noise * 1664525u + 1013904223u;
+    float grain = static_cast<float>(noise >> 24) / 255.0f - 0.5f;
+    float u = static_cast<float>(x) / static_cast<float>(width);
+    float v = static_cast<float>(y) / static_cast<float>(height);
+    float base = channel == 0 ? u : channel == 1 ? v : 0.5f + 0.5f * std::sin(6 * u + 3 * v);
+    return std::fmax(0.0f, base + grain * 0.03f);
+}
+
+TestImage renderLike8(int width, int height) {
+    TestImage image = solidImage(width, height, 0, 0, 0);
+    uint32_t noise = 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.at(x, y)[c] = static_cast<uint8_t>(
+                    std::fmin(255.0f, lightAt(x, y, width, height, c, noise) * 255.0f));
+    return image;
+}
+
+std::vector<float> renderLikeFloat(int width, int height, int channels, float scale) {
+    std::vector<float> out;
+    out.reserve(static_cast<size_t>(width) * height * channels);
+    uint32_t noise = 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                out.push_back(c == 3 ? 1.0f : lightAt(x, y, width, height, c, noise) * scale);
+    return out;
+}
+
+void addSample(const std::string& name, Library library, bool written) {
+    if (!written) {
+        std::fprintf(stderr, "could not write %s\n", name.c_str());
+        std::exit(1);
+    }
+    std::string path = gDir + "/" + name;
+    gSamples.push_back({name, library, path, readWholeFile(path)});
+}
+
+void writeSamples() {
+    gDir = (std::filesystem::temp_directory_path() / "kinetto-decode-bench").string();
+    std::filesystem::create_directories(gDir);
+    auto at = [](const char* name) { return gDir + "/" + name; };
+    const int w = 1920, h = 1080;
+    TestImage hd = renderLike8(w, h);
+    TestImage uhd = renderLike8(2 * w, 2 * h);
+    addSample("png_rgb", Library::StbImage, writePng(at("png_rgb"), hd, 3));
+    addSample("png_rgba", Library::StbImage, writePng(at("png_rgba"), hd, 4));
+    addSample("jpeg", Library::TurboJpeg, writeJpeg(at("jpeg"), hd, 90, true));
+    addSample("jpeg_4k", Library::TurboJpeg, writeJpeg(at("jpeg_4k"), uhd, 90, true));
+    std::vector<uint16_t> samples8, samples16;
+    std::vector<float> light = renderLikeFloat(w, h, 3, 1.0f);
+    for (size_t i = 0; i < light.size(); ++i) {
+        samples8.push_back(hd.rgba[(i / 3) * 4 + i % 3]);
+        samples16.push_back(static_cast<uint16_t>(std::fmin(light[i], 1.0f) * 65535.0f));
+    }
+    TiffOptions tiff;
+    tiff.samplesPerPixel = 3;
+    tiff.rowsPerStrip = 16;
+    addSample("tiff8_none", Library::TiffRgba, writeTiff(at("tiff8_none"), w, h, samples8, tiff));
+    tiff.compression = COMPRESSION_LZW;
+    addSample("tiff8_lzw", Library::TiffRgba, writeTiff(at("tiff8_lzw"), w, h, samples8, tiff));
+    tiff.bitsPerSample = 16;
+    tiff.compression = COMPRESSION_NONE;
+    addSample("tiff16_none", Library::TiffScanlines,
+              writeTiff(at("tiff16_none"), w, h, samples16, tiff));
+    tiff.compression = COMPRESSION_ADOBE_DEFLATE;
+    addSample("tiff16_zip", Library::TiffScanlines,
+              writeTiff(at("tiff16_zip"), w, h, samples16, tiff));
+    std::vector<float> hdr = renderLikeFloat(w, h, 4, 4.0f);
+    ExrOptions zip, piz;
+    piz.compression = 4;
+    addSample("exr_zip", Library::OpenExr, writeExr(at("exr_zip"), w, h, hdr, zip));
+    addSample("exr_piz", Library::OpenExr, writeExr(at("exr_piz"), w, h, hdr, piz));
+    addSample(
+        "exr_zip_4k", Library::OpenExr,
+        writeExr(at("exr_zip_4k"), 2 * w, 2 * h, renderLikeFloat(2 * w, 2 * h, 4, 4.0f), zip));
+    addSample("hdr", Library::StbImage, writeHdr(at("hdr"), w, h, light));
+}
+
+// The library's own decode of bytes already in memory (libtiff: of the file by path, as in
+// the viewer), into a freshly allocated frame as the viewer needs one.
+void libraryDecode(const Sample& s) {
+    auto bytes = reinterpret_cast<const uint8_t*>(s.bytes.data());
+    switch (s.library) {
+        case Library::StbImage: {
+            int w, h, n;
+            stbi_uc* rgba =
+                stbi_load_from_memory(bytes, static_cast<int>(s.bytes.size()), &w, &h, &n, 4);
+            benchmark::DoNotOptimize(rgba);
+            stbi_image_free(rgba);
+            break;
+        }
+        case Library::TurboJpeg: {
+            tjhandle handle = tjInitDecompress();
+            int w, h, sub, cs;
+            tjDecompressHeader3(handle, bytes, s.bytes.size(), &w, &h, &sub, &cs);
+            auto* rgba = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4));
+            tjDecompress2(handle, bytes, s.bytes.size(), rgba, w, 0, h, TJPF_RGBA, TJFLAG_FASTDCT);
+            benchmark::DoNotOptimize(rgba);
+            std::free(rgba);
+            tjDestroy(handle);
+            break;
+        }
+        case Library::TiffRgba: {
+            TIFF* tiff = TIFFOpen(s.path.c_str(), "r");
+            uint32_t w = 0, h = 0;
+            TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+            TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+            auto* raster = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
+            TIFFReadRGBAImageOriented(tiff, w, h, raster, ORIENTATION_TOPLEFT, 0);
+            benchmark::DoNotOptimize(raster);
+            std::free(raster);
+            TIFFClose(tiff);
+            break;
+        }
+        case Library::TiffScanlines: {
+            TIFF* tiff = TIFFOpen(s.path.c_str(), "r");
+            uint32_t h = 0;
+            TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+            std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tiff)));
+            for (uint32_t row = 0; row < h; ++row) TIFFReadScanline(tiff, line.data(), row, 0);
+            benchmark::DoNotOptimize(line.data());
+            TIFFClose(tiff);
+            break;
+        }
+        case Library::OpenExr: {
+            MemIStream stream(bytes, s.bytes.size());
+            Imf::RgbaInputFile file(stream, Imf::globalThreadCount());
+            const Imath::Box2i& dw = file.dataWindow();
+            const long w = dw.max.x - dw.min.x + 1, h = dw.max.y - dw.min.y + 1;
+            std::unique_ptr<Imf::Rgba[]> halfs(new Imf::Rgba[size_t(w) * size_t(h)]);
+            file.setFrameBuffer(halfs.get() - dw.min.y * w - dw.min.x, 1, size_t(w));
+            file.readPixels(dw.min.y, dw.max.y);
+            benchmark::DoNotOptimize(halfs.get());
+            break;
+        }
+    }
+}
+
+void BM_DecodeFrame(benchmark::State& state, const Sample* s) {
+    for (auto _ : state) {
+        FrameImage frame = decodeFrame(s->path, 1);
+        if (!frame.valid) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+
+void BM_Library(benchmark::State& state, const Sample* s) {
+    for (auto _ : state) libraryDecode(*s);
+}
+
+void noRelease(void*) {}
+
+void BM_Downscale(benchmark::State& state) {
+    const auto factor = static_cast<int32_t>(state.range(0));
+    static FrameImage source = decodeFrame(gSamples.front().path, 1);
+    for (auto _ : state) {
+        // The source buffer is lent, not copied: the reduction frees it through a no-op.
+        FrameImage frame;
+        frame.pixels = ByteBuffer::adopt(source.pixels.data(), source.pixels.size(), noRelease);
+        frame.width = source.width;
+        frame.height = source.height;
+        frame.valid = true;
+        downscaleFrame(frame, factor);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+
+void BM_MemcpyFrame(benchmark::State& state) {
+    static FrameImage source = decodeFrame(gSamples.front().path, 1);
+    std::vector<uint8_t> copy(source.pixels.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), source.pixels.data(), source.pixels.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CacheHit(benchmark::State& state) {
+    const auto entries = static_cast<int32_t>(state.range(0));
+    std::string tiny = gDir + "/tiny.png";
+    writePng(tiny, solidImage(4, 4, 1, 2, 3), 4);
+    std::vector<std::string> paths(static_cast<size_t>(entries), tiny);
+    FrameCache cache;
+    for (int32_t i = 0; i < entries; ++i) getFrame(cache, paths, i);
+    int32_t index = 0;
+    for (auto _ : state) {
+        // Playback order: each hit finds the least recently used entry and moves it last.
+        benchmark::DoNotOptimize(getFrame(cache, paths, index));
+        if (++index == entries) index = 0;
+    }
+}
+
+// Keeps the real time of each run by name for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                seconds[withoutSuffix(run.benchmark_name())] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatios() const {
+        std::printf("\n%-14s %14s %14s %8s\n", "family", "decodeFrame", "library", "ratio");
+        for (const Sample& s : gSamples) {
+            auto ours = seconds.find("decodeFrame/" + s.name);
+            auto bare = seconds.find("library/" + s.name);
+            if (ours == seconds.end() || bare == seconds.end()) continue;
+            std::printf("%-14s %11.3f ms %11.3f ms %8.3f\n", s.name.c_str(), ours->second / 1e6,
+                        bare->second / 1e6, ours->second / bare->second);
+        }
+        auto copy = seconds.find("memcpy_frame_1920x1080");
+        for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4"}) {
+            auto reduce = seconds.find(name);
+            if (reduce != seconds.end() && copy != seconds.end())
+                std::printf("%-24s %8.3f ms  memcpy %8.3f ms  ratio %6.3f\n", name,
+                            reduce->second / 1e6, copy->second / 1e6,
+                            reduce->second / copy->second);
+        }
+        for (const auto& entry : seconds)
+            if (entry.first.rfind("cache_hit", 0) == 0)
+                std::printf("%-24s %8.1f ns\n", entry.first.c_str(), entry.second);
+    }
+
+private:
+    static std::string withoutSuffix(std::string name) {
+        const std::string suffix = "/real_time";
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.resize(name.size() - suffix.size());
+        return name;
+    }
+    std::map<std::string, double> seconds;  // in the runs' time unit
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    writeSamples();
+    for (const Sample& s : gSamples) {
+        benchmark::RegisterBenchmark(("decodeFrame/" + s.name).c_str(), BM_DecodeFrame, &s)
+            ->Unit(benchmark::kNanosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("library/" + s.name).c_str(), BM_Library, &s)
+            ->Unit(benchmark::kNanosecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("downscale_1920x1080", BM_Downscale)
+        ->Arg(2)
+        ->Arg(4)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("memcpy_frame_1920x1080", BM_MemcpyFrame)->UseRealTime();
+    benchmark::RegisterBenchmark("cache_hit", BM_CacheHit)->Arg(300)->UseRealTime();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    std::filesystem::remove_all(gDir);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,88 @@
+// Arbitrary bytes as an image file: decodeFrame and probeImageSize must end every input as an
+// invalid frame or a consistent valid one, without a crash, a leak or undefined behaviour.
+// Built with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (-DKINETTO_FUZZ=ON).
+#include <OpenEXR/ImfHeader.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "decode/frame_image.h"
+
+// A hostile header can ask for gigabytes. Our decoders check the size arithmetic and meet a
+// refused allocation with std::bad_alloc, which the frame cache turns into an invalid frame;
+// the libraries fail their own way when malloc returns null. So single allocations above
+// 512 MB return null here instead of ending the run (a library's `new` that large still ends
+// it, and is a finding), and frames the probe says are larger than kMaxFrameBytes are not
+// decoded at all, which keeps each run quick.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=512";
+}
+
+namespace {
+
+constexpr uint64_t kMaxFrameBytes = uint64_t(64) << 20;
+
+std::string inputPath;
+
+void removeInputFile() { std::remove(inputPath.c_str()); }
+
+bool writeInput(const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(inputPath.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+void checkFrame(const FrameImage& frame) {
+    if (!frame.valid) {
+        if (frame.width != 0 || frame.height != 0) std::abort();
+        return;
+    }
+    if (frame.width < 1 || frame.height < 1) std::abort();
+    if (frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height * 4) std::abort();
+    // Touch the buffer across its whole length, so a short one shows up under ASan.
+    volatile uint8_t sink = 0;
+    for (size_t i = 0; i < frame.pixels.size(); i += 61) sink = sink ^ frame.pixels[i];
+    sink = sink ^ frame.pixels[frame.pixels.size() - 1];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* dir = std::getenv("TMPDIR");
+    inputPath = std::string(dir != nullptr ? dir : "/tmp") + "/kinetto-fuzz-" +
+                std::to_string(getpid()) + ".img";
+    std::atexit(removeInputFile);
+    // libtiff reports every complaint on stderr; the fuzzer's own output is what matters.
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    // OpenEXR's own guard against absurd windows and tiles, so its buffers stay in bounds of
+    // the allocation cap above (its `new` would end the run instead of failing).
+    Imf::Header::setMaxImageSize(8192, 8192);
+    Imf::Header::setMaxTileSize(8192, 8192);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!writeInput(data, size)) return 0;
+    int32_t width = 0, height = 0;
+    bool sized = probeImageSize(inputPath, width, height);
+    if (sized && (width <= 0 || height <= 0)) std::abort();
+    if (sized && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > kMaxFrameBytes)
+        return 0;
+    try {
+        FrameImage frame = decodeFrame(inputPath, 1);
+        checkFrame(frame);
+        // The reduction on whatever shape came out, with a factor taken from the input.
+        int32_t factor = size > 0 ? 2 + data[size - 1] % 4 : 2;
+        downscaleFrame(frame, factor);
+        checkFrame(frame);
+    } catch (const std::bad_alloc&) {
+        // An allocation the cap refused: the frame cache stores this as an invalid frame.
+    }
+    return 0;
+}
