@@ -67,6 +67,10 @@ TEST(Playback, SequencePlaysInOrderAndLoopsInAWindowSizedToFrameZero) {
     EXPECT_EQ(g.x, (screen.width - 600) / 2);
     EXPECT_EQ(g.y, (screen.height - 312) / 2);
 
+    // The loading pass runs as fast as frames decode; watch only the clocked playback.
+    for (int i = 0; i < 100 && readWholeFile(viewer.stdoutPath).empty(); ++i) sleepSeconds(0.05);
+    ASSERT_FALSE(readWholeFile(viewer.stdoutPath).empty()) << "the loading pass never ended";
+
     std::vector<int> seen;
     for (int shot = 0; shot < 200 && seen.size() < 24; ++shot) {
         int index = frameShown(*window);
@@ -96,8 +100,10 @@ TEST(Playback, OncePlaysToTheLastFrameAndStopsNamingItsFile) {
     TempDir dir;
     std::vector<std::string> paths = writeSequence(dir, 6);
     Process viewer = startProgram(driver, withOptions({"--once"}, paths));
-    auto window = waitForWindow(viewer, "^Kinetto — frame_0005\\.png / 6f$");
+    auto window = waitForWindow(viewer, "^Kinetto");
     ASSERT_TRUE(window) << readStderr(viewer);
+    EXPECT_EQ(waitForTitle(*window, "^Kinetto — frame_0005\\.png / 6f$"),
+              "Kinetto — frame_0005.png / 6f");
     sleepSeconds(0.3);
     EXPECT_EQ(frameShown(*window), 5);
     EXPECT_TRUE(isRunning(viewer));

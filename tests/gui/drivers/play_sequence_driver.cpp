@@ -4,7 +4,8 @@
 //   play_sequence_driver [--once] [--fps N] FRAME...
 //
 // --once plays the sequence once instead of looping; --fps sets the rate once the loading
-// pass is over, as the rate selector would.
+// pass is over, as the rate selector would, and says so on standard output.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         if (!rateSet && !gViewer.loadingPass) {
             setPlaybackRate(fps, clockMs());
             rateSet = true;
+            std::printf("clocked playback at %g fps\n", fps);  // tests wait for this line
+            std::fflush(stdout);
         }
     }
     return shutDownViewer();
