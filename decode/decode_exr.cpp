@@ -1,4 +1,3 @@
-#include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
 
@@ -47,8 +46,9 @@ bool skipName(const uint8_t* bytes, size_t length, size_t& at, size_t longest) {
 // The library sizes a header attribute's storage from the size field alone, before it reads
 // the value: a string attribute of a 600-byte file claiming 2 GB made it fill 2 GB of memory
 // and spend ten seconds before the read hit the end of the file (found by fuzzing). A value
-// cannot be longer than the rest of the file, so such a file is refused here. Anything this
-// walk does not understand is left for the library to judge.
+// cannot be longer than the rest of the file, so such a file is refused here. The walk follows
+// the size fields, as the format lays a header out; anything it does not understand, and a
+// header whose values disagree with their own sizes, is left for the library to judge.
 bool exrAttributesFitFile(const uint8_t* bytes, size_t length) {
     if (length < 8) return true;
     const uint32_t versionField = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 |

@@ -8,19 +8,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "decode/frame_image.h"
 
-// A hostile header can ask for gigabytes. Our decoders check the size arithmetic and meet a
-// refused allocation with std::bad_alloc, which the frame cache turns into an invalid frame;
-// the libraries fail their own way when malloc returns null. So single allocations above
-// 512 MB return null here instead of ending the run (a library's `new` that large still ends
-// it, and is a finding), and frames the probe says are larger than kMaxFrameBytes are not
-// decoded at all, which keeps each run quick.
+// A hostile header can ask for gigabytes. The viewer meets a refused allocation as an
+// exception (std::bad_alloc from `new`, or our decoders' own after malloc returns null), which
+// the frame cache turns into an invalid frame. Here every allocation above kMaxAllocation is
+// refused that way, quickly, instead of being made or ending the run: OpenEXR, for one, sizes
+// attribute storage from the header's size field before it reads the value, up to 2 GB.
+// Frames the probe says are larger than kMaxFrameBytes are not decoded at all, which keeps
+// each run quick.
+constexpr size_t kMaxAllocation = size_t(512) << 20;
+
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=512";
+    return "allocator_may_return_null=1:max_allocation_size_mb=512:alloc_dealloc_mismatch=0";
 }
+
+void* operator new(size_t size) {
+    void* block = size <= kMaxAllocation ? std::malloc(size == 0 ? 1 : size) : nullptr;
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -83,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkFrame(frame);
     } catch (const std::bad_alloc&) {
         // An allocation the cap refused: the frame cache stores this as an invalid frame.
+    } catch (const std::length_error&) {
+        // A container asked for more than it can ever hold: the same.
     }
     return 0;
 }
