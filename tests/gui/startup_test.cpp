@@ -43,10 +43,7 @@ TEST(Startup, NoPathAndFileTypedIntoDialogShowsTheCentredWindow) {
     Process viewer = startViewer();
     auto dialog = waitForAnyWindow(fileDialogTitle);
     ASSERT_TRUE(dialog) << readStderr(viewer);
-    sleepSeconds(0.5);  // let the chooser take keyboard focus before typing
-    typeText(*dialog, image);
-    sleepSeconds(1.0);  // the location entry completes the name before it takes Return
-    pressKeys(*dialog, "Return");
+    ASSERT_TRUE(chooseFileInFileDialog(*dialog, image)) << readStderr(viewer);
 
     auto window = waitForWindow(viewer, viewerTitle);
     ASSERT_TRUE(window) << readStderr(viewer);

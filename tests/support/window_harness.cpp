@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,9 @@ Process::~Process() {
     if (!stdoutPath.empty()) std::remove(stdoutPath.c_str());
 }
 
-Process startProgram(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+Process spawnProgram(const std::string& program, const std::vector<std::string>& args) {
     Process p;
     p.stderrPath = temporaryFile("stderr");
     p.stdoutPath = temporaryFile("stdout");
@@ -110,20 +113,47 @@ Process startProgram(const std::string& program, const std::vector<std::string>&
     return p;
 }
 
+// On a loaded machine Xvfb now and then turns a new client away ("Failed to open display"),
+// and the program ends at once with code 1 and nothing on standard error, before it made any
+// window. That is the test display failing, not the program, so such a start is repeated.
+bool refusedByDisplay(Process& p) {
+    for (int i = 0; i < 100; ++i) {
+        int status = 0;
+        if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+            p.pid = -1;
+            p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return p.exitCode == 1 && readWholeFile(p.stderrPath).empty();
+        }
+        if (!capture("xdotool search --pid " + std::to_string(p.pid) + " --name ''").empty())
+            return false;
+        sleepSeconds(0.05);
+    }
+    return false;
+}
+
+}  // namespace
+
+Process startProgram(const std::string& program, const std::vector<std::string>& args) {
+    for (int attempt = 1;; ++attempt) {
+        Process p = spawnProgram(program, args);
+        if (p.pid <= 0 || attempt == 3 || !refusedByDisplay(p)) return p;
+    }
+}
+
 Process startViewer(const std::vector<std::string>& args) {
     return startProgram(KINETTO_BINARY, args);
 }
 
 std::optional<int> waitForExit(Process& process, double timeoutSeconds) {
-    if (process.pid <= 0) return std::nullopt;
+    if (process.pid <= 0) return process.exitCode;
     double end = now() + timeoutSeconds;
     while (now() < end) {
         int status = 0;
         pid_t r = waitpid(process.pid, &status, WNOHANG);
         if (r == process.pid) {
             process.pid = -1;
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            return 128 + WTERMSIG(status);
+            process.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return process.exitCode;
         }
         sleepSeconds(0.02);
     }
@@ -237,6 +267,24 @@ void clickAt(WindowId window, int x, int y, int button) {
     std::string id = std::to_string(window);
     capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
             " click " + std::to_string(button));
+}
+
+bool chooseFileInFileDialog(WindowId dialog, const std::string& path, int attempts) {
+    auto dialogShown = [dialog] {
+        std::vector<WindowId> shown = parseIds(capture("xdotool search --onlyvisible --name ''"));
+        return std::find(shown.begin(), shown.end(), dialog) != shown.end();
+    };
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!dialogShown()) return true;
+        pressKeys(dialog, "ctrl+l");  // open the location entry before typing into it
+        sleepSeconds(0.5);
+        pressKeys(dialog, "ctrl+a");  // replace whatever it holds
+        typeText(dialog, path);
+        sleepSeconds(1.0);  // let the entry finish completing before it takes Return
+        pressKeys(dialog, "Return");
+        for (int i = 0; i < 40 && dialogShown(); ++i) sleepSeconds(0.05);
+    }
+    return !dialogShown();
 }
 
 void requestClose(WindowId window) {

@@ -24,6 +24,7 @@ struct Process {
     pid_t pid = -1;
     std::string stderrPath;  // the program's standard error goes here
     std::string stdoutPath;
+    std::optional<int> exitCode;  // once the process has been reaped
 
     Process() = default;
     Process(Process&& other) noexcept;
@@ -73,6 +74,10 @@ void pressKeys(WindowId window, const std::string& keys);
 void typeText(WindowId window, const std::string& text);
 // Clicks at a point given relative to the window's client area.
 void clickAt(WindowId window, int x, int y, int button = 1);
+// Types `path` into a GTK file chooser's location entry and accepts it, as a user would.
+// The chooser reloads its folder while a path is typed and may swallow keys, so a path that
+// did not take is typed again; true once the chooser has gone from the screen.
+bool chooseFileInFileDialog(WindowId dialog, const std::string& path, int attempts = 4);
 // Asks the window to close, as a window manager's close box does.
 void requestClose(WindowId window);
 
