@@ -9,7 +9,7 @@ enum NfdResult { NFD_ERROR = 0, NFD_OKAY = 1, NFD_CANCEL = 2 };
 
 struct NfdFilterItem {
     const char* name;  // shown to the user, e.g. "Images"
-    const char* spec;  // comma-separated extensions without dots, matched in any letter case
+    const char* extensions;  // comma-separated extensions without dots, matched in any letter case
 };
 
 NfdResult nfdInit();

@@ -13,9 +13,9 @@ void setError(const char* text) { lastError = text; }
 
 // "png,JPG" becomes the patterns "*.[pP][nN][gG]" and "*.[jJ][pP][gG]": GTK matches globs
 // case-sensitively, and render folders hold both cases.
-void addCaseInsensitivePatterns(GtkFileFilter* filter, const char* spec) {
+void addCaseInsensitivePatterns(GtkFileFilter* filter, const char* extensions) {
     std::string pattern;
-    for (const char* c = spec;; ++c) {
+    for (const char* c = extensions;; ++c) {
         if (*c == ',' || *c == '\0') {
             if (!pattern.empty()) gtk_file_filter_add_pattern(filter, ("*." + pattern).c_str());
             pattern.clear();
@@ -70,9 +70,9 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     for (size_t i = 0; i < filterCount; ++i) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        std::string label = std::string(filters[i].name) + " (" + filters[i].spec + ")";
+        std::string label = std::string(filters[i].name) + " (" + filters[i].extensions + ")";
         gtk_file_filter_set_name(filter, label.c_str());
-        addCaseInsensitivePatterns(filter, filters[i].spec);
+        addCaseInsensitivePatterns(filter, filters[i].extensions);
         gtk_file_chooser_add_filter(chooser, filter);
     }
     if (defaultPath && *defaultPath) gtk_file_chooser_set_current_folder(chooser, defaultPath);
