@@ -169,7 +169,9 @@ void playbackTick(double nowMs) {
 }
 
 void updateWindowTitle() {
-    if (!gViewer.window) return;
+    // While the Open dialog is up its own title stands, even as the sequence behind it plays
+    // or is moved by keys; activation clears the dialog before it rebuilds the title.
+    if (!gViewer.window || gViewer.openDialogActive) return;
     const ViewerState& v = gViewer;
     bool inList = v.currentFrame >= 0 && static_cast<size_t>(v.currentFrame) < v.framePaths.size();
     static const std::string none;

@@ -13,7 +13,9 @@ double clockMs();
 void seekTo(int32_t index);  // clamps to the sequence; rebuilds the title while stopped
 void startPlayback();        // startPlaybackAt(clockMs())
 void stopPlayback();         // stops and rebuilds the title; the loading pass stays as it is
-void updateWindowTitle();    // sets windowTitleText of the viewer's state; nothing without a window
+// Sets windowTitleText of the viewer's state; nothing without a window or while the Open
+// dialog (which has its own title) is up.
+void updateWindowTitle();
 
 // Starts playback anchored at `nowMs`, from the In frame when the playhead is at or past Out.
 void startPlaybackAt(double nowMs);
