@@ -25,7 +25,13 @@ bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probe
     probeWidth = 0;
     probeHeight = 0;
     // The whole file is read even though a header would do: the probe runs once per dialog.
-    std::vector<uint8_t> bytes = readFileBytes(path);
+    // A file too large for the memory left is no size, not an exception out of the dialog.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path);
+    } catch (...) {
+        return false;
+    }
     if (bytes.empty()) return false;
     switch (recogniseImageFamily(bytes.data(), bytes.size())) {
         case ImageFamily::Exr:

@@ -1,5 +1,11 @@
 // The size probe: width and height from the header of every family, 0 on any failure.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
@@ -66,4 +72,53 @@ TEST(ProbeImageSize, FailuresReportFalseAndZero) {
     EXPECT_FALSE(probeImageSize(dir.file("missing.png"), width, height));
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
+}
+
+namespace {
+
+// The address sanitizer reserves far more address space than any small limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Lets the process map only `headroom` bytes beyond what it has mapped now.
+void limitAddressSpace(uint64_t headroom) {
+    unsigned long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Probes `path` with only a little address space left; true when that reported no size.
+bool probeUnderLimitGivesNoSize(const std::string& path) {
+    limitAddressSpace(uint64_t(256) << 20);
+    int32_t width = -1;
+    int32_t height = -1;
+    bool sized = probeImageSize(path, width, height);
+    return !sized && width == 0 && height == 0;
+}
+
+}  // namespace
+
+TEST(ProbeImageSize, FileTooLargeForTheMemoryLeftIsNoSizeNotAnException) {
+    if (kAddressSanitizer) GTEST_SKIP() << "needs a limit on the address space";
+    TempDir dir;
+    std::string path = dir.file("huge.png");
+    writeFile(path, "\x89PNG");
+    ASSERT_EQ(truncate(path.c_str(), INT32_MAX), 0);  // sparse: no disk space taken
+    EXPECT_EXIT(std::_Exit(probeUnderLimitGivesNoSize(path) ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
 }
