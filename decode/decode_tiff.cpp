@@ -85,12 +85,18 @@ void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samples
 // as stored: photometric interpretation, extra samples and planar layout are not consulted.
 bool readScanlines16(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
     const size_t scanlineBytes = static_cast<size_t>(TIFFScanlineSize(tiff));
-    std::vector<uint16_t> scanline((scanlineBytes + 1) / 2, 0);
+    // Zeroed by calloc: fresh pages cost nothing until written, so a header that claims a
+    // scanline of gigabytes over a strip of a few bytes fails without filling that memory first.
+    const size_t scanlineSamples = (scanlineBytes + 1) / 2;
+    void* block = std::calloc(scanlineSamples, sizeof(uint16_t));
+    if (block == nullptr) throw std::bad_alloc();
+    ByteBuffer scanlineBuffer = ByteBuffer::adopt(static_cast<uint8_t*>(block),
+                                                  scanlineSamples * sizeof(uint16_t), std::free);
+    auto* scanline = reinterpret_cast<uint16_t*>(scanlineBuffer.data());
     const size_t rowBytes = static_cast<size_t>(layout.width) * 4;
     for (uint32_t row = 0; row < layout.length; ++row) {
-        if (TIFFReadScanline(tiff, scanline.data(), row, 0) < 0) return false;
-        convertScanline16(scanline.data(), layout.width, layout.samplesPerPixel,
-                          pixels + row * rowBytes);
+        if (TIFFReadScanline(tiff, scanline, row, 0) < 0) return false;
+        convertScanline16(scanline, layout.width, layout.samplesPerPixel, pixels + row * rowBytes);
     }
     return true;
 }

@@ -1,8 +1,10 @@
 // TIFF: the 16-bit striped scanline path with its power curve, the general RGBA path for the
 // rest, and the layouts the scanline path cannot read safely.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "cache/frame_cache.h"
@@ -49,6 +51,20 @@ std::string handMadeTiff(uint32_t width, uint32_t length, uint16_t bits, uint32_
            entry(257, kLong, length) + entry(258, kShort, bits) + entry(259, kShort, 1) +
            entry(262, kShort, 1) + entry(273, kLong, dataOffset) + entry(277, kShort, 1) +
            entry(278, kLong, length) + entry(279, kLong, stripBytes) + std::string(4, '\0') + data;
+}
+
+// Peak resident memory of this process so far, in bytes.
+uint64_t peakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// Decodes `path` and tells whether the peak resident memory grew by less than `limit`.
+bool decodeStaysUnder(const std::string& path, uint64_t limit) {
+    const uint64_t before = peakResidentBytes();
+    FrameImage frame = decodeFrame(path, 1);
+    return !frame.valid && peakResidentBytes() - before < limit;
 }
 
 }  // namespace
@@ -174,4 +190,15 @@ TEST(DecodeTiff, FailedScanlineReadDiscardsTheWholeFrame) {
     FrameImage frame = decodeFrame(path, 1);
     EXPECT_FALSE(frame.valid);
     EXPECT_EQ(frame.width, 0);
+}
+
+TEST(DecodeTiff, ClaimedHugeScanlineOverAShortStripFailsWithoutFillingMemory) {
+    // 2^28 pixels of one 16-bit sample in a row: a 512 MB scanline, 16 bytes of strip. The read
+    // fails at once; the scanline buffer must not have been written through before it.
+    TempDir dir;
+    std::string path = dir.file("wide.tif");
+    writeFile(path, handMadeTiff(1u << 28, 1, 16, 16, std::string(16, '\x40')));
+    // In a child process, so that its peak is its own.
+    EXPECT_EXIT(std::_Exit(decodeStaysUnder(path, uint64_t(128) << 20) ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
 }
