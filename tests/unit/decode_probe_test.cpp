@@ -9,6 +9,7 @@
 
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 TEST(ProbeImageSize, ReportsEachFamilysSize) {
@@ -75,19 +76,6 @@ TEST(ProbeImageSize, FailuresReportFalseAndZero) {
 }
 
 namespace {
-
-// The address sanitizer reserves far more address space than any small limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Lets the process map only `headroom` bytes beyond what it has mapped now.
 void limitAddressSpace(uint64_t headroom) {

@@ -10,6 +10,7 @@
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -195,6 +196,7 @@ TEST(DecodeTiff, FailedScanlineReadDiscardsTheWholeFrame) {
 TEST(DecodeTiff, ClaimedHugeScanlineOverAShortStripFailsWithoutFillingMemory) {
     // 2^28 pixels of one 16-bit sample in a row: a 512 MB scanline, 16 bytes of strip. The read
     // fails at once; the scanline buffer must not have been written through before it.
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator touches what it hands out";
     TempDir dir;
     std::string path = dir.file("wide.tif");
     writeFile(path, handMadeTiff(1u << 28, 1, 16, 16, std::string(16, '\x40')));
