@@ -21,7 +21,7 @@ TEST(Startup, NoPathAndDialogCancelledExitsWithoutShowingTheWindow) {
     REQUIRE_DISPLAY();
     Process viewer = startViewer();
     auto dialog = waitForAnyWindow(fileDialogTitle);
-    ASSERT_TRUE(dialog) << readStderr(viewer);
+    ASSERT_TRUE(dialog) << describe(viewer);
     EXPECT_TRUE(visibleWindows(viewerTitle).empty());
 
     pressKeys(*dialog, "Escape");
@@ -42,7 +42,7 @@ TEST(Startup, NoPathAndFileTypedIntoDialogShowsTheCentredWindow) {
 
     Process viewer = startViewer();
     auto dialog = waitForAnyWindow(fileDialogTitle);
-    ASSERT_TRUE(dialog) << readStderr(viewer);
+    ASSERT_TRUE(dialog) << describe(viewer);
     ASSERT_TRUE(chooseFileInFileDialog(*dialog, image)) << readStderr(viewer);
 
     auto window = waitForWindow(viewer, viewerTitle);

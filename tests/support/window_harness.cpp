@@ -113,18 +113,21 @@ Process spawnProgram(const std::string& program, const std::vector<std::string>&
     return p;
 }
 
-// On a loaded machine Xvfb now and then turns a new client away ("Failed to open display"),
-// and the program ends at once with code 1 and nothing on standard error, before it made any
-// window. That is the test display failing, not the program, so such a start is repeated.
+// On a loaded machine the test display now and then fails a new client (GLFW reports "Failed
+// to open display", or the context cannot be made), and the program ends at once with code 1
+// and nothing on standard error. That is the test display failing, not the program, so such a
+// start is repeated. A start counts as good once the program shows a window or says something.
 bool refusedByDisplay(Process& p) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 80; ++i) {
         int status = 0;
         if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
             p.pid = -1;
             p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return p.exitCode == 1 && readWholeFile(p.stderrPath).empty();
         }
-        if (!capture("xdotool search --pid " + std::to_string(p.pid) + " --name ''").empty())
+        if (!readWholeFile(p.stderrPath).empty()) return false;
+        std::string pid = std::to_string(p.pid);
+        if (!capture("xdotool search --all --onlyvisible --pid " + pid + " --name ''").empty())
             return false;
         sleepSeconds(0.05);
     }
@@ -173,6 +176,15 @@ void killProcess(Process& process) {
 }
 
 std::string readStderr(const Process& process) { return readWholeFile(process.stderrPath); }
+
+std::string describe(Process& process) {
+    std::string state = isRunning(process) ? "running" : "";
+    if (state.empty()) {
+        std::optional<int> code = waitForExit(process, 1);
+        state = code ? "exit " + std::to_string(*code) : "gone";
+    }
+    return state + "; standard error:\n" + readStderr(process);
+}
 
 std::optional<WindowId> waitForWindow(const Process& process, const std::string& titlePattern,
                                       double timeoutSeconds, bool visibleOnly) {

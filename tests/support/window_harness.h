@@ -42,6 +42,9 @@ std::optional<int> waitForExit(Process& process, double timeoutSeconds = 20);
 bool isRunning(const Process& process);
 void killProcess(Process& process);
 std::string readStderr(const Process& process);
+// What became of the process, for failure messages: "running", "exit 1", ...; its standard
+// error follows.
+std::string describe(Process& process);
 
 using WindowId = unsigned long;
 
