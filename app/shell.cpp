@@ -69,6 +69,8 @@ void showWindowForFirstPath() {
 }
 
 void runOneTurn() {
+    // Every presentation asked for before the window frame is drawn would be drawn over by it.
+    setPresentationDeferred(true);
     if (gViewer.playing)
         glfwPollEvents();
     else
@@ -80,6 +82,7 @@ void runOneTurn() {
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
     if (fileDialogRequested) runFileDialogStep();
     if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
+    setPresentationDeferred(false);
     renderFrame();
 }
 
@@ -182,9 +185,13 @@ int shutDownViewer() {
 void renderFrame() {
     if (!gViewer.window || renderInProgress) return;
     renderInProgress = true;
+    // Also when reached from a callback inside a loop turn: this frame is what the user sees.
+    bool deferred = presentationDeferred();
+    setPresentationDeferred(false);
     int fbW = 0, fbH = 0;
     glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
     if (fbW <= 0 || fbH <= 0) {  // minimised: nothing to draw into
+        setPresentationDeferred(deferred);
         renderInProgress = false;
         return;
     }
@@ -213,6 +220,7 @@ void renderFrame() {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(gViewer.window);
+    setPresentationDeferred(deferred);
     renderInProgress = false;
 }
 

@@ -130,7 +130,15 @@ PresentLayout presentLayout(const PresentInput& in) {
     return out;
 }
 
+namespace {
+bool deferPresentation = false;
+}  // namespace
+
+void setPresentationDeferred(bool deferred) { deferPresentation = deferred; }
+bool presentationDeferred() { return deferPresentation; }
+
 void presentFrame() {
+    if (deferPresentation) return;
     DisplayResources& gpu = gViewer.display;
     if (!gViewer.window || !gpu.glResourcesReady || gViewer.frameCount == 0) return;
     const FrameImage* frame = getFrame(gViewer.currentFrame);

@@ -22,6 +22,14 @@ void releaseDisplayResources();
 // (it failed to decode) the image area is cleared to black.
 void presentFrame();
 
+// While deferred, presentFrame does nothing. The main loop defers the presentations asked for
+// during a turn (by the playback tick, callbacks, a pending request) because the window frame
+// rendered at the end of the same turn presents the current frame anyway and covers them: on a
+// software rasteriser each presentation costs about as much as the whole turn should.
+// renderFrame lifts the deferral for its own presentation.
+void setPresentationDeferred(bool deferred);
+bool presentationDeferred();
+
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
 // frame and reference in image pixels, window in window units, framebuffer and panel in
 // framebuffer pixels; the pan in framebuffer pixels.
