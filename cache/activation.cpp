@@ -1,4 +1,3 @@
-#include <new>
 
 #include "app/shell.h"
 #include "app/transport.h"
