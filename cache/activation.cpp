@@ -1,4 +1,3 @@
-
 #include "app/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
