@@ -25,20 +25,6 @@ void resetForNewSequence(int32_t frameCount) {
     v.lastShownFrame = -1;
 }
 
-// Frame 0 goes in whatever its size: the budget is tested only by later misses.
-void primeFirstFrame(FrameCache& cache, const std::string& path, int32_t sizeFactor) {
-    FrameImage first;
-    try {
-        first = decodeFrame(path, sizeFactor);
-    } catch (...) {  // allocation failures: the frame is kept as invalid, activation goes on
-        first = FrameImage();
-    }
-    cache.cacheBytes +=
-        static_cast<uint64_t>(first.width) * static_cast<uint64_t>(first.height) * 4;
-    cache.cacheEntries[0] = std::move(first);
-    cache.lruOrder.push_back(0);
-}
-
 }  // namespace
 
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes) {
@@ -58,7 +44,8 @@ void activateSequence(const std::vector<std::string>& paths) {
     FrameCache& cache = gViewer.cache;
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
-    if (!gViewer.framePaths.empty()) primeFirstFrame(cache, gViewer.framePaths[0], sizeFactor);
+    // Frame 0 goes in whatever its size: the budget is tested only by later misses.
+    if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
 
     onSequenceActivated();
     updateWindowTitle();

@@ -67,6 +67,13 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
     return &stored->second;
 }
 
+void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
+    FrameImage frame = decodeGuarded(path, cache.cacheSizeFactor);
+    cache.cacheBytes += frameCost(frame);
+    cache.cacheEntries[index] = std::move(frame);
+    cache.lruOrder.push_back(index);
+}
+
 const FrameImage* getFrame(int32_t index) {
     return getFrame(gViewer.cache, gViewer.framePaths, index);
 }

@@ -24,6 +24,10 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
 // The same on the viewer's own cache and frame list.
 const FrameImage* getFrame(int32_t index);
 
+// Decodes `path` at the cache's size factor and stores it under `index` without a budget
+// test, as the first frame of a newly activated sequence goes in whatever its size.
+void primeFrame(FrameCache& cache, int32_t index, const std::string& path);
+
 // Drops every entry; keeps the budget and the size factor.
 void clearFrameCache(FrameCache& cache);
 void clearFrameCache();
