@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_render.h"
 #include "app/shell.h"
+#include "app/window.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"

@@ -1,6 +1,6 @@
-#include "app/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "cache/frame_cache.h"
 #include "platform/platform.h"
 

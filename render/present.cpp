@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/shell.h"
+#include "app/window.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
@@ -134,7 +134,10 @@ namespace {
 bool deferPresentation = false;
 }  // namespace
 
-void setPresentationDeferred(bool deferred) { deferPresentation = deferred; }
+PresentationDeferral::PresentationDeferral(bool deferred) : previous_(deferPresentation) {
+    deferPresentation = deferred;
+}
+PresentationDeferral::~PresentationDeferral() { deferPresentation = previous_; }
 bool presentationDeferred() { return deferPresentation; }
 
 void presentFrame() {

@@ -26,8 +26,18 @@ void presentFrame();
 // during a turn (by the playback tick, callbacks, a pending request) because the window frame
 // rendered at the end of the same turn presents the current frame anyway and covers them: on a
 // software rasteriser each presentation costs about as much as the whole turn should.
-// renderFrame lifts the deferral for its own presentation.
-void setPresentationDeferred(bool deferred);
+// renderFrame lifts the deferral for its own presentation. A guard rather than a pair of calls,
+// so that no early return can leave every later presentation silently dropped.
+class PresentationDeferral {
+public:
+    explicit PresentationDeferral(bool deferred);  // deferred or not until the guard ends
+    ~PresentationDeferral();                       // restores the setting it found
+    PresentationDeferral(const PresentationDeferral&) = delete;
+    PresentationDeferral& operator=(const PresentationDeferral&) = delete;
+
+private:
+    bool previous_;
+};
 bool presentationDeferred();
 
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:

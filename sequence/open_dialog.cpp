@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/shell.h"
+#include "app/window.h"
 #include "app/viewer_state.h"
 #include "decode/frame_image.h"
 #include "ui/imgui_compat.h"

@@ -6,6 +6,13 @@
 
 #define KINETTO_IMGUI_HAS_KEY_ENUMS (IMGUI_VERSION_NUM >= 18700)
 
+// Event chaining of the GLFW back end. Installed after our callbacks, it forwards key, scroll
+// and mouse-button events to them before it records them, in every version we build against,
+// so our handlers see the capture flags of the last GUI frame. Before 1.87 it installs no
+// cursor-position callback (it polls the cursor each frame), so ours stays installed directly
+// and nothing forwards to it; either way every motion reaches our handler once, and the
+// installation order in start-up needs no version test.
+
 // The selected tab's colour slot was renamed in 1.90.
 #if IMGUI_VERSION_NUM >= 19000
 constexpr ImGuiCol kColTabSelected = ImGuiCol_TabSelected;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
+#include "app/window.h"
 
 TEST(StartupPath, TrimsTrailingSpaceAndOnePairOfQuotes) {
     struct Case { std::string tail, expected; };

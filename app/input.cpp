@@ -1,0 +1,173 @@
+#include "app/input.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/frame_render.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "app/window.h"
+#include "render/render.h"
+
+namespace {
+
+// Only this file reads these: the last left press, and where a middle-button drag began.
+struct PointerState {
+    double lastClickTime = 0;  // ms on clockMs
+    float dragStartCursorX = 0, dragStartCursorY = 0;  // window units
+    float dragStartPanX = 0, dragStartPanY = 0;
+};
+PointerState pointer;
+
+void togglePlayback() {
+    if (gViewer.playing)
+        stopPlayback();
+    else
+        startPlayback();
+}
+
+void stopAndSeek(int32_t index) {
+    stopPlayback();
+    seekTo(index);
+    presentFrame();
+}
+
+// The GUI's flags from its last frame: the handlers run before the GUI sees the event. Before
+// start-up has created the GUI there is nothing to capture.
+bool guiWantsKeyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
+bool guiWantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
+
+void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
+    if (handleKey(key, action, mods, guiWantsKeyboard()))
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+void onScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
+    handleScroll(yOffset, guiWantsMouse());
+}
+
+void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
+    double x = 0, y = 0;
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) glfwGetCursorPos(window, &x, &y);
+    handleMouseButton(button, action, x, y, clockMs(), guiWantsMouse());
+}
+
+void onCursorPos(GLFWwindow*, double x, double y) { handleCursorPos(x, y, contentScale()); }
+
+void onDrop(GLFWwindow*, int count, const char** paths) { handleDrop(count, paths); }
+
+void onWindowSize(GLFWwindow*, int /*width*/, int /*height*/) {
+    if (gViewer.frameCount != 0) refitAfterResize();
+    renderFrame();  // the content follows an interactive resize
+}
+
+void onWindowRefresh(GLFWwindow*) { renderFrame(); }
+
+}  // namespace
+
+void installInputCallbacks(GLFWwindow* window) {
+    glfwSetKeyCallback(window, onKey);
+    glfwSetScrollCallback(window, onScroll);
+    glfwSetMouseButtonCallback(window, onMouseButton);
+    glfwSetCursorPosCallback(window, onCursorPos);
+    glfwSetDropCallback(window, onDrop);
+    glfwSetWindowSizeCallback(window, onWindowSize);
+    glfwSetWindowRefreshCallback(window, onWindowRefresh);
+}
+
+bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
+    if (guiWantsKeyboard) return false;
+    if (action != GLFW_PRESS && action != GLFW_REPEAT) return false;
+    // The loading pass shows each frame as it arrives; keys would fight it (the close box
+    // still works).
+    if (gViewer.loadingPass && gViewer.playing) return false;
+    const int32_t step = (mods & GLFW_MOD_SHIFT) ? 10 : 1;
+    switch (key) {
+    case GLFW_KEY_Q:
+        return (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+    case GLFW_KEY_SPACE:
+        if (action == GLFW_PRESS) togglePlayback();
+        break;
+    case GLFW_KEY_RIGHT:
+        stopAndSeek(gViewer.currentFrame + step);
+        break;
+    case GLFW_KEY_LEFT:
+        stopAndSeek(gViewer.currentFrame - step);
+        break;
+    case GLFW_KEY_HOME:
+        stopAndSeek(gViewer.inFrame);
+        break;
+    case GLFW_KEY_END:
+        stopAndSeek(gViewer.outFrame);
+        break;
+    case GLFW_KEY_F:
+        fitToWindow();
+        presentFrame();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void handleScroll(double yOffset, bool guiWantsMouse) {
+    if (guiWantsMouse || gViewer.panDragActive) return;
+    // A purely horizontal scroll (vertical offset 0) zooms out.
+    const float factor = static_cast<float>(yOffset) > 0.0f ? wheelZoomStep : 1.0f / wheelZoomStep;
+    const float oldZoom = gViewer.zoom;
+    const float newZoom = std::min(std::max(oldZoom * factor, wheelZoomMin), wheelZoomMax);
+    // The zoom is about the centre of the viewer area: the pan scales with it.
+    const float ratio = newZoom / oldZoom;
+    gViewer.panX *= ratio;
+    gViewer.panY *= ratio;
+    gViewer.zoom = newZoom;
+    presentFrame();
+}
+
+void handleMouseButton(int button, int action, double cursorX, double cursorY, double nowMs,
+                       bool guiWantsMouse) {
+    if (guiWantsMouse) return;
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE) {
+        gViewer.panDragActive = action == GLFW_PRESS;
+        if (action != GLFW_PRESS) return;
+        pointer.dragStartCursorX = static_cast<float>(cursorX);
+        pointer.dragStartCursorY = static_cast<float>(cursorY);
+        pointer.dragStartPanX = gViewer.panX;
+        pointer.dragStartPanY = gViewer.panY;
+        return;
+    }
+    if (button != GLFW_MOUSE_BUTTON_LEFT || action != GLFW_PRESS) return;
+    // Every press counts as the first of a pair, so a quick third click toggles again.
+    if (nowMs - pointer.lastClickTime < doubleClickMs) togglePlayback();
+    pointer.lastClickTime = nowMs;
+}
+
+void handleCursorPos(double x, double y, float contentScale) {
+    if (!gViewer.panDragActive) return;
+    // Window y grows downward while panY grows upward. No capture test: a drag that began
+    // over the image keeps panning wherever the cursor goes.
+    const double scale = contentScale;
+    gViewer.panX = static_cast<float>((x - pointer.dragStartCursorX) * scale) + pointer.dragStartPanX;
+    gViewer.panY = pointer.dragStartPanY - static_cast<float>((y - pointer.dragStartCursorY) * scale);
+    presentFrame();
+}
+
+void handleDrop(int count, const char** paths) {
+    if (count <= 0 || !paths || !paths[0]) return;
+    gViewer.pendingOpenPath = paths[0];  // further paths are ignored; the dialog checks the type
+    gViewer.openDialogActive = true;
+    // The sequence open now stays, and keeps playing behind the dialog until a new one is
+    // activated.
+    sizeWindowForDialog(true);
+    centerWindow();
+}
+
+void refitAfterResize() {
+    FitResult fit = fitCurrentFrame();
+    gViewer.zoom = fit.fits ? fit.zoom : 1.0f;
+    gViewer.panX = 0;
+    gViewer.panY = 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The viewer's own reaction to keys, the wheel, mouse buttons, cursor motion, dropped files and
+// window resizing. installInputCallbacks registers the seven GLFW callbacks; it must run before
+// the GUI back end installs its own, which then forwards keys, wheel and buttons to ours before
+// the GUI records them. The handle* functions are the callbacks' logic with the GUI's capture
+// flags, the cursor, the clock and the content scale passed in, so tests drive them without a
+// display; they act on the viewer's state and do nothing that needs a window when it is missing.
+
+#include <cstdint>
+
+struct GLFWwindow;
+
+void installInputCallbacks(GLFWwindow* window);
+
+// True when the key asks the program to end (Q with Control or Super).
+bool handleKey(int key, int action, int mods, bool guiWantsKeyboard);
+void handleScroll(double yOffset, bool guiWantsMouse);
+// The cursor position (window units) is read at a middle press; `nowMs` at a left press.
+void handleMouseButton(int button, int action, double cursorX, double cursorY, double nowMs,
+                       bool guiWantsMouse);
+// Cursor motion in window units; the drag moves the pan (framebuffer pixels) by the motion
+// times `contentScale`, so the image follows the cursor on a scaled display too.
+void handleCursorPos(double x, double y, float contentScale);
+void handleDrop(int count, const char** paths);
+// The refit after a size change: the fitted zoom, or zoom 1 when it cannot be computed; pan 0.
+void refitAfterResize();
+
+// Zoom factor of one wheel step and the wheel's limits.
+constexpr float wheelZoomStep = 1.15f;
+constexpr float wheelZoomMin = 0.05f;
+constexpr float wheelZoomMax = 64.0f;
+// Two left presses closer than this (clockMs) are a double-click.
+constexpr double doubleClickMs = 350.0;

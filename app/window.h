@@ -1,0 +1,53 @@
+#pragma once
+// Window helpers the other subsystems call after they change what is visible or what the
+// window should look like: the panel height, the content scale, centring and sizing, the
+// title, the post-activation step and the zoom that fits the frame. They sit below the shell
+// so that presentation, the Open dialog, activation and the control panel can reach them
+// without including it. The size rules are plain functions so tests need no display.
+
+#include <cstdint>
+#include <string>
+
+int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
+float contentScale();         // framebuffer width over window width, 1 when unknown
+void centerWindow();          // centres the window, frame included, on the primary monitor
+void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
+void sizeWindowForDialog(bool sequenceLayout);  // outer 320 x 322 (Sequence) or 320 x 230 (Single)
+void setWindowTitle(const std::string& title);   // UTF-8; nothing without a window
+
+// Zooms so the current frame (at the reference size) fits both the window's width and the
+// height above the panel; pan back to 0. Changes nothing without a window, a drawable
+// current frame or room above the panel.
+void fitToWindow();
+
+struct WindowRect {
+    int32_t x, y, width, height;
+};
+struct FrameExtents {
+    int32_t left, top, right, bottom;
+};
+
+// Client size that makes the whole window 320 x 322 (Sequence) or 320 x 230 (Single), or the
+// fallback 320 x 290 / 320 x 198 when the frame would leave less than 240 x 120.
+WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout);
+// Client position that centres a window with this client size and frame on a screen.
+WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame,
+                              int32_t screenWidth, int32_t screenHeight);
+// Window position and size after activation for frame 0 of fw x fh pixels.
+WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
+                               int32_t screenWidth, int32_t screenHeight);
+// Rounds unscaled * (fbHeight / winHeight) to the nearest integer, halves away from zero.
+int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int32_t windowHeight);
+
+// The fit rule in single precision, on plain values: the window in window units, the reference
+// size in image pixels. `fits` is false when the window has no width, no room above the panel
+// or the reference no size; `zoom` is then meaningless.
+struct FitResult {
+    bool fits = false;
+    float zoom = 1;
+};
+// The fit rule for the current frame in the viewer's window; `fits` false without a window, a
+// drawable current frame or room above the panel.
+FitResult fitCurrentFrame();
+FitResult fitZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeightUnits,
+                  int32_t referenceWidth, int32_t referenceHeight);
