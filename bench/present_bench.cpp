@@ -63,9 +63,7 @@ void openCachedSequence(int width, int height) {
         frame.width = width;
         frame.height = height;
         frame.valid = true;
-        v.cache.cacheBytes += static_cast<uint64_t>(width) * height * 4;
-        v.cache.cacheEntries.emplace(i, std::move(frame));
-        v.cache.lruOrder.push_back(i);
+        storeFrame(v.cache, i, std::move(frame), false);
     }
     onSequenceActivated();
     v.loadingPass = false;

@@ -19,9 +19,24 @@ FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor) {
     } catch (...) {
         return FrameImage{};
     }
-    // The byte accounting reads the cost from the sizes alone; an invalid frame must weigh 0.
-    if (!frame.valid) return FrameImage{};
     return frame;
+}
+
+// The byte accounting reads the cost from the sizes alone and presentation uploads
+// width * height * 4 bytes: anything short of a whole frame is one kind of failure, weighing 0.
+FrameImage wholeOrInvalid(FrameImage frame) {
+    bool whole = frame.valid && frame.width > 0 && frame.height > 0 &&
+                 frame.pixels.size() >= frameCost(frame);
+    return whole ? std::move(frame) : FrameImage{};
+}
+
+void forget(FrameCache& cache, int32_t index) {
+    auto old = cache.cacheEntries.find(index);
+    if (old == cache.cacheEntries.end()) return;
+    cache.cacheBytes -= frameCost(old->second);
+    cache.cacheEntries.erase(old);
+    cache.lruOrder.erase(std::remove(cache.lruOrder.begin(), cache.lruOrder.end(), index),
+                         cache.lruOrder.end());
 }
 
 void markMostRecent(std::vector<int32_t>& lruOrder, int32_t index) {
@@ -58,9 +73,16 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
         return &hit->second;
     }
 
-    FrameImage frame = decodeGuarded(paths[static_cast<size_t>(index)], cache.cacheSizeFactor);
+    return storeFrame(cache, index,
+                      decodeGuarded(paths[static_cast<size_t>(index)], cache.cacheSizeFactor));
+}
+
+const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
+                             bool evictForBudget) {
+    forget(cache, index);
+    frame = wholeOrInvalid(std::move(frame));
     uint64_t cost = frameCost(frame);
-    evictFor(cache, cost);
+    if (evictForBudget) evictFor(cache, cost);
     cache.cacheBytes += cost;
     auto stored = cache.cacheEntries.emplace(index, std::move(frame)).first;
     cache.lruOrder.push_back(index);
@@ -68,10 +90,7 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
 }
 
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
-    FrameImage frame = decodeGuarded(path, cache.cacheSizeFactor);
-    cache.cacheBytes += frameCost(frame);
-    cache.cacheEntries[index] = std::move(frame);
-    cache.lruOrder.push_back(index);
+    storeFrame(cache, index, decodeGuarded(path, cache.cacheSizeFactor), false);
 }
 
 const FrameImage* getFrame(int32_t index) {

@@ -24,6 +24,13 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
 // The same on the viewer's own cache and frame list.
 const FrameImage* getFrame(int32_t index);
 
+// Stores a decoded frame under `index`, replacing any entry there, as the most recently used.
+// A frame that is not valid, has no area or holds fewer bytes than its size needs is stored as
+// an invalid frame (size 0). With `evictForBudget` the least recently used frames go first
+// until it fits the budget. The pointer is good as getFrame's is.
+const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
+                             bool evictForBudget = true);
+
 // Decodes `path` at the cache's size factor and stores it under `index` without a budget
 // test, as the first frame of a newly activated sequence goes in whatever its size.
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path);

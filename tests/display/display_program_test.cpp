@@ -165,9 +165,60 @@ TEST_F(DisplayProgram, ColourPipelineMatchesTheFormulas) {
                 EXPECT_NEAR(got[c], std::lround(expected[c] * 255), 2)
                     << "colour " << i << " channel " << c;
         }
-        // Outside the image the area is opaque black, whatever the adjustments.
-        RgbaPixel outside = window->pixel(left - 3, top + 1);
+        // Outside the image the area is opaque black, whatever the adjustments: right of the
+        // image, on its middle row, where the drawn geometry reaches beyond the image.
+        RgbaPixel outside = window->pixel(left + strip.width + 3, top + block / 2);
         EXPECT_EQ(outside.r + outside.g + outside.b, 0);
+    }
+}
+
+// Values worked out by hand from the formulas, independent of the CPU rendition above.
+TEST_F(DisplayProgram, HandWorkedValues) {
+    struct Case {
+        Settings settings;
+        int colour;  // index into testColours
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {{"contrast 0: mid grey from black", 0, 1, 1, 0}, 0, 128, 128, 128},
+        {{"contrast 0: mid grey from red", 0, 1, 1, 0}, 3, 128, 128, 128},
+        {{"contrast 0: mid grey from orange", 0, 1, 1, 0}, 6, 128, 128, 128},
+        {{"hue 120 turns red green", 120}, 3, 0, 255, 0},
+        {{"hue -120 turns red blue", -120}, 3, 0, 0, 255},
+        {{"saturation 0 leaves the value", 0, 0}, 6, 200, 200, 200},
+        {{"brightness 0.5 halves white", 0, 1, 0.5f}, 2, 128, 128, 128},
+        {{"gamma 4 lifts mid grey to its fourth root", 0, 1, 1, 1, 4}, 1, 215, 215, 215},
+        {{"channel A shows alpha as grey", 0, 1, 1, 1, 1, 4}, 7, 77, 77, 77},
+        {{"channel G shows green as grey", 0, 1, 1, 1, 1, 2}, 6, 100, 100, 100},
+    };
+    TestImage strip = colourStrip();
+    std::vector<FrameImage> frames;
+    frames.push_back(frameFrom(strip));
+    openCachedFrames(std::move(frames));
+    const int left = (400 - strip.width) / 2, top = (200 - strip.height) / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.name);
+        applySettings(c.settings);
+        presentFrame();
+        RgbaPixel p = window->pixel(left + c.colour * block + block / 2, top + block / 2);
+        EXPECT_NEAR(p.r, c.r, 1);
+        EXPECT_NEAR(p.g, c.g, 1);
+        EXPECT_NEAR(p.b, c.b, 1);
+    }
+
+    // A hue shift of +180 and one of -180 are the same turn of the colour wheel.
+    std::vector<RgbaPixel> plus, minus;
+    for (float hue : {180.0f, -180.0f}) {
+        applySettings({"half turn", hue});
+        presentFrame();
+        for (int i = 0; i < colourCount; ++i)
+            (hue > 0 ? plus : minus)
+                .push_back(window->pixel(left + i * block + block / 2, top + block / 2));
+    }
+    for (int i = 0; i < colourCount; ++i) {
+        EXPECT_NEAR(plus[i].r, minus[i].r, 1) << "colour " << i;
+        EXPECT_NEAR(plus[i].g, minus[i].g, 1) << "colour " << i;
+        EXPECT_NEAR(plus[i].b, minus[i].b, 1) << "colour " << i;
     }
 }
 

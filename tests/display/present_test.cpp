@@ -175,8 +175,7 @@ TEST_F(Presentation, PanIsClampedToTheEdgesOfTheImage) {
 }
 
 TEST_F(Presentation, UndrawableFrameLeavesTheAreaBlack) {
-    openFrames({quadrants(400, 300), TestImage{}});
-    gViewer.cache.cacheEntries.at(1) = FrameImage();  // a frame that failed to decode
+    openFrames({quadrants(400, 300), TestImage{}});  // frame 1 failed to decode
     present();
     gViewer.panX = 7;
     float scale = gViewer.displayScale;

@@ -111,12 +111,8 @@ void openCachedFrames(std::vector<FrameImage> frames) {
         v.nativeWidth = frames[0].width;
         v.nativeHeight = frames[0].height;
     }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        int32_t index = static_cast<int32_t>(i);
-        v.cache.cacheBytes += static_cast<uint64_t>(frames[i].width) * frames[i].height * 4;
-        v.cache.cacheEntries.emplace(index, std::move(frames[i]));
-        v.cache.lruOrder.push_back(index);
-    }
+    for (size_t i = 0; i < frames.size(); ++i)
+        storeFrame(v.cache, static_cast<int32_t>(i), std::move(frames[i]), false);
 }
 
 FrameImage frameFrom(const TestImage& image) {

@@ -157,3 +157,46 @@ TEST(FrameCache, ClearDropsEntriesButKeepsBudgetAndFactor) {
     ASSERT_TRUE(frame->valid);
     EXPECT_EQ(frame->pixels[0], 77);
 }
+
+TEST(FrameCache, StoringAFrameKeepsTheByteCountHonest) {
+    FrameCache cache;
+    cache.cacheBudgetBytes = 2 * 4000;
+    auto frameOf = [](int width, int height, size_t bytes, bool valid) {
+        FrameImage frame;
+        frame.pixels = std::vector<uint8_t>(bytes, 7);
+        frame.width = width;
+        frame.height = height;
+        frame.valid = valid;
+        return frame;
+    };
+    // A "valid" frame without area, or with fewer bytes than its size says, is no frame: the
+    // upload would read past its buffer and the budget would count bytes that do not exist.
+    struct Case { const char* what; FrameImage frame; bool valid; uint64_t bytes; };
+    Case cases[] = {
+        {"whole", frameOf(10, 100, 4000, true), true, 4000},
+        {"0 x 0 but valid", frameOf(0, 0, 0, true), false, 0},
+        {"short buffer", frameOf(10, 100, 3999, true), false, 0},
+        {"invalid", frameOf(10, 100, 4000, false), false, 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFrameCache(cache);
+        const FrameImage* stored = storeFrame(cache, 3, std::move(c.frame));
+        EXPECT_EQ(stored->valid, c.valid);
+        EXPECT_EQ(cache.cacheBytes, c.bytes);
+        if (!c.valid) EXPECT_EQ(stored->width, 0);
+    }
+
+    // Replacing an entry counts it once; a third frame evicts the least recently used.
+    clearFrameCache(cache);
+    storeFrame(cache, 0, frameOf(10, 100, 4000, true));
+    storeFrame(cache, 0, frameOf(10, 100, 4000, true));
+    EXPECT_EQ(cache.cacheBytes, 4000u);
+    EXPECT_EQ(cache.lruOrder, std::vector<int32_t>{0});
+    storeFrame(cache, 1, frameOf(10, 100, 4000, true));
+    storeFrame(cache, 2, frameOf(10, 100, 4000, true));
+    EXPECT_EQ(cache.lruOrder, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(cache.cacheBytes, 8000u);
+    storeFrame(cache, 3, frameOf(10, 100, 4000, true), false);  // over budget, on purpose
+    EXPECT_EQ(cache.cacheBytes, 12000u);
+}

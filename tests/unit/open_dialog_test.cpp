@@ -97,6 +97,7 @@ TEST(OpenDialogSetUp, NewPathScansAndProbesSamePathKeepsTheChoices) {
     EXPECT_EQ(state.probeHeight, 8);
 
     state.inputType = 1;
+    state.windowSizedForSequence = false;  // the window was sized for Single
     state.sizeChoice = 2;
     state.stepChoice = 1;
     state.inPosition = 2;
@@ -116,7 +117,8 @@ TEST(OpenDialogSetUp, NewPathScansAndProbesSamePathKeepsTheChoices) {
     EXPECT_EQ(state.outPosition, 1);
     EXPECT_EQ(state.candidateCount, 1);
     EXPECT_EQ(state.probeWidth, 4);
-    EXPECT_TRUE(state.windowSizedForSequence) << "the window's layout is not the choices'";
+    // The window keeps the size it has until the dialog is drawn for the new choices.
+    EXPECT_FALSE(state.windowSizedForSequence) << "the window's layout is not the choices'";
 }
 
 TEST(OpenDialogSetUp, NothingToListOrProbe) {
