@@ -16,7 +16,7 @@ namespace {
 
 // Only this file reads these: the last left press, and where a middle-button drag began.
 struct PointerState {
-    double lastClickTime = 0;  // ms on clockMs
+    double lastClickTime = 0;                          // ms on clockMs
     float dragStartCursorX = 0, dragStartCursorY = 0;  // window units
     float dragStartPanX = 0, dragStartPanY = 0;
 };
@@ -51,7 +51,8 @@ void onScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
 
 void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
     double x = 0, y = 0;
-    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) glfwGetCursorPos(window, &x, &y);
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS)
+        glfwGetCursorPos(window, &x, &y);
     handleMouseButton(button, action, x, y, clockMs(), guiWantsMouse());
 }
 
@@ -86,29 +87,29 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
     if (gViewer.loadingPass && gViewer.playing) return false;
     const int32_t step = (mods & GLFW_MOD_SHIFT) ? 10 : 1;
     switch (key) {
-    case GLFW_KEY_Q:
-        return (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
-    case GLFW_KEY_SPACE:
-        if (action == GLFW_PRESS) togglePlayback();
-        break;
-    case GLFW_KEY_RIGHT:
-        stopAndSeek(gViewer.currentFrame + step);
-        break;
-    case GLFW_KEY_LEFT:
-        stopAndSeek(gViewer.currentFrame - step);
-        break;
-    case GLFW_KEY_HOME:
-        stopAndSeek(gViewer.inFrame);
-        break;
-    case GLFW_KEY_END:
-        stopAndSeek(gViewer.outFrame);
-        break;
-    case GLFW_KEY_F:
-        fitToWindow();
-        presentFrame();
-        break;
-    default:
-        break;
+        case GLFW_KEY_Q:
+            return (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+        case GLFW_KEY_SPACE:
+            if (action == GLFW_PRESS) togglePlayback();
+            break;
+        case GLFW_KEY_RIGHT:
+            stopAndSeek(gViewer.currentFrame + step);
+            break;
+        case GLFW_KEY_LEFT:
+            stopAndSeek(gViewer.currentFrame - step);
+            break;
+        case GLFW_KEY_HOME:
+            stopAndSeek(gViewer.inFrame);
+            break;
+        case GLFW_KEY_END:
+            stopAndSeek(gViewer.outFrame);
+            break;
+        case GLFW_KEY_F:
+            fitToWindow();
+            presentFrame();
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -150,8 +151,10 @@ void handleCursorPos(double x, double y, float contentScale) {
     // Window y grows downward while panY grows upward. No capture test: a drag that began
     // over the image keeps panning wherever the cursor goes.
     const double scale = contentScale;
-    gViewer.panX = static_cast<float>((x - pointer.dragStartCursorX) * scale) + pointer.dragStartPanX;
-    gViewer.panY = pointer.dragStartPanY - static_cast<float>((y - pointer.dragStartCursorY) * scale);
+    gViewer.panX =
+        static_cast<float>((x - pointer.dragStartCursorX) * scale) + pointer.dragStartPanX;
+    gViewer.panY =
+        pointer.dragStartPanY - static_cast<float>((y - pointer.dragStartCursorY) * scale);
     presentFrame();
 }
 

@@ -23,9 +23,7 @@ const GLFWvidmode* primaryVideoMode() {
     return monitor ? glfwGetVideoMode(monitor) : nullptr;
 }
 
-bool drawable(const FrameImage* frame) {
-    return frame && frame->width > 0 && frame->height > 0;
-}
+bool drawable(const FrameImage* frame) { return frame && frame->width > 0 && frame->height > 0; }
 
 }  // namespace
 

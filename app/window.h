@@ -13,7 +13,7 @@ float contentScale();         // framebuffer width over window width, 1 when unk
 void centerWindow();          // centres the window, frame included, on the primary monitor
 void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
 void sizeWindowForDialog(bool sequenceLayout);  // outer 320 x 322 (Sequence) or 320 x 230 (Single)
-void setWindowTitle(const std::string& title);   // UTF-8; nothing without a window
+void setWindowTitle(const std::string& title);  // UTF-8; nothing without a window
 
 // Zooms so the current frame (at the reference size) fits both the window's width and the
 // height above the panel; pan back to 0. Changes nothing without a window, a drawable

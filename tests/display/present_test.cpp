@@ -110,7 +110,7 @@ TEST_F(Presentation, SmallFrameIsDrawnOnePixelPerUnitInTheCentre) {
 }
 
 TEST_F(Presentation, WideFrameIsReducedToTheWindowWidth) {
-    window->resize(1000, 600);
+    ASSERT_TRUE(window->resize(1000, 600)) << "the window never took 1000 x 600";
     openFrames({quadrants(4000, 400)});  // one frame: a 50-pixel panel
     present();
     EXPECT_EQ(gViewer.displayScale, 0.25f);
@@ -124,7 +124,7 @@ TEST_F(Presentation, WideFrameIsReducedToTheWindowWidth) {
 }
 
 TEST_F(Presentation, LaterFramesUseFrameZerosScaleAndTheirOwnSize) {
-    window->resize(1000, 700);
+    ASSERT_TRUE(window->resize(1000, 700)) << "the window never took 1000 x 700";
     // Frame 0 is 2000 wide, so the scale is 0.5; frame 1 is half as wide and drawn half as wide.
     openFrames({quadrants(2000, 800), quadrants(1000, 400), quadrants(1000, 400)});
     const int area = 700 - 112;
@@ -164,7 +164,7 @@ TEST_F(Presentation, PanIsClampedToTheEdgesOfTheImage) {
     EXPECT_EQ(colourOf(window->pixel(1199, 749)), white);
 
     // Overhanging by one pixel still centres; by two the pan may move one pixel.
-    window->resize(1024, 800);
+    ASSERT_TRUE(window->resize(1024, 800)) << "the window never took 1024 x 800";
     openFrames({quadrants(512, 256)});
     for (float extra : {1.0f, 2.0f}) {
         gViewer.zoom = 2 + extra / 512;
@@ -189,7 +189,7 @@ TEST_F(Presentation, UndrawableFrameLeavesTheAreaBlack) {
 
 TEST_F(Presentation, NoRoomAboveThePanelDrawsNothing) {
     openFrames({quadrants(400, 300), quadrants(400, 300)});
-    window->resize(600, 112);
+    ASSERT_TRUE(window->resize(600, 112)) << "the window never took 600 x 112";
     gViewer.panX = 10000;
     present();
     EXPECT_EQ(colourOf(window->pixel(300, 50)), other);  // still the magenta fill

@@ -67,31 +67,34 @@ constexpr Point acceptInSequence{100, 230}, acceptInSingle{100, 134};
 constexpr Point typeSecondItem{200, 80}, sizeSecondItem{100, 138}, stepSecondItem{210, 138};
 
 // The window is mapped before its first frame is drawn: looks wait for a known pixel.
-Screenshot waitForColour(WindowId window, Point p, int r, int g, int b, double timeoutSeconds = 5) {
-    Screenshot shot = screenshot(window);
-    for (double waited = 0;
-         waited < timeoutSeconds && !(shot.valid() && near(shot.at(p.x, p.y), r, g, b));
-         waited += 0.1) {
-        sleepSeconds(0.1);
-        shot = screenshot(window);
-    }
-    return shot;
+Screenshot waitForColour(WindowId window, Point p, int r, int g, int b) {
+    return waitForScreenshot(window,
+                             [&](const Screenshot& s) { return near(s.at(p.x, p.y), r, g, b); });
 }
 
-std::optional<int> waitForAnyFrame(WindowId window, Point p, double timeoutSeconds = 5) {
-    std::optional<int> frame = frameShownAt(screenshot(window), p.x, p.y);
-    for (double waited = 0; waited < timeoutSeconds && !frame; waited += 0.1) {
-        sleepSeconds(0.1);
-        frame = frameShownAt(screenshot(window), p.x, p.y);
-    }
-    return frame;
+std::optional<int> waitForAnyFrame(WindowId window, Point p) {
+    return frameShownAt(
+        waitForScreenshot(
+            window, [&](const Screenshot& s) { return frameShownAt(s, p.x, p.y).has_value(); }),
+        p.x, p.y);
 }
 
+// Opens a combo's list, waits until it is drawn over the item's place, clicks the item and
+// waits until the list has gone from there.
 void choose(WindowId window, Point combo, Point item) {
+    Screenshot closed = screenshot(window);
+    ASSERT_TRUE(closed.valid());
+    Screenshot::Rgb before = closed.at(item.x, item.y);
     clickAt(window, combo.x, combo.y);
-    sleepSeconds(0.4);  // the list opens at the next GUI frame
+    Screenshot open = waitForScreenshot(window, [&](const Screenshot& s) {
+        return !near(s.at(item.x, item.y), before.r, before.g, before.b);
+    });
+    Screenshot::Rgb listed = open.at(item.x, item.y);
+    ASSERT_FALSE(near(listed, before.r, before.g, before.b)) << "the list never opened";
     clickAt(window, item.x, item.y);
-    sleepSeconds(0.4);
+    waitForScreenshot(window, [&](const Screenshot& s) {
+        return !near(s.at(item.x, item.y), listed.r, listed.g, listed.b);
+    });
 }
 
 class OpenTest : public ::testing::Test {
@@ -152,21 +155,16 @@ TEST_F(OpenTest, DialogThenEnterResizesToFrameZeroAndPlaysTheFramesInOrder) {
     EXPECT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)))
         << windowTitle(*window);
 
-    // Every look at the viewer finds a frame of the sequence, and each one is ahead of the one
-    // before it (modulo the loop; at 30 frames per second a look never takes a whole second).
-    std::vector<int> seen;
-    ASSERT_TRUE(waitForAnyFrame(*window, {320, 180}));
-    for (int i = 0; i < 15; ++i) {
-        std::optional<int> frame = frameShownAt(screenshot(*window), 320, 180);
-        ASSERT_TRUE(frame) << "look " << i << " shows no frame of the sequence";
-        if (seen.empty() || seen.back() != *frame) seen.push_back(*frame);
-        sleepSeconds(0.05);
-    }
-    ASSERT_GE(seen.size(), 4u) << "playback does not move";
-    for (size_t i = 1; i < seen.size(); ++i) {
-        int forward = ((seen[i] - seen[i - 1]) % count + count) % count;
-        EXPECT_LT(forward, count / 2) << "frame " << seen[i - 1] << " then " << seen[i];
-    }
+    // A frame of the sequence is on screen, and a while later another one: it plays. Order
+    // and pace are the playback tests' to check, from the frames the program logs itself.
+    std::optional<int> first = waitForAnyFrame(*window, {320, 180});
+    ASSERT_TRUE(first) << "no frame of the sequence on screen";
+    Screenshot later = waitForScreenshot(*window, [&](const Screenshot& s) {
+        std::optional<int> frame = frameShownAt(s, 320, 180);
+        return frame && *frame != *first;
+    });
+    EXPECT_TRUE(frameShownAt(later, 320, 180)) << "the picture is no frame of the sequence";
+    EXPECT_NE(frameShownAt(later, 320, 180), first) << "playback does not move";
     closeAndExpectCleanExit(*window);
 }
 
@@ -231,16 +229,17 @@ TEST_F(OpenTest, ADirectoryThatCannotBeListedLeavesTheDialogUp) {
 
     pressKeys(*window, "Return");
     clickAt(*window, acceptInSequence.x, acceptInSequence.y);
-    clickAt(*window, background.x, background.y);  // off the button, which shows hover
-    sleepSeconds(1.0);
+    // Off the button, which shows hover: once Accept is drawn plain again, the program has
+    // handled the key and both clicks, which come to it in order.
+    clickAt(*window, background.x, background.y);
+    Screenshot still = waitForColour(*window, acceptInSequence, 253, 253, 253);
+    EXPECT_TRUE(near(still.at(acceptInSequence.x, acceptInSequence.y), 253, 253, 253))
+        << rgbText(still.at(acceptInSequence.x, acceptInSequence.y));
     EXPECT_TRUE(isRunning(*viewer));
     EXPECT_EQ(windowTitle(*window), "Open " + dash + " shot_0001.png");
     Geometry g = windowGeometry(*window);
     EXPECT_EQ(g.width, 320);
     EXPECT_EQ(g.height, 322);
-    Screenshot still = waitForColour(*window, acceptInSequence, 253, 253, 253);
-    EXPECT_TRUE(near(still.at(acceptInSequence.x, acceptInSequence.y), 253, 253, 253))
-        << rgbText(still.at(acceptInSequence.x, acceptInSequence.y));
     closeAndExpectCleanExit(*window);
 }
 

@@ -1,5 +1,8 @@
 // A generated sequence opened in the running program: the window takes frame 0's size, the
-// title shows the sequence while it plays, and the frames come up in order, looping.
+// loading pass shows every frame in order, clocked playback shows the frame due on the
+// viewer's clock and loops, and ONCE stops on the last frame naming its file. Order and pace
+// come from the driver's log of the frames it drew; screenshots only confirm that the frame on
+// screen is one it just logged.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/driver_log.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
@@ -31,8 +35,7 @@ std::vector<std::string> writeSequence(const TempDir& dir, int count) {
 }
 
 // The frame index shown at the image's centre, or -1 when the pixel is no frame of ours.
-int frameShown(WindowId window) {
-    Screenshot shot = screenshot(window);
+int frameShown(const Screenshot& shot) {
     if (!shot.valid()) return -1;
     // 600 x 312 window: the 320 x 200 frame fills the 200 rows above the 112-row panel.
     Screenshot::Rgb p = shot.at(300, 100);
@@ -47,17 +50,29 @@ std::vector<std::string> withOptions(std::vector<std::string> options,
     return options;
 }
 
+std::string listed(const std::vector<int>& frames) {
+    std::string text;
+    for (int f : frames) text += std::to_string(f) + " ";
+    return text;
+}
+
+// The frame clocked playback owes at `timeMs` under LOOP over 0 .. count - 1.
+int frameDue(const DriverLog::Anchor& anchor, double timeMs, int count) {
+    double elapsed = std::max(0.0, timeMs - anchor.timeMs);
+    long long due = anchor.frame + static_cast<long long>(elapsed * anchor.fps / 1000.0);
+    return static_cast<int>(due % count);
+}
+
 }  // namespace
 
-TEST(Playback, SequencePlaysInOrderAndLoopsInAWindowSizedToFrameZero) {
+TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     REQUIRE_DISPLAY();
     TempDir dir;
     const int count = 20;
     std::vector<std::string> paths = writeSequence(dir, count);
-    // Six frames a second after the loading pass: slow enough for screenshots to follow.
-    Process viewer = startProgram(driver, withOptions({"--fps", "6"}, paths));
+    Process viewer = startProgram(driver, withOptions({"--fps", "24"}, paths));
     auto window = waitForWindow(viewer, "^Kinetto — frame_####\\.png / 20f$");
-    ASSERT_TRUE(window) << readStderr(viewer);
+    ASSERT_TRUE(window) << describe(viewer);
 
     // 320 x 200 on a larger screen: at least 600 wide, 200 + the 112-unit panel high, centred.
     Geometry g = waitForSize(*window, 600, 312);
@@ -67,28 +82,49 @@ TEST(Playback, SequencePlaysInOrderAndLoopsInAWindowSizedToFrameZero) {
     EXPECT_EQ(g.x, (screen.width - 600) / 2);
     EXPECT_EQ(g.y, (screen.height - 312) / 2);
 
-    // The loading pass runs as fast as frames decode; watch only the clocked playback.
-    for (int i = 0; i < 100 && readWholeFile(viewer.stdoutPath).empty(); ++i) sleepSeconds(0.05);
-    ASSERT_FALSE(readWholeFile(viewer.stdoutPath).empty()) << "the loading pass never ended";
+    DriverLog log = waitForLoaded(viewer);
+    ASSERT_TRUE(log.anchor) << "the loading pass never handed over to the clock\n"
+                            << describe(viewer);
+    // The loading pass draws every frame once, in order, and hands over to the clock on the In
+    // frame.
+    std::vector<int> loading;
+    for (const DriverLog::Shown& s : log.shown)
+        if (s.timeMs <= *log.loadedMs) loading.push_back(s.frame);
+    std::vector<int> everyFrame;
+    for (int i = 0; i < count; ++i) everyFrame.push_back(i);
+    everyFrame.push_back(0);
+    EXPECT_EQ(loading, everyFrame) << listed(loading);
+    EXPECT_EQ(log.anchor->frame, 0);
+    EXPECT_EQ(log.anchor->fps, 24);
 
-    std::vector<int> seen;
-    for (int shot = 0; shot < 200 && seen.size() < 24; ++shot) {
-        int index = frameShown(*window);
-        if (index >= 0 && (seen.empty() || index != seen.back())) seen.push_back(index);
-    }
-    ASSERT_GE(seen.size(), 12u);
-    std::set<int> distinct(seen.begin(), seen.end());
-    EXPECT_GE(distinct.size(), 10u);
-    std::string order;
-    for (int index : seen) order += std::to_string(index) + " ";
-    SCOPED_TRACE("frames seen: " + order);
+    // Two cycles of clocked playback; each frame drawn is the one due when it was drawn (or,
+    // when the turn crossed a frame boundary, the one just before it).
+    ASSERT_TRUE(waitUntil([&] {
+        log = readDriverLog(viewer);
+        return !log.shown.empty() && log.shown.back().timeMs > log.anchor->timeMs + 2000;
+    })) << describe(viewer);
+    std::vector<int> clocked;
     int wraps = 0;
-    for (size_t i = 1; i < seen.size(); ++i) {
-        int forward = (seen[i] - seen[i - 1] + count) % count;
-        EXPECT_LE(forward, 5) << "from frame " << seen[i - 1] << " to " << seen[i];
-        if (seen[i] < seen[i - 1]) ++wraps;
+    for (const DriverLog::Shown& s : log.shown) {
+        if (s.timeMs <= log.anchor->timeMs) continue;
+        int due = frameDue(*log.anchor, s.timeMs, count);
+        bool onTime = s.frame == due || (s.frame + 1) % count == due;
+        EXPECT_TRUE(onTime) << "frame " << s.frame << " drawn when " << due << " was due";
+        if (!clocked.empty() && s.frame < clocked.back()) ++wraps;
+        clocked.push_back(s.frame);
     }
+    SCOPED_TRACE("clocked frames: " + listed(clocked));
+    std::set<int> distinct(clocked.begin(), clocked.end());
+    EXPECT_GE(distinct.size(), 10u) << "a loaded machine skips frames, but not most of them";
     EXPECT_GE(wraps, 1) << "never went from the last frame back to the first";
+
+    // What is on screen is a frame the driver has just drawn.
+    Screenshot shot = screenshot(*window);
+    std::vector<int> recent = framesShown(readDriverLog(viewer));
+    int onScreen = frameShown(shot);
+    ASSERT_GE(onScreen, 0) << "no frame of the sequence on screen";
+    std::set<int> lastFew(recent.end() - std::min<size_t>(recent.size(), 4), recent.end());
+    EXPECT_TRUE(lastFew.count(onScreen)) << onScreen << " is not among " << listed(recent);
     EXPECT_EQ(windowTitle(*window), "Kinetto — frame_####.png / 20f");
 
     requestClose(*window);
@@ -101,11 +137,14 @@ TEST(Playback, OncePlaysToTheLastFrameAndStopsNamingItsFile) {
     std::vector<std::string> paths = writeSequence(dir, 6);
     Process viewer = startProgram(driver, withOptions({"--once"}, paths));
     auto window = waitForWindow(viewer, "^Kinetto");
-    ASSERT_TRUE(window) << readStderr(viewer);
+    ASSERT_TRUE(window) << describe(viewer);
     EXPECT_EQ(waitForTitle(*window, "^Kinetto — frame_0005\\.png / 6f$"),
               "Kinetto — frame_0005.png / 6f");
-    sleepSeconds(0.3);
-    EXPECT_EQ(frameShown(*window), 5);
+    DriverLog log = waitForLoaded(viewer);
+    EXPECT_EQ(log.stoppedOn, 5);
+    Screenshot shot =
+        waitForScreenshot(*window, [](const Screenshot& s) { return frameShown(s) == 5; });
+    EXPECT_EQ(frameShown(shot), 5);
     EXPECT_TRUE(isRunning(viewer));
 
     requestClose(*window);

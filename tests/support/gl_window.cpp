@@ -14,6 +14,7 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ TestGlWindow::TestGlWindow(int width, int height) {
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
     if (epoxy_gl_version() < 33 || !createDisplayProgram()) return;
-    resize(width, height);
-    ready = true;
+    ready = resize(width, height);
 }
 
 TestGlWindow::~TestGlWindow() {
@@ -56,13 +56,15 @@ TestGlWindow::~TestGlWindow() {
     gViewer.window = nullptr;
 }
 
-void TestGlWindow::resize(int width, int height) {
+bool TestGlWindow::resize(int width, int height) {
     glfwSetWindowSize(gViewer.window, width, height);
-    for (int i = 0; i < 200; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(patientSeconds);
+    for (;;) {
         glfwPollEvents();
         int w = 0, h = 0;
         glfwGetFramebufferSize(gViewer.window, &w, &h);
-        if (w == width && h == height) return;
+        if (w == width && h == height) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

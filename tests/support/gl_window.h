@@ -21,7 +21,8 @@ struct TestGlWindow {
     TestGlWindow& operator=(const TestGlWindow&) = delete;
 
     bool ready = false;
-    void resize(int width, int height);  // waits until the framebuffer has the new size
+    // Waits (bounded) until the framebuffer has the new size; false if it never came.
+    [[nodiscard]] bool resize(int width, int height);
     // The back buffer's pixel at (x, y), y counted from the top row, as drawn so far.
     RgbaPixel pixel(int x, int y) const;
     // The whole back buffer, rows top to bottom, RGBA8.

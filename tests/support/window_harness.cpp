@@ -83,8 +83,11 @@ void sleepSeconds(double seconds) {
 Process::Process(Process&& other) noexcept
     : pid(other.pid),
       stderrPath(std::move(other.stderrPath)),
-      stdoutPath(std::move(other.stdoutPath)) {
+      stdoutPath(std::move(other.stdoutPath)),
+      exitCode(other.exitCode) {
     other.pid = -1;
+    other.stderrPath.clear();  // the moved-to process owns the files now
+    other.stdoutPath.clear();
 }
 
 Process::~Process() {
@@ -113,33 +116,47 @@ Process spawnProgram(const std::string& program, const std::vector<std::string>&
     return p;
 }
 
-// On a loaded machine the test display now and then fails a new client (GLFW reports "Failed
-// to open display", or the context cannot be made), and the program ends at once with code 1
-// and nothing on standard error. That is the test display failing, not the program, so such a
-// start is repeated. A start counts as good once the program shows a window or says something.
-bool refusedByDisplay(Process& p) {
+// Whether a client of our own can connect to the display right now.
+bool displayAcceptsClients() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+// Waits until the program shows a window, says something or ends; the exit code if it ended.
+std::optional<int> earlyExit(Process& p) {
+    const std::string pid = std::to_string(p.pid);
     for (int i = 0; i < 80; ++i) {
         int status = 0;
         if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
             p.pid = -1;
             p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return p.exitCode == 1 && readWholeFile(p.stderrPath).empty();
+            return p.exitCode;
         }
-        if (!readWholeFile(p.stderrPath).empty()) return false;
-        std::string pid = std::to_string(p.pid);
+        if (!readWholeFile(p.stderrPath).empty()) return std::nullopt;
         if (!capture("xdotool search --all --onlyvisible --pid " + pid + " --name ''").empty())
-            return false;
+            return std::nullopt;
         sleepSeconds(0.05);
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
 
+// On a loaded machine the test display now and then turns a new client away, and the program
+// ends at once with code 1, as it does when its own start-up fails. Only when a client of our
+// own cannot connect either is that the display's fault, and the start is repeated; otherwise
+// the program's failure stands.
 Process startProgram(const std::string& program, const std::vector<std::string>& args) {
     for (int attempt = 1;; ++attempt) {
         Process p = spawnProgram(program, args);
-        if (p.pid <= 0 || attempt == 3 || !refusedByDisplay(p)) return p;
+        if (p.pid <= 0 || attempt == 3) return p;
+        std::optional<int> code = earlyExit(p);
+        if (code != 1 || displayAcceptsClients()) return p;
+        std::fprintf(stderr, "[harness] %s exited 1 and the display refuses clients: start %d\n",
+                     program.c_str(), attempt + 1);
+        sleepSeconds(0.5);
     }
 }
 
@@ -335,5 +352,26 @@ Screenshot screenshot(WindowId window) {
     in.read(reinterpret_cast<char*>(shot.rgb.data()),
             static_cast<std::streamsize>(shot.rgb.size()));
     if (!in) return {};
+    return shot;
+}
+
+bool waitUntil(const std::function<bool()>& fact, double timeoutSeconds) {
+    double end = now() + timeoutSeconds;
+    do {
+        if (fact()) return true;
+        sleepSeconds(0.05);
+    } while (now() < end);
+    return fact();
+}
+
+Screenshot waitForScreenshot(WindowId window, const std::function<bool(const Screenshot&)>& fact,
+                             double timeoutSeconds) {
+    Screenshot shot;
+    waitUntil(
+        [&] {
+            shot = screenshot(window);
+            return shot.valid() && fact(shot);
+        },
+        timeoutSeconds);
     return shot;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
     } while (0)
 
 bool haveDisplay();
+
+// The one bound for every wait on the display: generous, because CI runs the real-window tests
+// on loaded two-core machines, and a wait ends as soon as its fact holds.
+constexpr double patientSeconds = 30;
 
 // A started program; killed when the test lets go of it while it still runs, so a failed
 // assertion never leaves a window behind for the next test.
@@ -38,7 +43,7 @@ Process startProgram(const std::string& program, const std::vector<std::string>&
 // Starts the built viewer with the given arguments (none: it asks with its file dialog).
 Process startViewer(const std::vector<std::string>& args = {});
 // Waits for the process to end; its exit code, or nullopt on time-out (the process is then killed).
-std::optional<int> waitForExit(Process& process, double timeoutSeconds = 20);
+std::optional<int> waitForExit(Process& process, double timeoutSeconds = patientSeconds);
 bool isRunning(const Process& process);
 void killProcess(Process& process);
 std::string readStderr(const Process& process);
@@ -51,22 +56,25 @@ using WindowId = unsigned long;
 // A window of the process whose title matches the regular expression `titlePattern`;
 // `visibleOnly` looks only at mapped windows.
 std::optional<WindowId> waitForWindow(const Process& process, const std::string& titlePattern,
-                                      double timeoutSeconds = 20, bool visibleOnly = true);
+                                      double timeoutSeconds = patientSeconds,
+                                      bool visibleOnly = true);
 // Any visible window whose title matches, whoever owns it (GTK dialogs carry no pid).
 std::optional<WindowId> waitForAnyWindow(const std::string& titlePattern,
-                                         double timeoutSeconds = 20);
+                                         double timeoutSeconds = patientSeconds);
 std::vector<WindowId> visibleWindows(const std::string& titlePattern);
 
 std::string windowTitle(WindowId window);
 // Waits until the title matches `pattern`; returns the last title seen.
-std::string waitForTitle(WindowId window, const std::string& pattern, double timeoutSeconds = 20);
+std::string waitForTitle(WindowId window, const std::string& pattern,
+                         double timeoutSeconds = patientSeconds);
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;  // client area, root coordinates
 };
 Geometry windowGeometry(WindowId window);
 // Waits until the window has the given client size; returns the last geometry seen.
-Geometry waitForSize(WindowId window, int width, int height, double timeoutSeconds = 10);
+Geometry waitForSize(WindowId window, int width, int height,
+                     double timeoutSeconds = patientSeconds);
 struct ScreenSize {
     int width = 0, height = 0;
 };
@@ -96,3 +104,10 @@ struct Screenshot {
 Screenshot screenshot(WindowId window);
 
 void sleepSeconds(double seconds);
+
+// Polls `fact` until it holds or the bound passes; whether it held.
+bool waitUntil(const std::function<bool()>& fact, double timeoutSeconds = patientSeconds);
+// Takes screenshots until one satisfies `fact`; the last one taken (check it again: on time-out
+// it is simply the last).
+Screenshot waitForScreenshot(WindowId window, const std::function<bool(const Screenshot&)>& fact,
+                             double timeoutSeconds = patientSeconds);

@@ -226,8 +226,8 @@ TEST(Fit, ZoomFitsTheWidthAndTheHeightAbovePanel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FitResult fit = fitZoom(c.windowWidth, c.windowHeight, c.panel, c.referenceWidth,
-                                c.referenceHeight);
+        FitResult fit =
+            fitZoom(c.windowWidth, c.windowHeight, c.panel, c.referenceWidth, c.referenceHeight);
         EXPECT_EQ(fit.fits, c.fits);
         if (c.fits) EXPECT_FLOAT_EQ(fit.zoom, c.zoom);
     }

@@ -1,10 +1,17 @@
 // Runs the viewer's real start-up and main loop and opens the given frames as a sequence, as
-// the Open dialog does on Accept. Stands in for the shipped viewer in the real-window tests.
+// the Open dialog does on Accept. Stands in for the shipped viewer in the real-window tests,
+// and tells them on standard output what it shows and when, on the viewer's own clock.
 //
-//   play_sequence_driver [--once] [--fps N] FRAME...
+//   play_sequence_driver [--once] [--fps N] [--pause] FRAME...
 //
-// --once plays the sequence once instead of looping; --fps sets the rate once the loading
-// pass is over, as the rate selector would, and says so on standard output.
+// --once plays the sequence once instead of looping; --fps sets the rate once the loading pass
+// is over, as the rate selector would; --pause stops playback when the loading pass is over.
+//
+// Lines on standard output, each flushed at once (times are clockMs()):
+//   loaded T                 the loading pass is over
+//   anchor FRAME T FPS       clocked playback runs from FRAME at time T, FPS frames a second
+//   stopped FRAME            playback stands on FRAME after the loading pass (--pause, --once)
+//   shown FRAME T            a window frame showing FRAME was drawn at the end of a turn
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,33 +22,72 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+struct Options {
     bool once = false;
+    bool pause = false;
     double fps = 0;
     std::vector<std::string> frames;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--once")
-            once = true;
+            o.once = true;
+        else if (arg == "--pause")
+            o.pause = true;
         else if (arg == "--fps" && i + 1 < argc)
-            fps = std::atof(argv[++i]);
+            o.fps = std::atof(argv[++i]);
         else
-            frames.push_back(arg);
+            o.frames.push_back(arg);
     }
-    if (frames.empty()) return 2;
+    return o;
+}
 
-    if (!startViewer(frames[0])) return 1;
+void say(const char* format, double a, double b = 0, double c = 0) {
+    std::printf(format, a, b, c);
+    std::fflush(stdout);
+}
+
+// What the loading pass hands over to: the rate the test asked for, or a pause.
+void afterLoadingPass(const Options& o) {
+    say("loaded %.3f\n", clockMs());
+    if (o.pause && gViewer.playing) stopPlayback();
+    if (!gViewer.playing) {
+        say("stopped %.0f\n", gViewer.currentFrame);
+        return;
+    }
+    if (o.fps > 0) setPlaybackRate(o.fps, clockMs());
+    say("anchor %.0f %.3f %g\n", gViewer.playStartFrame, gViewer.playStartTime,
+        gViewer.playbackFps);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o = parse(argc, argv);
+    if (o.frames.empty()) return 2;
+
+    if (!startViewer(o.frames[0])) return 1;
     // The first turn shows the window for the pending path, as it does for the viewer.
     if (!mainLoopTurn()) return shutDownViewer();
-    gViewer.loopPlayback = !once;
-    activateSequence(frames);
-    bool rateSet = fps <= 0;
+    gViewer.loopPlayback = !o.once;
+    activateSequence(o.frames);
+    bool loaded = false;
+    // Frame 0 is on screen already: the window's resize to it drew it.
+    int32_t lastShown = gViewer.currentFrame;
+    say("shown %.0f %.3f\n", lastShown, clockMs());
     while (mainLoopTurn()) {
-        if (!rateSet && !gViewer.loadingPass) {
-            setPlaybackRate(fps, clockMs());
-            rateSet = true;
-            std::printf("clocked playback at %g fps\n", fps);  // tests wait for this line
-            std::fflush(stdout);
+        if (gViewer.currentFrame != lastShown) {
+            lastShown = gViewer.currentFrame;
+            say("shown %.0f %.3f\n", lastShown, clockMs());
+        }
+        if (!loaded && !gViewer.loadingPass) {
+            loaded = true;
+            afterLoadingPass(o);
         }
     }
     return shutDownViewer();
