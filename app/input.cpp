@@ -19,6 +19,9 @@ struct PointerState {
     double lastClickTime = 0;                          // ms on clockMs
     float dragStartCursorX = 0, dragStartCursorY = 0;  // window units
     float dragStartPanX = 0, dragStartPanY = 0;
+    // The cursor as the last motion event placed it, in event order.
+    bool cursorKnown = false;
+    double cursorX = 0, cursorY = 0;
 };
 PointerState pointer;
 
@@ -50,13 +53,21 @@ void onScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
-    double x = 0, y = 0;
-    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS)
-        glfwGetCursorPos(window, &x, &y);
+    // Where the press happened. Asking the window system (glfwGetCursorPos) answers where the
+    // pointer is now, which lags behind while a slow turn holds events back: the drag would
+    // then start part-way along and the image trail the cursor. The last motion event came
+    // before the press in the event stream, so it is the press's own position.
+    double x = pointer.cursorX, y = pointer.cursorY;
+    if (!pointer.cursorKnown) glfwGetCursorPos(window, &x, &y);
     handleMouseButton(button, action, x, y, clockMs(), guiWantsMouse());
 }
 
-void onCursorPos(GLFWwindow*, double x, double y) { handleCursorPos(x, y, contentScale()); }
+void onCursorPos(GLFWwindow*, double x, double y) {
+    pointer.cursorKnown = true;
+    pointer.cursorX = x;
+    pointer.cursorY = y;
+    handleCursorPos(x, y, contentScale());
+}
 
 void onDrop(GLFWwindow*, int count, const char** paths) { handleDrop(count, paths); }
 

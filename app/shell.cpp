@@ -31,6 +31,11 @@ constexpr int initialClientHeight = 290;
 constexpr double idleEventWaitSeconds = 0.016;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
+void reportGlfwError(int code, const char* description) {
+    std::fprintf(stderr, "[GLFW] error 0x%x: %s\n", static_cast<unsigned>(code),
+                 description ? description : "");
+}
+
 void runFileDialogStep() {
     fileDialogRequested = false;
     std::fprintf(stderr, "[NFD] Opening dialog...\n");
@@ -98,8 +103,8 @@ void setUpGui(GLFWwindow* window) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;              // no layout file is read or written
-    io.ConfigDragClickToInputText = true;  // a click without drag types into a drag field
+    io.IniFilename = nullptr;                    // no layout file is read or written
+    io.ConfigDragClickToInputText = true;        // a click without drag types into a drag field
     ImGui_ImplGlfw_InitForOpenGL(window, true);  // chains to the callbacks installed before it
     ImGui_ImplOpenGL3_Init("#version 330 core");
 }
@@ -134,6 +139,8 @@ bool mainLoopTurn() {
 bool startViewer(const std::string& startupPath) {
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
+    // A start-up that fails says why: no display, a display that turns us away, no context.
+    glfwSetErrorCallback(reportGlfwError);
     if (!glfwInit()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);

@@ -124,17 +124,19 @@ bool displayAcceptsClients() {
     return true;
 }
 
-// Waits until the program shows a window, says something or ends; the exit code if it ended.
+// Waits until the program shows a window or ends, or has been talking for half a second
+// (a program that prints why it fails ends right after); the exit code if it ended.
 std::optional<int> earlyExit(Process& p) {
     const std::string pid = std::to_string(p.pid);
-    for (int i = 0; i < 80; ++i) {
+    int talking = 0;
+    for (int i = 0; i < 80 && talking < 10; ++i) {
         int status = 0;
         if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
             p.pid = -1;
             p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return p.exitCode;
         }
-        if (!readWholeFile(p.stderrPath).empty()) return std::nullopt;
+        if (talking > 0 || !readWholeFile(p.stderrPath).empty()) ++talking;
         if (!capture("xdotool search --all --onlyvisible --pid " + pid + " --name ''").empty())
             return std::nullopt;
         sleepSeconds(0.05);
@@ -145,17 +147,21 @@ std::optional<int> earlyExit(Process& p) {
 }  // namespace
 
 // On a loaded machine the test display now and then turns a new client away, and the program
-// ends at once with code 1, as it does when its own start-up fails. Only when a client of our
-// own cannot connect either is that the display's fault, and the start is repeated; otherwise
-// the program's failure stands.
+// ends at once with code 1, as it does when its own start-up fails. Only when the program says
+// the display refused it, or a client of our own cannot connect either, is that the display's
+// fault, and the start is repeated; otherwise the program's failure stands.
 Process startProgram(const std::string& program, const std::vector<std::string>& args) {
     for (int attempt = 1;; ++attempt) {
         Process p = spawnProgram(program, args);
         if (p.pid <= 0 || attempt == 3) return p;
         std::optional<int> code = earlyExit(p);
-        if (code != 1 || displayAcceptsClients()) return p;
-        std::fprintf(stderr, "[harness] %s exited 1 and the display refuses clients: start %d\n",
-                     program.c_str(), attempt + 1);
+        if (code != 1) return p;
+        bool refused =
+            readWholeFile(p.stderrPath).find("Failed to open display") != std::string::npos ||
+            !displayAcceptsClients();
+        if (!refused) return p;
+        std::fprintf(stderr, "[harness] the display turned %s away; start %d\n", program.c_str(),
+                     attempt + 1);
         sleepSeconds(0.5);
     }
 }
@@ -296,6 +302,22 @@ void clickAt(WindowId window, int x, int y, int button) {
     std::string id = std::to_string(window);
     capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
             " click " + std::to_string(button));
+}
+
+void dragWith(WindowId window, int button, int fromX, int fromY, int toX, int toY) {
+    const std::string id = std::to_string(window), b = std::to_string(button);
+    auto at = [&](int x, int y) {
+        return " mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y);
+    };
+    // Through a point half way, as a hand moves, then to the end.
+    capture("xdotool" + at(fromX, fromY) + " mousedown " + b +
+            at((fromX + toX) / 2, (fromY + toY) / 2) + " sleep 0.1" + at(toX, toY) +
+            " sleep 0.1 mouseup " + b);
+}
+
+void resizeWindow(WindowId window, int width, int height) {
+    capture("xdotool windowsize " + std::to_string(window) + " " + std::to_string(width) + " " +
+            std::to_string(height));
 }
 
 bool chooseFileInFileDialog(WindowId dialog, const std::string& path, int attempts) {

@@ -85,6 +85,10 @@ void pressKeys(WindowId window, const std::string& keys);
 void typeText(WindowId window, const std::string& text);
 // Clicks at a point given relative to the window's client area.
 void clickAt(WindowId window, int x, int y, int button = 1);
+// Presses `button` at one point of the client area, moves to another and releases it there.
+void dragWith(WindowId window, int button, int fromX, int fromY, int toX, int toY);
+// Resizes the client area, as a user dragging the window's border would.
+void resizeWindow(WindowId window, int width, int height);
 // Types `path` into a GTK file chooser's location entry and accepts it, as a user would.
 // The chooser reloads its folder while a path is typed and may swallow keys, so a path that
 // did not take is typed again; true once the chooser has gone from the screen.
