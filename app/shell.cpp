@@ -168,6 +168,8 @@ bool startViewer(const std::string& startupPath) {
         destroyWindow();
         return false;
     }
+    // A worker that finishes a frame wakes the loop, which may be waiting for events.
+    startDecodePool(decodeWorkerCount(), decodeFrame, [] { glfwPostEmptyEvent(); });
     nfdInit();
     if (!startupPath.empty())
         gViewer.pendingOpenPath = startupPath;
@@ -178,6 +180,9 @@ bool startViewer(const std::string& startupPath) {
 }
 
 int shutDownViewer() {
+    // The window goes at once; the workers may still finish a decode in flight meanwhile.
+    glfwHideWindow(gViewer.window);
+    stopDecodePool();
     releaseSequence();
     releaseDisplayResources();
     shutdownGui();

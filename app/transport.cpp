@@ -66,14 +66,21 @@ void finishLoadingPass(double nowMs) {
     if (!v.loopPlayback) stopPlayback();
 }
 
-// The loading pass shows every frame once, one per loop turn, decoding each on the way.
+// How far ahead of the playhead the decode workers are asked to go.
+constexpr int32_t readAheadDepth = 32;
+
+// The loading pass shows every frame once, one per loop turn, in order. With decode workers
+// the next frames are decoded while this one is drawn, and a turn whose frame is not finished
+// yet leaves it to a later turn instead of waiting for it.
 void loadingPassTick(double nowMs) {
     int32_t next = gViewer.currentFrame + 1;
     if (next > gViewer.outFrame) {
         finishLoadingPass(nowMs);
         return;
     }
-    getFrame(next);
+    readAheadFrames(framesAfter(gViewer.currentFrame, gViewer.inFrame, gViewer.outFrame, false,
+                                readAheadDepth));
+    if (!frameIfReady(next)) return;
     seekTo(next);
     gViewer.lastShownFrame = next;
     presentFrame();
@@ -102,6 +109,11 @@ int32_t frameDueAt(double nowMs, double rate) {
 void clockedTick(double nowMs) {
     ViewerState& v = gViewer;
     int32_t due = frameDueAt(nowMs, effectiveRate(v.playbackFps, v.frameStep));
+    // Frames that do not all fit in memory are decoded just ahead of the playhead.
+    std::vector<int32_t> wanted = {due};
+    for (int32_t next : framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, readAheadDepth))
+        wanted.push_back(next);
+    readAheadFrames(wanted);
     if (due != v.currentFrame) {
         getFrame(due);
         v.currentFrame = due;
@@ -118,6 +130,21 @@ void clockedTick(double nowMs) {
 }
 
 }  // namespace
+
+std::vector<int32_t> framesAfter(int32_t frame, int32_t inFrame, int32_t outFrame, bool loop,
+                                 int32_t limit) {
+    std::vector<int32_t> order;
+    int32_t next = frame + 1;
+    while (static_cast<int32_t>(order.size()) < limit) {
+        if (next > outFrame) {
+            if (!loop || inFrame > outFrame) break;
+            next = inFrame;
+        }
+        if (next == frame) break;  // a whole cycle
+        order.push_back(next++);
+    }
+    return order;
+}
 
 double clockMs() {
     auto ns = std::chrono::steady_clock::now().time_since_epoch();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Milliseconds of the monotonic clock, with sub-millisecond precision.
 double clockMs();
@@ -24,6 +25,11 @@ void startPlaybackAt(double nowMs);
 void setPlaybackRate(double fps, double nowMs);
 // Frames of the sequence shown per second: the rate divided by a frame step above 1.
 double effectiveRate(double playbackFps, int32_t frameStep);
+
+// The frames playback shows after `frame`, in order, at most `limit`: up to `outFrame`, then
+// from `inFrame` again under LOOP; a whole cycle at most.
+std::vector<int32_t> framesAfter(int32_t frame, int32_t inFrame, int32_t outFrame, bool loop,
+                                 int32_t limit);
 
 // One turn of playback (loading pass or clocked), at time `nowMs`. The main loop calls it
 // with clockMs() while playing; tests call it with a clock of their own.

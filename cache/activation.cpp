@@ -44,6 +44,9 @@ void activateSequence(const std::vector<std::string>& paths) {
     FrameCache& cache = gViewer.cache;
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
+    // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
+    // away when it finishes, without waiting for it here.
+    if (DecodePool* pool = viewerDecodePool()) pool->startSequence(gViewer.framePaths, sizeFactor);
     // Frame 0 goes in whatever its size: the budget is tested only by later misses.
     if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
 

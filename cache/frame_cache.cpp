@@ -1,6 +1,8 @@
 #include "cache/frame_cache.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/viewer_state.h"
 
@@ -46,6 +48,8 @@ void markMostRecent(std::vector<int32_t>& lruOrder, int32_t index) {
     lruOrder.push_back(index);
 }
 
+std::unique_ptr<DecodePool> pool;
+
 // Least recently used first, until `incomingCost` fits under the budget or nothing is left.
 void evictFor(FrameCache& cache, uint64_t incomingCost) {
     if (cache.cacheBudgetBytes == 0) return;
@@ -64,25 +68,67 @@ void evictFor(FrameCache& cache, uint64_t incomingCost) {
 
 }  // namespace
 
-const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths,
-                           int32_t index) {
+const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
+                           DecodePool* decodePool) {
     if (index < 0 || static_cast<size_t>(index) >= paths.size()) return nullptr;
     auto hit = cache.cacheEntries.find(index);
     if (hit != cache.cacheEntries.end()) {
         markMostRecent(cache.lruOrder, index);
         return &hit->second;
     }
-
-    return storeFrame(cache, index,
-                      decodeGuarded(paths[static_cast<size_t>(index)], cache.cacheSizeFactor));
+    if (decodePool) {
+        if (std::optional<FrameImage> ahead = decodePool->obtain(index))
+            return storeFrame(cache, index, std::move(*ahead), true, decodePool->heldBytes());
+    }
+    FrameImage frame = decodeGuarded(paths[static_cast<size_t>(index)], cache.cacheSizeFactor);
+    return storeFrame(cache, index, std::move(frame), true,
+                      decodePool ? decodePool->heldBytes() : 0);
 }
 
+const FrameImage* frameIfReady(int32_t index) {
+    FrameCache& cache = gViewer.cache;
+    if (!pool) return getFrame(index);
+    if (index < 0 || static_cast<size_t>(index) >= gViewer.framePaths.size()) return nullptr;
+    auto hit = cache.cacheEntries.find(index);
+    if (hit != cache.cacheEntries.end()) {
+        markMostRecent(cache.lruOrder, index);
+        return &hit->second;
+    }
+    std::optional<FrameImage> ahead = pool->takeReady(index);
+    return ahead ? storeFrame(cache, index, std::move(*ahead), true, pool->heldBytes()) : nullptr;
+}
+
+void readAheadFrames(const std::vector<int32_t>& order) {
+    if (!pool) return;
+    FrameCache& cache = gViewer.cache;
+    std::vector<int32_t> wanted;
+    for (int32_t index : order)
+        if (!cache.cacheEntries.count(index)) wanted.push_back(index);
+    // The frames decoded ahead count against the budget before they arrive: room is made for
+    // them now, least recently used first, as their insertion would. Sized from frame 0.
+    uint64_t each = static_cast<uint64_t>(gViewer.nativeWidth) * gViewer.nativeHeight * 4;
+    size_t ahead = std::min(wanted.size(), static_cast<size_t>(pool->holdLimit()));
+    if (each > 0 && ahead > 0) evictFor(cache, ahead * each);
+    pool->readAhead(wanted);
+}
+
+void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady) {
+    pool.reset();
+    pool = std::make_unique<DecodePool>(workerCount, std::move(decoder));
+    pool->setFrameReadyHook(std::move(frameReady));
+    pool->startSequence(gViewer.framePaths, gViewer.cache.cacheSizeFactor);
+}
+
+void stopDecodePool() { pool.reset(); }
+
+DecodePool* viewerDecodePool() { return pool.get(); }
+
 const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
-                             bool evictForBudget) {
+                             bool evictForBudget, uint64_t heldElsewhere) {
     forget(cache, index);
     frame = wholeOrInvalid(std::move(frame));
     uint64_t cost = frameCost(frame);
-    if (evictForBudget) evictFor(cache, cost);
+    if (evictForBudget) evictFor(cache, cost + heldElsewhere);
     cache.cacheBytes += cost;
     auto stored = cache.cacheEntries.emplace(index, std::move(frame)).first;
     cache.lruOrder.push_back(index);
@@ -90,11 +136,17 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 }
 
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
-    storeFrame(cache, index, decodeGuarded(path, cache.cacheSizeFactor), false);
+    // Through the viewer's workers when they run, so one decoder serves every frame.
+    std::optional<FrameImage> frame;
+    if (pool && &cache == &gViewer.cache) {
+        frame = pool->obtain(index);
+    }
+    if (!frame) frame = decodeGuarded(path, cache.cacheSizeFactor);
+    storeFrame(cache, index, std::move(*frame), false);
 }
 
 const FrameImage* getFrame(int32_t index) {
-    return getFrame(gViewer.cache, gViewer.framePaths, index);
+    return getFrame(gViewer.cache, gViewer.framePaths, index, pool.get());
 }
 
 void clearFrameCache(FrameCache& cache) {

@@ -3,10 +3,12 @@
 // and the activation that makes a list of paths the open sequence. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "cache/decode_pool.h"
 #include "decode/frame_image.h"
 
 struct FrameCache {
@@ -17,19 +19,39 @@ struct FrameCache {
     int32_t cacheSizeFactor = 1;                           // passed to every decode
 };
 
+class DecodePool;
+
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
 // outside `paths` (and then nothing changes). A failed decode comes back as an invalid frame.
 // The pointer stays good only until the next miss, clearFrameCache or activation.
-const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index);
-// The same on the viewer's own cache and frame list.
+// With a `pool`, a miss takes the frame the pool finished or waits for the one it is decoding,
+// and frames the pool holds count against the budget.
+const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
+                           DecodePool* pool = nullptr);
+// The same on the viewer's own cache, frame list and decode pool.
 const FrameImage* getFrame(int32_t index);
+
+// The viewer's frame for `index` if it is cached or the pool has finished it (then cached);
+// null otherwise, never waiting. Without a pool it decodes, as getFrame does.
+const FrameImage* frameIfReady(int32_t index);
+// Asks the viewer's pool to decode these frames next, most urgent first, skipping cached ones.
+void readAheadFrames(const std::vector<int32_t>& order);
+
+// The viewer's decode pool: started by start-up, with `workerCount` workers running `decoder`
+// and `frameReady` called on a worker as each frame finishes; replaced if one runs already.
+// Without one, every decode runs on the main thread.
+void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady);
+// Stops the workers once their decodes in flight finish; decoding is synchronous again.
+void stopDecodePool();
+DecodePool* viewerDecodePool();  // null while none runs
 
 // Stores a decoded frame under `index`, replacing any entry there, as the most recently used.
 // A frame that is not valid, has no area or holds fewer bytes than its size needs is stored as
 // an invalid frame (size 0). With `evictForBudget` the least recently used frames go first
-// until it fits the budget. The pointer is good as getFrame's is.
+// until it fits the budget beside `heldElsewhere` bytes (frames decoded ahead, not yet stored).
+// The pointer is good as getFrame's is.
 const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
-                             bool evictForBudget = true);
+                             bool evictForBudget = true, uint64_t heldElsewhere = 0);
 
 // Decodes `path` at the cache's size factor and stores it under `index` without a budget
 // test, as the first frame of a newly activated sequence goes in whatever its size.

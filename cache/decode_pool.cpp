@@ -1,0 +1,173 @@
+#include "cache/decode_pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+uint64_t frameBytes(const FrameImage& frame) {
+    return static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4;
+}
+
+}  // namespace
+
+int decodeWorkerCount() {
+    if (const char* chosen = std::getenv("KINETTO_DECODE_THREADS")) {
+        int n = std::atoi(chosen);
+        if (n >= 1 && n <= 16) return n;
+    }
+    int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(hardware - 1, 1, 16);
+}
+
+DecodePool::DecodePool(int workerCount, FrameDecoder decodeOne) : decoder(std::move(decodeOne)) {
+    for (int i = 0; i < std::max(workerCount, 1); ++i)
+        workers.emplace_back([this] { workerLoop(); });
+}
+
+DecodePool::~DecodePool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        queue.clear();
+    }
+    workAvailable.notify_all();
+    for (std::thread& worker : workers) worker.join();
+}
+
+void DecodePool::setFrameReadyHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex);
+    frameReadyHook = std::move(hook);
+}
+
+void DecodePool::startSequence(std::vector<std::string> newPaths, int32_t newSizeFactor) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++generation;  // what is in flight now belongs to the old sequence
+    paths = std::move(newPaths);
+    sizeFactor = newSizeFactor;
+    queue.clear();
+    inFlight.clear();
+    finished.clear();
+    finishedBytes = 0;
+}
+
+size_t DecodePool::occupied() const { return queue.size() + inFlight.size() + finished.size(); }
+
+void DecodePool::readAhead(const std::vector<int32_t>& indices) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::set<int32_t> wished(indices.begin(), indices.end());
+        queue.clear();
+        for (auto it = finished.begin(); it != finished.end();) {
+            if (wished.count(it->first)) {
+                ++it;
+                continue;
+            }
+            finishedBytes -= frameBytes(it->second);
+            it = finished.erase(it);
+        }
+        const size_t limit = static_cast<size_t>(holdLimit());
+        for (int32_t index : indices) {
+            if (occupied() >= limit) break;
+            bool skip = index < 0 || static_cast<size_t>(index) >= paths.size() ||
+                        inFlight.count(index) || finished.count(index) ||
+                        std::find(queue.begin(), queue.end(), index) != queue.end();
+            if (!skip) queue.push_back(index);
+        }
+    }
+    workAvailable.notify_all();
+}
+
+std::optional<FrameImage> DecodePool::takeReady(int32_t index) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = finished.find(index);
+    if (found == finished.end()) return std::nullopt;
+    FrameImage frame = std::move(found->second);
+    finishedBytes -= frameBytes(frame);
+    finished.erase(found);
+    return frame;
+}
+
+std::optional<FrameImage> DecodePool::obtain(int32_t index) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (index < 0 || static_cast<size_t>(index) >= paths.size()) return std::nullopt;
+    auto queued = std::find(queue.begin(), queue.end(), index);
+    if (queued != queue.end()) {
+        queue.erase(queued);
+        queue.push_front(index);
+        workAvailable.notify_one();
+    }
+    const uint64_t wanted = generation;
+    frameFinished.wait(lock, [&] {
+        return generation != wanted || finished.count(index) ||
+               (!inFlight.count(index) &&
+                std::find(queue.begin(), queue.end(), index) == queue.end());
+    });
+    auto found = finished.find(index);
+    if (generation == wanted && found != finished.end()) {
+        FrameImage frame = std::move(found->second);
+        finishedBytes -= frameBytes(frame);
+        finished.erase(found);
+        return frame;
+    }
+    // Nobody is on it: decode here, marked as in flight so no worker starts it meanwhile.
+    inFlight.insert(index);
+    const std::string path = paths[static_cast<size_t>(index)];
+    const int32_t factor = sizeFactor;
+    const uint64_t ownGeneration = generation;
+    lock.unlock();
+    FrameImage frame = decodeGuarded(path, factor);
+    lock.lock();
+    if (ownGeneration == generation) inFlight.erase(index);
+    return frame;
+}
+
+bool DecodePool::isPending(int32_t index) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return inFlight.count(index) || std::find(queue.begin(), queue.end(), index) != queue.end();
+}
+
+uint64_t DecodePool::heldBytes() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return finishedBytes;
+}
+
+FrameImage DecodePool::decodeGuarded(const std::string& path, int32_t factor) const {
+    try {
+        return decoder(path, factor);
+    } catch (...) {
+        return FrameImage{};  // out of memory, or a decoder's own failure: an invalid frame
+    }
+}
+
+void DecodePool::workerLoop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        workAvailable.wait(lock, [&] { return stopping || !queue.empty(); });
+        if (stopping) return;
+        const int32_t index = queue.front();
+        queue.pop_front();
+        inFlight.insert(index);
+        const uint64_t jobGeneration = generation;
+        const std::string path = paths[static_cast<size_t>(index)];
+        const int32_t factor = sizeFactor;
+
+        lock.unlock();
+        FrameImage frame = decodeGuarded(path, factor);
+        lock.lock();
+
+        if (jobGeneration == generation) {
+            inFlight.erase(index);
+            finishedBytes += frameBytes(frame);
+            finished[index] = std::move(frame);
+        }
+        std::function<void()> hook = frameReadyHook;
+        frameFinished.notify_all();
+        if (hook) {
+            lock.unlock();
+            hook();
+            lock.lock();
+        }
+    }
+}

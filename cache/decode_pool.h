@@ -1,0 +1,86 @@
+#pragma once
+// Decoding ahead of need on worker threads. The workers only turn paths into FrameImages with
+// the decoder they were given and keep the results here until the main thread takes them; the
+// frame cache, the viewer's state and every GL and GUI call stay on the main thread. Every
+// member function is called from the main thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decode/frame_image.h"
+
+// What a worker runs for one frame. It may throw: the pool then hands over an invalid frame.
+using FrameDecoder = std::function<FrameImage(const std::string& path, int32_t sizeFactor)>;
+
+class DecodePool {
+public:
+    DecodePool(int workerCount, FrameDecoder decoder);
+    // Stops the workers, after the decodes in flight finish.
+    ~DecodePool();
+    DecodePool(const DecodePool&) = delete;
+    DecodePool& operator=(const DecodePool&) = delete;
+
+    int workerCount() const { return static_cast<int>(workers.size()); }
+
+    // Called on a worker each time a frame is finished (to wake the main loop); set it before
+    // the first request.
+    void setFrameReadyHook(std::function<void()> hook);
+
+    // A new sequence. Queued work and finished frames are dropped; a decode in flight runs on,
+    // and its result is thrown away. Never waits.
+    void startSequence(std::vector<std::string> paths, int32_t sizeFactor);
+
+    // The frames wanted next, most urgent first. Replaces the earlier wish: queued frames not
+    // wished any more are dropped, and so are finished ones not yet taken. Frames in flight
+    // or finished are not decoded again. At most `holdLimit()` frames are queued, in flight or
+    // held at once; the rest of the wish is ignored until the next call.
+    void readAhead(const std::vector<int32_t>& indices);
+    int holdLimit() const { return 2 * workerCount(); }
+
+    // The finished frame for `index`, moved out of the pool; nothing when it is not finished.
+    std::optional<FrameImage> takeReady(int32_t index);
+    // The frame for `index` now: a finished one, or the one queued (it goes first) or in flight
+    // once a worker finishes it, so a frame is never decoded twice; otherwise it is decoded on
+    // the calling thread. Nothing only when `index` is outside the sequence.
+    std::optional<FrameImage> obtain(int32_t index);
+    // Whether `index` is queued or in flight.
+    bool isPending(int32_t index) const;
+
+    // Bytes of finished frames not yet taken: they count against the cache's budget.
+    uint64_t heldBytes() const;
+
+private:
+    void workerLoop();
+    FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor) const;
+    size_t occupied() const;  // queued + in flight + held, with the lock held
+
+    const FrameDecoder decoder;
+    std::function<void()> frameReadyHook;
+
+    mutable std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable frameFinished;
+    bool stopping = false;
+    uint64_t generation = 0;
+    std::vector<std::string> paths;
+    int32_t sizeFactor = 1;
+    std::deque<int32_t> queue;
+    std::set<int32_t> inFlight;
+    std::map<int32_t, FrameImage> finished;
+    uint64_t finishedBytes = 0;
+
+    std::vector<std::thread> workers;
+};
+
+// Decode workers for this machine: one per hardware thread beyond the main thread, at least 1,
+// at most 16; the environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.
+int decodeWorkerCount();

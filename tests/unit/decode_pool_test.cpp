@@ -1,0 +1,292 @@
+// Decoding ahead on worker threads, with a decoder the test controls: it names each frame after
+// its path, counts its calls, and can be made slow, fail, throw or wait for a signal. Also run
+// under ThreadSanitizer by the test command.
+#include "cache/decode_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Paths are "f<N>"; the decoded frame is 2 x 1 with every byte N, or what the script says.
+struct FakeDecoder {
+    struct Script {
+        std::mutex mutex;
+        std::condition_variable released;
+        std::map<std::string, int> calls;
+        std::set<std::string> failing, throwing, held;  // held: wait until released
+        std::chrono::milliseconds delay{0};
+    };
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+
+    FrameDecoder decoder() const {
+        std::shared_ptr<Script> s = script;
+        return [s](const std::string& path, int32_t) {
+            std::unique_lock<std::mutex> lock(s->mutex);
+            ++s->calls[path];
+            s->released.wait(lock, [&] { return !s->held.count(path); });
+            bool fail = s->failing.count(path), toss = s->throwing.count(path);
+            auto delay = s->delay;
+            lock.unlock();
+            std::this_thread::sleep_for(delay);
+            if (toss) throw std::runtime_error("decoder gave up");
+            FrameImage frame;
+            if (fail) return frame;
+            frame.pixels = std::vector<uint8_t>(8, static_cast<uint8_t>(std::stoi(path.substr(1))));
+            frame.width = 2;
+            frame.height = 1;
+            frame.valid = true;
+            return frame;
+        };
+    }
+    int calls(const std::string& path) {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        return script->calls[path];
+    }
+    void hold(const std::string& path) {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        script->held.insert(path);
+    }
+    void release(const std::string& path) {
+        {
+            std::lock_guard<std::mutex> lock(script->mutex);
+            script->held.erase(path);
+        }
+        script->released.notify_all();
+    }
+};
+
+std::vector<std::string> paths(int count, int first = 0) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count; ++i) list.push_back("f" + std::to_string(first + i));
+    return list;
+}
+
+int nameOf(const FrameImage& frame) { return frame.valid ? frame.pixels[0] : -1; }
+
+bool eventually(const std::function<bool()>& fact) {
+    for (int i = 0; i < 2000; ++i) {
+        if (fact()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return fact();
+}
+
+}  // namespace
+
+TEST(DecodePool, FramesComeBackForTheirIndexEachDecodedOnce) {
+    FakeDecoder fake;
+    DecodePool pool(3, fake.decoder());
+    pool.startSequence(paths(6), 1);
+    pool.readAhead({0, 1, 2, 3, 4, 5});
+    pool.readAhead({0, 1, 2, 3, 4, 5});  // asked twice: still one decode each
+    for (int i = 0; i < 6; ++i) {
+        std::optional<FrameImage> frame = pool.obtain(i);
+        ASSERT_TRUE(frame) << i;
+        EXPECT_EQ(nameOf(*frame), i);
+        pool.readAhead({i + 1, i + 2, i + 3, i + 4, i + 5});
+    }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(fake.calls("f" + std::to_string(i)), 1) << i;
+    EXPECT_EQ(pool.heldBytes(), 0u);
+    std::optional<FrameImage> again = pool.obtain(2);  // taken already: decoded once more here
+    EXPECT_EQ(fake.calls("f2"), 2);
+    EXPECT_FALSE(pool.obtain(6)) << "outside the sequence";
+}
+
+TEST(DecodePool, HoldsNoMoreThanTwoFramesPerWorker) {
+    FakeDecoder fake;
+    DecodePool pool(2, fake.decoder());
+    pool.startSequence(paths(40), 1);
+    pool.readAhead(std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 4 * 8u; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(pool.heldBytes(), 4 * 8u);
+    EXPECT_EQ(fake.calls("f4"), 0);
+}
+
+TEST(DecodePool, WaitingForAFrameInFlightNeverDecodesItTwice) {
+    FakeDecoder fake;
+    fake.hold("f3");
+    DecodePool pool(2, fake.decoder());
+    pool.startSequence(paths(5), 1);
+    pool.readAhead({3});
+    ASSERT_TRUE(eventually([&] { return fake.calls("f3") == 1; }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(30ms);
+        fake.release("f3");
+    });
+    std::optional<FrameImage> frame = pool.obtain(3);
+    releaser.join();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(nameOf(*frame), 3);
+    EXPECT_EQ(fake.calls("f3"), 1);
+}
+
+TEST(DecodePool, ANewSequenceNeverReceivesTheOldOnesFrames) {
+    FakeDecoder fake;
+    fake.hold("f1");  // frame 1 of the old sequence is still decoding at the switch
+    DecodePool pool(2, fake.decoder());
+    pool.startSequence(paths(3), 1);
+    pool.readAhead({1, 2});
+    ASSERT_TRUE(eventually([&] { return fake.calls("f1") == 1; }));
+    pool.startSequence(paths(3, 10), 1);  // f10, f11, f12: does not wait for f1
+    fake.release("f1");
+    pool.readAhead({1});
+    std::optional<FrameImage> frame = pool.obtain(1);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(nameOf(*frame), 11);
+    EXPECT_FALSE(pool.takeReady(2)) << "old work was dropped";
+}
+
+TEST(DecodePool, AFailureOrAnExceptionIsAnInvalidFrame) {
+    FakeDecoder fake;
+    fake.script->failing = {"f0"};
+    fake.script->throwing = {"f1"};
+    DecodePool pool(1, fake.decoder());
+    pool.startSequence(paths(3), 1);
+    for (int i = 0; i < 3; ++i) {
+        pool.readAhead({i, i + 1});
+        std::optional<FrameImage> frame = pool.obtain(i);
+        ASSERT_TRUE(frame) << i;
+        EXPECT_EQ(frame->valid, i == 2) << i;
+    }
+}
+
+namespace {
+
+// The viewer with a pool of fake workers and a sequence of `count` frames, activated.
+struct ViewerWithWorkers {
+    FakeDecoder fake;
+    explicit ViewerWithWorkers(int count, int workers = 2) {
+        gViewer = ViewerState();
+        startDecodePool(workers, fake.decoder(), nullptr);
+        activateSequence(paths(count));
+    }
+    ~ViewerWithWorkers() {
+        stopDecodePool();
+        gViewer.framePaths.clear();
+        clearFrameCache();
+    }
+};
+
+}  // namespace
+
+TEST(DecodeAhead, TheLoadingPassShowsEveryFrameInOrderWithoutWaiting) {
+    ViewerWithWorkers viewer(24, 3);
+    viewer.fake.script->delay = 2ms;
+    std::vector<int32_t> shown;
+    int turnsWithoutAFrame = 0;
+    double now = 0;
+    while (gViewer.loadingPass) {
+        int32_t before = gViewer.currentFrame;
+        playbackTick(now += 1);
+        if (gViewer.currentFrame != before)
+            shown.push_back(gViewer.currentFrame);
+        else
+            ++turnsWithoutAFrame;
+        ASSERT_LT(now, 1e6) << "the loading pass never ended";
+    }
+    std::vector<int32_t> expected;
+    for (int32_t i = 1; i < 24; ++i) expected.push_back(i);
+    expected.push_back(0);  // then the clock starts at the In frame
+    EXPECT_EQ(shown, expected);
+    EXPECT_GT(turnsWithoutAFrame, 0) << "a turn waited for a frame instead of answering";
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(i)->valid) << i;
+}
+
+TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
+    ViewerWithWorkers viewer(20, 2);
+    gViewer.cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = 50;
+    startPlaybackAt(0);
+    int32_t last = -1;
+    int frames = 0;
+    for (double now = 0; now < 1000; now += 2) {  // 50 frames: two and a half cycles
+        playbackTick(now);
+        uint64_t held = viewerDecodePool()->heldBytes();
+        ASSERT_LE(gViewer.cache.cacheBytes + held, gViewer.cache.cacheBudgetBytes) << now;
+        if (gViewer.currentFrame != last) {
+            last = gViewer.currentFrame;
+            ++frames;
+            ASSERT_EQ(nameOf(*getFrame(last)), last);
+        }
+        std::this_thread::sleep_for(100us);
+    }
+    EXPECT_GE(frames, 40);
+}
+
+TEST(DecodeAhead, ActivationInTheMiddleOfALoadingPassDropsTheOldResults) {
+    ViewerWithWorkers viewer(12, 2);
+    viewer.fake.hold("f5");
+    for (double now = 1; gViewer.currentFrame < 4; now += 1) playbackTick(now);
+    std::vector<std::string> next = paths(6, 100);  // f100 ... f105
+    activateSequence(next);
+    viewer.fake.release("f5");
+    for (double now = 1; gViewer.loadingPass && now < 1e6; now += 1) playbackTick(now);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(nameOf(*getFrame(i)), 100 + i) << i;
+}
+
+TEST(DecodeAhead, GetFrameOnAFrameInFlightWaitsForIt) {
+    ViewerWithWorkers viewer(6, 2);
+    viewer.fake.hold("f2");
+    readAheadFrames({2});
+    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f2") == 1; }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(30ms);
+        viewer.fake.release("f2");
+    });
+    const FrameImage* frame = getFrame(2);
+    releaser.join();
+    EXPECT_EQ(nameOf(*frame), 2);
+    EXPECT_EQ(viewer.fake.calls("f2"), 1);
+}
+
+TEST(DecodeAhead, FailuresAreRememberedAsInvalid) {
+    ViewerWithWorkers viewer(4, 1);
+    viewer.fake.script->failing = {"f1"};
+    viewer.fake.script->throwing = {"f2"};
+    for (double now = 1; gViewer.loadingPass && now < 1e6; now += 1) playbackTick(now);
+    EXPECT_FALSE(getFrame(1)->valid);
+    EXPECT_FALSE(getFrame(2)->valid);
+    EXPECT_TRUE(getFrame(3)->valid);
+    EXPECT_EQ(viewer.fake.calls("f1"), 1) << "a failed frame is not decoded again";
+    EXPECT_EQ(viewer.fake.calls("f2"), 1);
+}
+
+TEST(DecodePool, WorkerCountFollowsTheMachineUnlessTheEnvironmentSaysOtherwise) {
+    unsetenv("KINETTO_DECODE_THREADS");
+    const int machine = decodeWorkerCount();
+    int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_EQ(machine, std::clamp(hardware - 1, 1, 16));
+    struct Case {
+        const char* value;
+        int workers;
+    };
+    const Case cases[] = {{"3", 3},       {"1", 1},        {"16", 16},
+                          {"0", machine}, {"17", machine}, {"many", machine}};
+    for (const Case& c : cases) {
+        setenv("KINETTO_DECODE_THREADS", c.value, 1);
+        EXPECT_EQ(decodeWorkerCount(), c.workers) << c.value;
+    }
+    unsetenv("KINETTO_DECODE_THREADS");
+}
