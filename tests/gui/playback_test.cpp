@@ -5,7 +5,9 @@
 // screen is one it just logged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -118,13 +120,18 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     EXPECT_GE(distinct.size(), 10u) << "a loaded machine skips frames, but not most of them";
     EXPECT_GE(wraps, 1) << "never went from the last frame back to the first";
 
-    // What is on screen is a frame the driver has just drawn.
+    // What is on screen is a frame the driver drew while the screenshot was taken, or the one
+    // on screen when it began.
+    const size_t before = readDriverLog(viewer).shown.size();
     Screenshot shot = screenshot(*window);
-    std::vector<int> recent = framesShown(readDriverLog(viewer));
+    const std::vector<DriverLog::Shown> drawn = readDriverLog(viewer).shown;
     int onScreen = frameShown(shot);
     ASSERT_GE(onScreen, 0) << "no frame of the sequence on screen";
-    std::set<int> lastFew(recent.end() - std::min<size_t>(recent.size(), 4), recent.end());
-    EXPECT_TRUE(lastFew.count(onScreen)) << onScreen << " is not among " << listed(recent);
+    std::vector<int> during;
+    for (size_t i = before > 0 ? before - 1 : 0; i < drawn.size(); ++i)
+        during.push_back(drawn[i].frame);
+    EXPECT_NE(std::find(during.begin(), during.end(), onScreen), during.end())
+        << onScreen << " is not among " << listed(during);
     EXPECT_EQ(windowTitle(*window), "Kinetto — frame_####.png / 20f");
 
     requestClose(*window);
@@ -149,4 +156,29 @@ TEST(Playback, OncePlaysToTheLastFrameAndStopsNamingItsFile) {
 
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0);
+}
+
+// The loading pass with decode workers: whatever their number, every frame comes up once, in
+// order, on the one thread that draws.
+TEST(Playback, TheLoadingPassShowsEveryFrameInOrderWithOneWorkerOrSeveral) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    const int count = 48;
+    std::vector<std::string> paths = writeSequence(dir, count);
+    for (const char* workers : {"1", "4"}) {
+        SCOPED_TRACE(std::string(workers) + " workers");
+        setenv("KINETTO_DECODE_THREADS", workers, 1);
+        Process viewer = startProgram(driver, withOptions({"--pause"}, paths));
+        unsetenv("KINETTO_DECODE_THREADS");
+        auto window = waitForWindow(viewer, "^Kinetto");
+        ASSERT_TRUE(window) << describe(viewer);
+        DriverLog log = waitForLoaded(viewer);
+        ASSERT_EQ(log.stoppedOn, 0) << describe(viewer);
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i) expected.push_back(i);
+        expected.push_back(0);  // the pass hands over on the In frame
+        EXPECT_EQ(framesShown(log), expected) << listed(framesShown(log));
+        requestClose(*window);
+        EXPECT_EQ(waitForExit(viewer), 0);
+    }
 }
