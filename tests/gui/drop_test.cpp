@@ -66,12 +66,7 @@ protected:
         ASSERT_TRUE(dropUris(*window, uris, 100, 100)) << "the viewer did not take the drop";
         std::string title = "Open " + dash + " " + shownName;
         EXPECT_EQ(waitForTitle(*window, "^" + regexQuote(title) + "$"), title);
-        Geometry g = waitForSize(*window, 320, 322);
-        EXPECT_EQ(g.width, 320);
-        EXPECT_EQ(g.height, 322);
-        ScreenSize screen = screenSize();
-        EXPECT_EQ(g.x, (screen.width - 320) / 2);
-        EXPECT_EQ(g.y, (screen.height - 322) / 2);
+        expectCentredWindow(*window, 320, 322);
     }
 
     TempDir dir;

@@ -77,12 +77,7 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     ASSERT_TRUE(window) << describe(viewer);
 
     // 320 x 200 on a larger screen: at least 600 wide, 200 + the 112-unit panel high, centred.
-    Geometry g = waitForSize(*window, 600, 312);
-    EXPECT_EQ(g.width, 600);
-    EXPECT_EQ(g.height, 312);
-    ScreenSize screen = screenSize();
-    EXPECT_EQ(g.x, (screen.width - 600) / 2);
-    EXPECT_EQ(g.y, (screen.height - 312) / 2);
+    expectCentredWindow(*window, 600, 312);
 
     DriverLog log = waitForLoaded(viewer);
     ASSERT_TRUE(log.anchor) << "the loading pass never handed over to the clock\n"

@@ -48,12 +48,7 @@ TEST(Startup, NoPathAndFileTypedIntoDialogShowsTheCentredWindow) {
     auto window = waitForWindow(viewer, viewerTitle);
     ASSERT_TRUE(window) << readStderr(viewer);
     // Without a window manager the frame is empty, so the outer size is the client size.
-    Geometry g = waitForSize(*window, 320, 322);
-    EXPECT_EQ(g.width, 320);
-    EXPECT_EQ(g.height, 322);
-    ScreenSize screen = screenSize();
-    EXPECT_EQ(g.x, (screen.width - 320) / 2);
-    EXPECT_EQ(g.y, (screen.height - 322) / 2);
+    expectCentredWindow(*window, 320, 322);
     EXPECT_TRUE(waitForAnyWindow(fileDialogTitle, 0.2) == std::nullopt) << "dialog left on screen";
 
     std::string err = readStderr(viewer);

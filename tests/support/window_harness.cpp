@@ -1,5 +1,8 @@
 #include "tests/support/window_harness.h"
 
+// Before the X11 headers, whose macros (None, Bool, Status) clash with its names.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -286,6 +289,15 @@ ScreenSize screenSize() {
     ScreenSize s;
     in >> s.width >> s.height;
     return s;
+}
+
+void expectCentredWindow(WindowId window, int width, int height) {
+    Geometry g = waitForSize(window, width, height);
+    EXPECT_EQ(g.width, width);
+    EXPECT_EQ(g.height, height);
+    ScreenSize screen = screenSize();
+    EXPECT_EQ(g.x, (screen.width - width) / 2);
+    EXPECT_EQ(g.y, (screen.height - height) / 2);
 }
 
 void pressKeys(WindowId window, const std::string& keys) {

@@ -79,6 +79,9 @@ struct ScreenSize {
     int width = 0, height = 0;
 };
 ScreenSize screenSize();
+// Waits until the client area measures width x height, then expects it there and centred on
+// the screen (with no window manager the frame is empty: the outer size is the client size).
+void expectCentredWindow(WindowId window, int width, int height);
 
 // Key names as xdotool knows them: "Escape", "Return", "ctrl+q", "shift+Right".
 void pressKeys(WindowId window, const std::string& keys);
