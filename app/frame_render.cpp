@@ -26,15 +26,6 @@ void clearViewport(int x, int y, int width, int height, const float* colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void drawGui() {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    if (gViewer.openDialogActive) drawOpenDialog();
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-}
-
 void drawWindowFrame(int fbW, int fbH) {
     if (gViewer.openDialogActive) {
         clearViewport(0, 0, fbW, fbH, openDialogClearColour);
@@ -49,11 +40,20 @@ void drawWindowFrame(int fbW, int fbH) {
         }
     }
     glViewport(0, 0, fbW, fbH);
-    drawGui();
+    drawInterfaceFrame();
     glfwSwapBuffers(gViewer.window);
 }
 
 }  // namespace
+
+void drawInterfaceFrame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    if (gViewer.openDialogActive) drawOpenDialog();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
 
 void renderFrame() {
     if (!gViewer.window || renderInProgress) return;
