@@ -13,6 +13,7 @@
 #include "app/window.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -50,7 +51,13 @@ void drawInterfaceFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    if (gViewer.openDialogActive) drawOpenDialog();
+    if (gViewer.openDialogActive) {
+        drawOpenDialog();
+    } else {
+        int winW = 0, winH = 0;
+        glfwGetWindowSize(gViewer.window, &winW, &winH);
+        drawControlPanel(winW, winH, panelHeightUnits(gViewer.frameCount));
+    }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
