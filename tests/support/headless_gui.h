@@ -64,10 +64,24 @@ public:
                       ImVec2(popup->Pos.x + popup->Size.x, popup->Pos.y + popup->Size.y));
     }
     static bool popupOpen() { return GImGui->OpenPopupStack.Size > 0; }
-    // The size of the window named `name`; zero when there is none.
+    // The size of the window named `name`, and the extent of what it held last frame; zero when
+    // there is no such window.
     static ImVec2 windowSize(const char* name) {
         ImGuiWindow* window = ImGui::FindWindowByName(name);
         return window ? window->Size : ImVec2(0, 0);
+    }
+    static ImVec2 windowContentSize(const char* name) {
+        ImGuiWindow* window = ImGui::FindWindowByName(name);
+        return window ? window->ContentSize : ImVec2(0, 0);
+    }
+    // The middle of entry `k` of the open popup's list of selectable lines.
+    static ImVec2 popupEntry(int k) {
+        const ImRect popup = openPopupRect();
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float line = ImGui::GetFontSize() + style.ItemSpacing.y;
+        return ImVec2((popup.Min.x + popup.Max.x) * 0.5f, popup.Min.y + style.WindowPadding.y +
+                                                              line * static_cast<float>(k) +
+                                                              ImGui::GetFontSize() * 0.5f);
     }
 
 private:
