@@ -48,6 +48,7 @@ void drawWindowFrame(int fbW, int fbH) {
 }  // namespace
 
 void drawInterfaceFrame() {
+    if (!gViewer.window) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();

@@ -8,6 +8,6 @@
 void renderFrame();
 
 // The GUI part of a window frame alone: one GUI frame with the Open dialog or the control
-// panel, drawn into the current framebuffer, without presentation or swap. Benchmarks weigh
-// it against a whole loop turn.
+// panel, drawn into the current framebuffer, without presentation or swap; nothing without a
+// window. Benchmarks weigh it against a whole loop turn.
 void drawInterfaceFrame();
