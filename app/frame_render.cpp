@@ -13,6 +13,7 @@
 #include "app/window.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ void clearViewport(int x, int y, int width, int height, const float* colour) {
     glViewport(x, y, width, height);
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-}
-
-void drawGui() {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    if (gViewer.openDialogActive) drawOpenDialog();
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void drawWindowFrame(int fbW, int fbH) {
@@ -49,11 +41,27 @@ void drawWindowFrame(int fbW, int fbH) {
         }
     }
     glViewport(0, 0, fbW, fbH);
-    drawGui();
+    drawInterfaceFrame();
     glfwSwapBuffers(gViewer.window);
 }
 
 }  // namespace
+
+void drawInterfaceFrame() {
+    if (!gViewer.window) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    if (gViewer.openDialogActive) {
+        drawOpenDialog();
+    } else {
+        int winW = 0, winH = 0;
+        glfwGetWindowSize(gViewer.window, &winW, &winH);
+        drawControlPanel(winW, winH, panelHeightUnits(gViewer.frameCount));
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
 
 void renderFrame() {
     if (!gViewer.window || renderInProgress) return;

@@ -6,3 +6,8 @@
 // Draws and swaps one window frame; a nested call (from a callback during a render) does
 // nothing, and so does a call without a window or with a minimised one.
 void renderFrame();
+
+// The GUI part of a window frame alone: one GUI frame with the Open dialog or the control
+// panel, drawn into the current framebuffer, without presentation or swap; nothing without a
+// window. Benchmarks weigh it against a whole loop turn.
+void drawInterfaceFrame();

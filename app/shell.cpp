@@ -20,6 +20,7 @@
 #include "platform/file_dialog.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -103,8 +104,9 @@ void setUpGui(GLFWwindow* window) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;                    // no layout file is read or written
-    io.ConfigDragClickToInputText = true;        // a click without drag types into a drag field
+    io.IniFilename = nullptr;              // no layout file is read or written
+    io.ConfigDragClickToInputText = true;  // a click without drag types into a drag field
+    setUpFontsAndTheme();  // before the back ends: the renderer builds the atlas at its first frame
     ImGui_ImplGlfw_InitForOpenGL(window, true);  // chains to the callbacks installed before it
     ImGui_ImplOpenGL3_Init("#version 330 core");
 }

@@ -1,6 +1,6 @@
 // Cost of showing a frame on this machine's OpenGL: presentFrame (upload and draw) at
-// 1920 x 1080 and 3840 x 2160, its upload and draw apart, a whole window frame, and one turn of
-// the real main loop while cached frames play. Needs an X display.
+// 1920 x 1080 and 3840 x 2160, its upload and draw apart, a whole window frame, the interface
+// alone, and one turn of the real main loop while cached frames play. Needs an X display.
 //
 //   DISPLAY=:NN ./present_bench
 #include <epoxy/gl.h>
@@ -166,6 +166,19 @@ void BM_RenderFrame(benchmark::State& state) {
     reportWindow(state);
 }
 
+// The interface alone, as a window frame draws it over the picture: the GUI frame with the
+// control panel of a sequence, rendered and finished. Its share of a turn is this time over
+// BM_MainLoopTurnPlaying's.
+void BM_InterfaceFrame(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        drawInterfaceFrame();
+        glFinish();
+    }
+    reportWindow(state);
+}
+
 // One turn of the real loop while cached frames play at range(2) frames per second.
 void BM_MainLoopTurnPlaying(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
@@ -190,6 +203,7 @@ BENCHMARK(BM_UploadOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark
 BENCHMARK(BM_DrawOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSampleOnly)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainLoopTurnPlaying)
     ->Args({1920, 1080, 60})
     ->Args({1920, 1080, 1000})

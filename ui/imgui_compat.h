@@ -61,3 +61,16 @@ inline void feedMouse(ImVec2 position, bool leftDown) {
     io.MouseDown[0] = leftDown;
 #endif
 }
+
+// Shift for a context without a platform back end. Readers use io.KeyShift in every version;
+// from 1.87 it is fed as a key event (ImGuiKey_ModShift, renamed ImGuiMod_Shift in 1.89).
+inline void feedShift(bool down) {
+    ImGuiIO& io = ImGui::GetIO();
+#if IMGUI_VERSION_NUM >= 18900
+    io.AddKeyEvent(ImGuiMod_Shift, down);
+#elif KINETTO_IMGUI_HAS_KEY_ENUMS
+    io.AddKeyEvent(ImGuiKey_ModShift, down);
+#else
+    io.KeyShift = down;
+#endif
+}

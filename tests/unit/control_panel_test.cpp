@@ -1,0 +1,322 @@
+// The control panel: its rules as plain values, then the panel itself in a GUI context without
+// a display, clicked and dragged frame by frame over a 1000 x 412 window.
+#include "ui/control_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "render/render.h"
+#include "tests/support/headless_gui.h"
+#include "ui/seek_bar.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+
+TEST(ControlPanelRules, RowsStartCentredButNeverNearerTheEdgeThanFour) {
+    struct Case {
+        float available, x;
+    };
+    // The available width is the window's less twice the 6-unit padding.
+    const Case cases[] = {{988, 250}, {588, 50}, {500, 6}, {496, 4}, {495, 4}, {100, 4}, {0, 4}};
+    for (const Case& c : cases) EXPECT_EQ(panelRowStartX(c.available), c.x) << c.available;
+}
+
+TEST(ControlPanelRules, ZoomButtonsStepAQuarterIntoTheirRange) {
+    struct Case {
+        float zoom, out, in;
+    };
+    const Case cases[] = {
+        {1, 0.75f, 1.25f},    {0.25f, 0.25f, 0.5f},
+        {0.4f, 0.25f, 0.65f}, {0.1f, 0.25f, 0.35f},  // "-" at 0.1 (the wheel's reach) enlarges
+        {20, 19.75f, 16},                            // "+" at 20 reduces
+        {16, 15.75f, 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(zoomOutButtonZoom(c.zoom), c.out) << c.zoom;
+        EXPECT_FLOAT_EQ(zoomInButtonZoom(c.zoom), c.in) << c.zoom;
+    }
+    struct Highlight {
+        float displayScale;
+        bool out, in;
+    };
+    const Highlight highlights[] = {
+        {1, false, false},      {0.99995f, false, false}, {1.00009f, false, false},
+        {0.9998f, true, false}, {0.5f, true, false},      {1.0002f, false, true},
+        {3, false, true},
+    };
+    for (const Highlight& h : highlights) {
+        EXPECT_EQ(zoomHighlight(h.displayScale).zoomOut, h.out) << h.displayScale;
+        EXPECT_EQ(zoomHighlight(h.displayScale).zoomIn, h.in) << h.displayScale;
+    }
+}
+
+TEST(ControlPanelRules, OneToOneShowsOneReferencePixelPerWindowUnit) {
+    struct Case {
+        int32_t windowWidth, windowHeight, panel, reference;
+    };
+    const Case cases[] = {{600, 312, 112, 1920}, {1880, 1092, 112, 4000}, {1000, 412, 112, 320},
+                          {600, 300, 50, 600},   {601, 300, 50, 7},       {333, 200, 50, 1000}};
+    for (const Case& c : cases) {
+        OneToOneZoom oneToOne = oneToOneZoom(c.windowWidth, c.windowHeight, c.panel, c.reference);
+        ASSERT_TRUE(oneToOne.applies) << c.windowWidth << " over " << c.reference;
+        // Presentation's scale rule, with this zoom, draws one pixel per unit: neither zoom
+        // button is highlighted.
+        PresentInput in;
+        in.frameWidth = in.nativeWidth = c.reference;
+        in.frameHeight = in.nativeHeight = 100;
+        in.windowWidth = in.framebufferWidth = c.windowWidth;
+        in.windowHeight = in.framebufferHeight = c.windowHeight;
+        in.panelPixels = c.panel;
+        in.frameCount = c.panel == 112 ? 10 : 1;
+        in.zoom = oneToOne.zoom;
+        float scale = presentLayout(in).displayScale;
+        EXPECT_FALSE(zoomHighlight(scale).zoomOut) << scale;
+        EXPECT_FALSE(zoomHighlight(scale).zoomIn) << scale;
+    }
+    EXPECT_FLOAT_EQ(oneToOneZoom(600, 312, 112, 1920).zoom, 3.2f);
+    EXPECT_FLOAT_EQ(oneToOneZoom(1000, 412, 112, 320).zoom, 1.0f);  // never enlarged at base
+    EXPECT_FALSE(oneToOneZoom(0, 412, 112, 320).applies);
+    EXPECT_FALSE(oneToOneZoom(1000, 112, 112, 320).applies);  // no room above the panel
+    EXPECT_TRUE(oneToOneZoom(1000, 51, 50, 320).applies);
+    EXPECT_FALSE(oneToOneZoom(1000, 412, 112, 0).applies);
+}
+
+TEST(ControlPanelRules, TheRateSelectorShowsTheRateInUse) {
+    EXPECT_EQ(fpsChoiceForRate(3, 30), 3);
+    EXPECT_EQ(fpsChoiceForRate(5, 30), 3) << "after a loading pass set 30 under a chosen 60";
+    EXPECT_EQ(fpsChoiceForRate(3, 120), 6);
+    EXPECT_EQ(fpsChoiceForRate(0, 1), 0);
+    EXPECT_EQ(fpsChoiceForRate(5, 25), 5) << "a rate with no entry keeps the entry";
+    EXPECT_EQ(fpsChoiceForRate(9, 25), 6);
+}
+
+namespace {
+
+// A ten-frame sequence behind a 1000 x 412 window; the panel is 112 units high at y = 300.
+class PanelGui : public ::testing::Test {
+protected:
+    // Centres of the controls in the window (rows start at x = 250).
+    const ImVec2 sat{250 + 59 + 27, 321}, channel{576, 312};
+    const ImVec2 fit{629, 321}, oneToOne{664, 321}, zoomOut{694, 321}, zoomIn{724, 321};
+    const ImVec2 loop{285, 358}, toIn{359, 358}, back{415, 358}, play{475, 358};
+    const ImVec2 forward{535, 358}, toOut{595, 358}, rate{703, 358};
+    const ImVec2 current{337, 390};
+    const float timelineY = 390;
+
+    void SetUp() override {
+        gViewer = ViewerState();
+        gViewer.framePaths.assign(10, "/nowhere/frame.png");
+        gViewer.frameCount = 10;
+        gViewer.outFrame = 9;
+        gViewer.currentFrame = 4;
+        gViewer.loadingPass = false;
+        applyTheme(ImGui::GetStyle());
+        step(ImVec2(0, 0));
+    }
+    void TearDown() override { gViewer = ViewerState(); }
+
+    static void draw() { drawControlPanel(1000, 412, panelHeightUnits(gViewer.frameCount)); }
+    void step(ImVec2 mouse, bool down = false, float seconds = 1.0f / 60.0f) {
+        gui.frame(mouse, down, draw, seconds);
+    }
+    void click(ImVec2 at) { gui.click(at, draw); }
+    void drag(ImVec2 from, ImVec2 to) { gui.drag(from, to, draw); }
+    void shiftClick(ImVec2 at) {
+        feedShift(true);
+        click(at);
+        feedShift(false);
+        step(at);
+    }
+    // Where frame k sits on the timeline, whose left edge is at x = 368.
+    ImVec2 frameOnTimeline(int32_t k) const {
+        return ImVec2(seekFrameX(seekTrack(368, 282), k, gViewer.frameCount), timelineY);
+    }
+    // Opens the combo at `at` and picks entry k of its list.
+    void choose(ImVec2 at, int k) {
+        click(at);
+        ASSERT_TRUE(HeadlessGui::popupOpen());
+        click(HeadlessGui::popupEntry(k));
+        EXPECT_FALSE(HeadlessGui::popupOpen());
+    }
+    void typeIntoCurrent(const std::string& text) {
+        click(current);  // a click without a drag makes the field a text box
+        for (char c : text) {
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+            step(ImVec2(0, 0));
+        }
+        feedNamedKey(ImGuiKey_Enter, true);
+        step(ImVec2(0, 0));
+        feedNamedKey(ImGuiKey_Enter, false);
+        step(ImVec2(0, 0), false, 1.0f);
+    }
+
+    HeadlessGui gui{ImVec2(1000, 412)};
+};
+
+}  // namespace
+
+TEST_F(PanelGui, JumpAndStepButtonsStopPlaybackAndSeekLoopToggles) {
+    gViewer.inFrame = 2;
+    gViewer.outFrame = 8;
+    gViewer.currentFrame = 5;
+    gViewer.playing = true;
+    click(toIn);
+    EXPECT_EQ(gViewer.currentFrame, 2) << "|< goes to the in point, not to frame 0";
+    EXPECT_FALSE(gViewer.playing);
+    click(back);
+    EXPECT_EQ(gViewer.currentFrame, 1);
+    gViewer.currentFrame = 3;
+    shiftClick(back);
+    EXPECT_EQ(gViewer.currentFrame, 0) << "Shift steps 10, clamped to the first frame";
+    click(toOut);
+    EXPECT_EQ(gViewer.currentFrame, 8);
+    gViewer.playing = true;
+    click(forward);
+    EXPECT_EQ(gViewer.currentFrame, 9) << "steps leave the range, not the sequence";
+    EXPECT_FALSE(gViewer.playing);
+    click(forward);
+    EXPECT_EQ(gViewer.currentFrame, 9);
+    gViewer.currentFrame = 1;
+    shiftClick(forward);
+    EXPECT_EQ(gViewer.currentFrame, 9);
+
+    EXPECT_TRUE(gViewer.loopPlayback);
+    click(loop);
+    EXPECT_FALSE(gViewer.loopPlayback);
+    click(loop);
+    EXPECT_TRUE(gViewer.loopPlayback);
+}
+
+TEST_F(PanelGui, PlayButtonStartsAndStops) {
+    gViewer.currentFrame = 9;  // at the out point, playback starts from the in point
+    click(play);
+    EXPECT_TRUE(gViewer.playing);
+    EXPECT_EQ(gViewer.currentFrame, 0);
+    EXPECT_EQ(gViewer.playStartFrame, 0);
+    click(play);
+    EXPECT_FALSE(gViewer.playing);
+}
+
+TEST_F(PanelGui, ScrubbingStopsPlaybackMovingTheRangeDoesNot) {
+    gViewer.playing = true;
+    click(frameOnTimeline(6));
+    EXPECT_EQ(gViewer.currentFrame, 6);
+    EXPECT_FALSE(gViewer.playing);
+
+    // The out point dragged below the playhead takes it along, and playback runs on from there.
+    gViewer.playing = true;
+    gViewer.currentFrame = 7;
+    ImVec2 outMarker = frameOnTimeline(9);
+    drag(ImVec2(outMarker.x - 3, timelineY), frameOnTimeline(5));
+    EXPECT_EQ(gViewer.outFrame, 5);
+    EXPECT_EQ(gViewer.currentFrame, 5);
+    EXPECT_TRUE(gViewer.playing);
+    EXPECT_EQ(gViewer.playStartFrame, 5) << "the next tick must not go back to the old anchor";
+
+    gViewer.currentFrame = 1;
+    drag(frameOnTimeline(0), frameOnTimeline(3));
+    EXPECT_EQ(gViewer.inFrame, 3);
+    EXPECT_EQ(gViewer.currentFrame, 3);
+    EXPECT_TRUE(gViewer.playing);
+    EXPECT_EQ(gViewer.playStartFrame, 3);
+    playbackTick(gViewer.playStartTime + 1);
+    EXPECT_EQ(gViewer.currentFrame, 3);
+
+    // A range that still holds the playhead leaves it where it is.
+    gViewer.currentFrame = 4;
+    drag(frameOnTimeline(3), frameOnTimeline(2));
+    EXPECT_EQ(gViewer.inFrame, 2);
+    EXPECT_EQ(gViewer.currentFrame, 4);
+}
+
+TEST_F(PanelGui, RateSelectorSetsTheRateAndReanchorsWhilePlaying) {
+    gViewer.playing = true;
+    gViewer.playStartFrame = 0;
+    gViewer.playStartTime = 0;
+    const double before = clockMs();
+    choose(rate, 5);
+    EXPECT_EQ(gViewer.playbackFps, 60);
+    EXPECT_EQ(gViewer.playStartFrame, 4) << "the new rate runs from the frame shown";
+    EXPECT_GE(gViewer.playStartTime, before);
+
+    gViewer.playing = false;
+    gViewer.playStartTime = 0;
+    choose(rate, 2);
+    EXPECT_EQ(gViewer.playbackFps, 24);
+    EXPECT_EQ(gViewer.playStartTime, 0) << "stopped, only the rate changes";
+}
+
+TEST_F(PanelGui, RateSelectorIgnoresInputDuringTheLoadingPass) {
+    gViewer.loadingPass = true;
+    gViewer.playing = true;
+    click(rate);
+    EXPECT_FALSE(HeadlessGui::popupOpen());
+    EXPECT_EQ(gViewer.playbackFps, 30);
+}
+
+TEST_F(PanelGui, CurrentFrameFieldCountsFromOneAndClampsWhatIsTyped) {
+    gViewer.playing = true;
+    typeIntoCurrent("7");
+    EXPECT_EQ(gViewer.currentFrame, 6);
+    EXPECT_FALSE(gViewer.playing);
+    typeIntoCurrent("0");
+    EXPECT_EQ(gViewer.currentFrame, 0);
+    typeIntoCurrent("99");
+    EXPECT_EQ(gViewer.currentFrame, 9);
+}
+
+TEST_F(PanelGui, SlidersChannelAndZoomButtonsChangeTheirFields) {
+    drag(sat, ImVec2(sat.x - 150, sat.y));
+    EXPECT_EQ(gViewer.saturation, 0.0f);
+    step(sat, false, 1.0f);
+    step(sat, true);
+    step(sat, false);
+    step(sat, true);
+    step(sat, false);
+    EXPECT_EQ(gViewer.saturation, 1.0f) << "a double-click restores the default";
+    EXPECT_EQ(gViewer.hue, 0.0f);
+
+    choose(channel, 1);
+    EXPECT_EQ(gViewer.channelMode, 1);
+    choose(channel, 4);
+    EXPECT_EQ(gViewer.channelMode, 4);
+
+    gViewer.zoom = 0.1f;
+    gViewer.panX = 10;
+    gViewer.panY = -4;
+    click(zoomOut);
+    EXPECT_FLOAT_EQ(gViewer.zoom, 0.25f);
+    EXPECT_FLOAT_EQ(gViewer.panX, 25);
+    EXPECT_FLOAT_EQ(gViewer.panY, -10);
+    gViewer.zoom = 20;
+    gViewer.panX = 10;
+    gViewer.panY = -4;
+    click(zoomIn);
+    EXPECT_FLOAT_EQ(gViewer.zoom, 16);
+    EXPECT_FLOAT_EQ(gViewer.panX, 8);
+    EXPECT_FLOAT_EQ(gViewer.panY, -3.2f);
+
+    // Without a window, FIT and 1:1 have no frame to measure and leave the zoom alone.
+    click(fit);
+    click(oneToOne);
+    EXPECT_FLOAT_EQ(gViewer.zoom, 16);
+}
+
+TEST_F(PanelGui, ASingleImageHasTheFirstRowOnlyInAFiftyUnitPanel) {
+    step(ImVec2(0, 0));
+    const float sequenceContent = HeadlessGui::windowContentSize("##panel").y;
+    gViewer.frameCount = 1;
+    gViewer.framePaths.resize(1);
+    gViewer.outFrame = 0;
+    gViewer.currentFrame = 0;
+    step(ImVec2(0, 0));
+    step(ImVec2(0, 0));
+    EXPECT_EQ(HeadlessGui::windowSize("##panel").y, 50);
+    EXPECT_LT(HeadlessGui::windowContentSize("##panel").y, 40) << "the sliders' row alone";
+    EXPECT_GT(sequenceContent, 90);
+    // The first row moved down with the panel and still works.
+    click(ImVec2(zoomIn.x, 412 - 50 + 4 + 17));
+    EXPECT_FLOAT_EQ(gViewer.zoom, 1.25f);
+}

@@ -1,0 +1,306 @@
+// The strip of controls along the bottom of the window: colour sliders, channel view and zoom
+// buttons in the first row; with a sequence of two frames or more, the transport and the rate
+// in the second and the current frame with the timeline in the third. Every control writes the
+// viewer's state directly and presents the frame at once when the picture changes.
+#include "ui/control_panel.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "app/window.h"
+#include "cache/frame_cache.h"
+#include "render/render.h"
+#include "ui/seek_bar.h"
+#include "ui/ui.h"
+#include "ui/value_slider.h"
+
+namespace {
+
+struct AdjustmentSlider {
+    const char* label;
+    float ViewerState::*field;
+    float minValue, maxValue, defaultValue;
+    int32_t decimals;
+};
+// `value` has no slider and stays 1.
+constexpr AdjustmentSlider adjustmentSliders[valueSliderCount] = {
+    {"HUE", &ViewerState::hue, -180, 180, 0, 1},    {"SAT", &ViewerState::saturation, 0, 3, 1, 2},
+    {"BRIG", &ViewerState::brightness, 0, 3, 1, 2}, {"CONT", &ViewerState::contrast, 0, 3, 1, 2},
+    {"GAMA", &ViewerState::gamma, 0.1f, 4, 1, 2},
+};
+
+constexpr float zoomButtonStep = 0.25f;
+constexpr float zoomButtonMin = 0.25f;
+constexpr float zoomButtonMax = 16.0f;
+constexpr float seekBarWidth = 282.0f;
+constexpr float seekBarHeight = 24.0f;
+constexpr int32_t fineStepFrames = 10;  // "<" and ">" with Shift
+
+const ImVec4 accentButton(0.235f, 0.878f, 0.902f, 1.0f);
+const ImVec4 accentHovered(0.353f, 0.918f, 0.937f, 1.0f);
+const ImVec4 accentPressed(0.157f, 0.749f, 0.784f, 1.0f);
+const ImVec4 accentText(0.080f, 0.080f, 0.110f, 1.0f);
+const ImVec4 playingButton(0.235f, 0.878f, 0.902f, 0.30f);
+
+int32_t fpsChoiceIndex = 3;  // "30"
+
+// A zoom from a button: the pan scales with it, so the point at the centre of the viewer area
+// stays put.
+void setZoomScalingPan(float newZoom) {
+    ViewerState& v = gViewer;
+    const float ratio = v.zoom > 0 ? newZoom / v.zoom : 1.0f;
+    v.panX *= ratio;
+    v.panY *= ratio;
+    v.zoom = newZoom;
+}
+
+void applyOneToOne(int32_t windowWidth, int32_t windowHeight) {
+    if (!gViewer.window) return;
+    const FrameImage* frame = getFrame(gViewer.currentFrame);
+    if (!frame || frame->width <= 0) return;
+    const bool haveReference = gViewer.nativeWidth > 0 && gViewer.nativeHeight > 0;
+    OneToOneZoom oneToOne =
+        oneToOneZoom(windowWidth, windowHeight, panelHeightUnits(gViewer.frameCount),
+                     haveReference ? gViewer.nativeWidth : frame->width);
+    if (oneToOne.applies) setZoomScalingPan(oneToOne.zoom);
+}
+
+bool accentButtonIf(bool accent, const char* label, ImVec2 size) {
+    if (accent) {
+        ImGui::PushStyleColor(ImGuiCol_Button, accentButton);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accentHovered);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, accentPressed);
+        ImGui::PushStyleColor(ImGuiCol_Text, accentText);
+    }
+    const bool clicked = ImGui::Button(label, size);
+    if (accent) ImGui::PopStyleColor(4);
+    return clicked;
+}
+
+void drawAdjustmentSliders() {
+    for (int32_t i = 0; i < valueSliderCount; ++i) {
+        const AdjustmentSlider& s = adjustmentSliders[i];
+        if (valueSlider(i, s.label, gViewer.*s.field, s.defaultValue, s.minValue, s.maxValue,
+                        s.decimals))
+            presentFrame();
+        if (i + 1 < valueSliderCount) ImGui::SameLine(0, 4);
+    }
+}
+
+void drawChannelSelector() {
+    ImGui::SameLine(0, 5);
+    ImGui::SetNextItemWidth(60);
+    const int32_t shown =
+        std::clamp(gViewer.channelMode, 0, static_cast<int32_t>(channelNames.size()) - 1);
+    if (!ImGui::BeginCombo("##ch", channelNames[static_cast<size_t>(shown)])) return;
+    for (int32_t k = 0; k < static_cast<int32_t>(channelNames.size()); ++k) {
+        const bool selected = gViewer.channelMode == k;
+        if (ImGui::Selectable(channelNames[static_cast<size_t>(k)], selected)) {
+            gViewer.channelMode = k;
+            presentFrame();
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+}
+
+void drawZoomButtons(int32_t windowWidth, int32_t windowHeight) {
+    ImGui::SameLine(0, 4);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
+    if (ImGui::Button("FIT", ImVec2(38, 34))) {
+        fitToWindow();
+        presentFrame();
+    }
+    ImGui::SameLine(0, 2);
+    if (ImGui::Button("1:1", ImVec2(28, 34))) {
+        applyOneToOne(windowWidth, windowHeight);
+        presentFrame();
+    }
+    ImGui::SameLine(0, 2);
+    const ZoomHighlight highlight = zoomHighlight(gViewer.displayScale);
+    if (accentButtonIf(highlight.zoomOut, "-", ImVec2(28, 34))) {
+        setZoomScalingPan(zoomOutButtonZoom(gViewer.zoom));
+        presentFrame();
+    }
+    ImGui::SameLine(0, 2);
+    if (accentButtonIf(highlight.zoomIn, "+", ImVec2(28, 34))) {
+        setZoomScalingPan(zoomInButtonZoom(gViewer.zoom));
+        presentFrame();
+    }
+    ImGui::PopStyleVar();
+}
+
+void stopAndSeek(int32_t frame) {
+    stopPlayback();
+    seekTo(frame);
+    presentFrame();
+}
+
+const char* playButtonLabel(bool playing) {
+    // "###play": one identity whatever the label shows. U+25A0 and U+25B6 in UTF-8.
+    if (gViewer.customFontLoaded) return playing ? "\xE2\x96\xA0###play" : "\xE2\x96\xB6###play";
+    return playing ? "||###play" : "|>###play";
+}
+
+void drawRateSelector() {
+    ImGui::SameLine(0, 12);
+    ImGui::TextUnformatted("FPS:");
+    ImGui::SameLine(0, 6);
+    ImGui::SetNextItemWidth(70);
+    // The selector shows the rate in use, also after the end of a loading pass has set 30.
+    fpsChoiceIndex = fpsChoiceForRate(fpsChoiceIndex, gViewer.playbackFps);
+    const bool loading = gViewer.loadingPass;
+    if (loading) ImGui::BeginDisabled();
+    if (ImGui::BeginCombo("##fps", fpsChoices[static_cast<size_t>(fpsChoiceIndex)].label)) {
+        for (int32_t k = 0; k < static_cast<int32_t>(fpsChoices.size()); ++k) {
+            const bool selected = fpsChoiceIndex == k;
+            if (ImGui::Selectable(fpsChoices[static_cast<size_t>(k)].label, selected)) {
+                fpsChoiceIndex = k;
+                // While playing, the new rate runs from the frame now shown.
+                setPlaybackRate(fpsChoices[static_cast<size_t>(k)].rate, clockMs());
+            }
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+    if (loading) ImGui::EndDisabled();
+}
+
+void drawTransportRow(float rowX) {
+    ImGui::Spacing();
+    ImGui::SetCursorPosX(rowX);
+    if (ImGui::Button(gViewer.loopPlayback ? "LOOP###loop" : "ONCE###loop", ImVec2(70, 24)))
+        gViewer.loopPlayback = !gViewer.loopPlayback;
+    ImGui::SameLine(0, 12);
+    if (ImGui::Button("|<", ImVec2(54, 24))) stopAndSeek(gViewer.inFrame);
+    ImGui::SameLine(0, 2);
+    if (ImGui::Button("<", ImVec2(54, 24)))
+        stopAndSeek(gViewer.currentFrame - (ImGui::GetIO().KeyShift ? fineStepFrames : 1));
+    ImGui::SameLine(0, 2);
+    const bool playing = gViewer.playing;
+    if (playing) ImGui::PushStyleColor(ImGuiCol_Button, playingButton);
+    const bool toggled = ImGui::Button(playButtonLabel(playing), ImVec2(62, 24));
+    if (playing) ImGui::PopStyleColor();
+    if (toggled) {
+        // No presentation: the playback tick presents.
+        if (playing)
+            stopPlayback();
+        else
+            startPlayback();
+    }
+    ImGui::SameLine(0, 2);
+    if (ImGui::Button(">", ImVec2(54, 24)))
+        stopAndSeek(gViewer.currentFrame + (ImGui::GetIO().KeyShift ? fineStepFrames : 1));
+    ImGui::SameLine(0, 6);
+    if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(gViewer.outFrame);
+    drawRateSelector();
+}
+
+void drawCurrentFrameField() {
+    ImGui::TextUnformatted("CURRENT:");
+    ImGui::SameLine(0, 4);
+    ImGui::SetNextItemWidth(54);
+    const int32_t frameCount = gViewer.frameCount;
+    int shown = gViewer.currentFrame + 1;  // frames count from 1 for the user
+    if (ImGui::DragInt("##cur", &shown, 0.5f, 1, frameCount, "%d", ImGuiSliderFlags_AlwaysClamp))
+        stopAndSeek(std::clamp(shown, 1, frameCount) - 1);
+}
+
+// A seek moved onto the range while playing starts the clock again from there; without it the
+// next tick would go back to the frame the old anchor has due, outside the range.
+void seekKeepingPlayback(int32_t frame) {
+    seekTo(frame);
+    if (gViewer.playing) {
+        gViewer.playStartFrame = gViewer.currentFrame;
+        gViewer.playStartTime = clockMs();
+    }
+    presentFrame();
+}
+
+void drawTimeline() {
+    ImGui::SameLine(0, 4);
+    ViewerState& v = gViewer;
+    const int32_t current = v.currentFrame, in = v.inFrame, out = v.outFrame;
+    if (!seekBar(v.currentFrame, v.inFrame, v.outFrame, v.frameCount,
+                 ImVec2(seekBarWidth, seekBarHeight), v.loadingPass))
+        return;
+    const SeekDragMode mode = seekDragMode();
+    if ((mode == SeekDragMode::None || mode == SeekDragMode::Scrub) && v.currentFrame != current) {
+        stopPlayback();
+        presentFrame();
+    }
+    // Moving the range keeps playback going; a playhead left outside it follows the marker.
+    if (v.inFrame != in && v.currentFrame < v.inFrame) seekKeepingPlayback(v.inFrame);
+    if (v.outFrame != out && v.currentFrame > v.outFrame) seekKeepingPlayback(v.outFrame);
+}
+
+void drawTimelineRow(float rowX) {
+    ImGui::Spacing();
+    ImGui::SetCursorPosX(rowX);
+    drawCurrentFrameField();
+    drawTimeline();
+    ImGui::SameLine(0, 4);
+    char total[32];
+    std::snprintf(total, sizeof total, "/ %d", gViewer.frameCount);
+    ImGui::TextUnformatted(total);
+}
+
+}  // namespace
+
+float panelRowStartX(float availableWidth) {
+    return std::max((availableWidth - panelFirstRowWidth) * 0.5f, 4.0f);
+}
+
+float zoomOutButtonZoom(float zoom) { return std::max(zoomButtonMin, zoom - zoomButtonStep); }
+float zoomInButtonZoom(float zoom) { return std::min(zoomButtonMax, zoom + zoomButtonStep); }
+
+ZoomHighlight zoomHighlight(float displayScale) {
+    return {displayScale<0.9999f, displayScale> 1.0001f};
+}
+
+OneToOneZoom oneToOneZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeightUnits,
+                          int32_t referenceWidth) {
+    if (windowWidth <= 0 || windowHeight - panelHeightUnits <= 0 || referenceWidth <= 0) return {};
+    const float base =
+        std::min(static_cast<float>(windowWidth) / static_cast<float>(referenceWidth), 1.0f);
+    return {true, base > 0 ? 1.0f / base : 1.0f};
+}
+
+int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
+    const int32_t count = static_cast<int32_t>(fpsChoices.size());
+    if (index >= 0 && index < count && fpsChoices[static_cast<size_t>(index)].rate == playbackFps)
+        return index;
+    for (int32_t k = 0; k < count; ++k)
+        if (fpsChoices[static_cast<size_t>(k)].rate == playbackFps) return k;
+    return std::clamp(index, 0, count - 1);
+}
+
+void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight) {
+    ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(windowHeight - panelHeight)),
+                            ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(
+        ImVec2(static_cast<float>(windowWidth), static_cast<float>(panelHeight)), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3, 3));
+    ImGui::Begin("##panel", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar(2);
+
+    const float rowX = panelRowStartX(ImGui::GetContentRegionAvail().x);
+    ImGui::SetCursorPosX(rowX);
+    drawAdjustmentSliders();
+    drawChannelSelector();
+    drawZoomButtons(windowWidth, windowHeight);
+    if (gViewer.frameCount > 1) {
+        drawTransportRow(rowX);
+        drawTimelineRow(rowX);
+    }
+    ImGui::End();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The control panel's rules as plain values, so tests reach them without a GUI. The panel
+// itself is drawControlPanel (ui/ui.h).
+
+#include <array>
+#include <cstdint>
+
+// Width of the first row: five sliders, the channel selector and four zoom buttons.
+constexpr float panelFirstRowWidth = 488.0f;
+// Left edge of every row, window-relative, for the content width available in the panel:
+// the first row centred, but never closer than 4 units to the edge.
+float panelRowStartX(float availableWidth);
+
+// The zoom after "-" (a quarter less, not below 0.25) and "+" (a quarter more, not above 16).
+// Each moves toward its range from outside it, so "-" can enlarge and "+" reduce.
+float zoomOutButtonZoom(float zoom);
+float zoomInButtonZoom(float zoom);
+// Which zoom button marks the state in the accent colours: "-" while the image is shown
+// reduced, "+" while enlarged, neither within 0.0001 of one to one.
+struct ZoomHighlight {
+    bool zoomOut = false;
+    bool zoomIn = false;
+};
+ZoomHighlight zoomHighlight(float displayScale);
+
+// The "1:1" zoom: one reference pixel per window unit under presentation's base scale
+// min(window width / reference width, 1). `applies` is false when the window has no width, no
+// room above the panel or the reference no width; `zoom` then means nothing.
+struct OneToOneZoom {
+    bool applies = false;
+    float zoom = 1;
+};
+OneToOneZoom oneToOneZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeightUnits,
+                          int32_t referenceWidth);
+
+struct FpsChoice {
+    const char* label;
+    double rate;  // frames per second
+};
+inline constexpr std::array<FpsChoice, 7> fpsChoices = {
+    {{"1", 1}, {"15", 15}, {"24", 24}, {"30", 30}, {"48", 48}, {"60", 60}, {"120", 120}}};
+// The entry the rate selector shows for the rate in use: the one whose rate it is, or `index`
+// when no entry has it.
+int32_t fpsChoiceForRate(int32_t index, double playbackFps);
+
+inline constexpr std::array<const char*, 5> channelNames = {"RGB", "R", "G", "B", "A"};

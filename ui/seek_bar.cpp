@@ -1,0 +1,143 @@
+#include "ui/seek_bar.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr float trackInset = 4.0f;
+constexpr float trackHalfHeight = 2.0f;
+constexpr float markerGrabDistance = 7.0f;
+
+constexpr ImU32 barBackground = IM_COL32(58, 56, 74, 255);
+constexpr ImU32 barOutline = IM_COL32(104, 98, 138, 180);
+constexpr ImU32 trackColour = IM_COL32(74, 72, 94, 255);
+constexpr ImU32 rangeColour = IM_COL32(26, 74, 85, 255);
+constexpr ImU32 playedColour = IM_COL32(42, 143, 160, 255);  // also the load progress
+constexpr ImU32 markerColour = IM_COL32(255, 221, 0, 255);
+constexpr ImU32 markerLabelColour = IM_COL32(255, 221, 0, 220);
+constexpr ImU32 playheadColour = IM_COL32(255, 255, 255, 240);
+
+SeekDragMode gSeekDragMode = SeekDragMode::None;
+
+struct MarkerX {
+    float current, in, out;
+};
+
+void fillTrack(ImDrawList* draw, float from, float to, float yc, ImU32 colour) {
+    draw->AddRectFilled(ImVec2(from, yc - trackHalfHeight), ImVec2(to, yc + trackHalfHeight),
+                        colour);
+}
+
+void drawRangeAndMarkers(ImDrawList* draw, const ImVec2& p, const ImVec2& size, float yc,
+                         const MarkerX& x, int32_t inPoint, int32_t outPoint) {
+    if (x.out > x.in) fillTrack(draw, x.in, x.out, yc, rangeColour);
+    const float playedEnd = std::min(x.out, x.current);
+    if (playedEnd > x.in) fillTrack(draw, x.in, playedEnd, yc, playedColour);
+    draw->AddLine(ImVec2(x.in, p.y + 2), ImVec2(x.in, p.y + size.y - 2), markerColour, 2.0f);
+    draw->AddLine(ImVec2(x.out, p.y + 2), ImVec2(x.out, p.y + size.y - 2), markerColour, 2.0f);
+    char inLabel[16], outLabel[16];  // frames count from 1 for the user
+    std::snprintf(inLabel, sizeof inLabel, "%d", inPoint + 1);
+    std::snprintf(outLabel, sizeof outLabel, "%d", outPoint + 1);
+    draw->AddText(ImVec2(x.in + 4, p.y + 2), markerLabelColour, inLabel);
+    const float outWidth = ImGui::CalcTextSize(outLabel).x;
+    draw->AddText(ImVec2(x.out - 4 - outWidth, p.y + 2), markerLabelColour, outLabel);
+}
+
+void drawBar(const ImVec2& p, const ImVec2& size, const SeekTrack& track, const MarkerX& x,
+             int32_t inPoint, int32_t outPoint, bool loadingPass) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 end(p.x + size.x, p.y + size.y);
+    draw->AddRectFilled(p, end, barBackground, 3.0f);
+    draw->AddRect(p, end, barOutline, 3.0f, 0, 1.0f);
+    const float yc = p.y + size.y * 0.5f;
+    fillTrack(draw, track.x0, track.x0 + track.length, yc, trackColour);
+    if (loadingPass) {
+        if (x.current > track.x0) fillTrack(draw, track.x0, x.current, yc, playedColour);
+    } else {
+        drawRangeAndMarkers(draw, p, size, yc, x, inPoint, outPoint);
+    }
+    draw->AddRectFilled(ImVec2(x.current - 2, p.y + 3), ImVec2(x.current + 2, p.y + size.y - 3),
+                        playheadColour);
+}
+
+// Moves what the press chose to the frame under the mouse; true when that changed something.
+bool followPress(int32_t k, int32_t& current, int32_t& inPoint, int32_t& outPoint,
+                 int32_t frameCount) {
+    switch (gSeekDragMode) {
+        case SeekDragMode::Scrub:
+            if (k == current) return false;
+            current = k;
+            return true;
+        case SeekDragMode::InPoint: {
+            int32_t v = draggedInPoint(k, outPoint);
+            if (v == inPoint) return false;
+            inPoint = v;
+            return true;
+        }
+        case SeekDragMode::OutPoint: {
+            int32_t v = draggedOutPoint(k, inPoint, frameCount);
+            if (v == outPoint) return false;
+            outPoint = v;
+            return true;
+        }
+        case SeekDragMode::None:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+SeekTrack seekTrack(float left, float width) { return {left + trackInset, width - 2 * trackInset}; }
+
+float seekFrameX(const SeekTrack& track, int32_t k, int32_t frameCount) {
+    const float last = static_cast<float>(std::max(frameCount - 1, 1));
+    return track.x0 + static_cast<float>(k) / last * track.length;
+}
+
+int32_t seekFrameAt(const SeekTrack& track, float m, int32_t frameCount) {
+    if (track.length <= 0 || frameCount < 2) return 0;
+    const float t = std::clamp((m - track.x0) / track.length, 0.0f, 1.0f);
+    return static_cast<int32_t>(static_cast<float>(frameCount - 1) * t + 0.5f);
+}
+
+SeekDragMode seekModeForPress(float m, float inX, float outX, bool loadingPass) {
+    if (loadingPass) return SeekDragMode::Scrub;
+    const float toIn = std::fabs(m - inX), toOut = std::fabs(m - outX);
+    if (toIn <= markerGrabDistance && toIn <= toOut) return SeekDragMode::InPoint;
+    if (toOut <= markerGrabDistance) return SeekDragMode::OutPoint;
+    return SeekDragMode::Scrub;
+}
+
+int32_t draggedInPoint(int32_t k, int32_t outPoint) {
+    return k > outPoint ? outPoint : std::max(k, 0);
+}
+
+int32_t draggedOutPoint(int32_t k, int32_t inPoint, int32_t frameCount) {
+    return k > frameCount - 1 ? frameCount - 1 : std::max(k, inPoint);
+}
+
+SeekDragMode seekDragMode() { return gSeekDragMode; }
+
+bool seekBar(int32_t& current, int32_t& inPoint, int32_t& outPoint, int32_t frameCount,
+             const ImVec2& size, bool loadingPass) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::InvisibleButton("##seek", size);
+    const SeekTrack track = seekTrack(p.x, size.x);
+    const MarkerX x{seekFrameX(track, current, frameCount), seekFrameX(track, inPoint, frameCount),
+                    seekFrameX(track, outPoint, frameCount)};
+    drawBar(p, size, track, x, inPoint, outPoint, loadingPass);
+    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+
+    const float m = ImGui::GetIO().MousePos.x;
+    if (ImGui::IsItemActivated()) gSeekDragMode = seekModeForPress(m, x.in, x.out, loadingPass);
+    if (!ImGui::IsItemActive()) {
+        gSeekDragMode = SeekDragMode::None;
+        return false;
+    }
+    return followPress(seekFrameAt(track, m, frameCount), current, inPoint, outPoint, frameCount);
+}

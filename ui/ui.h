@@ -1,0 +1,15 @@
+#pragma once
+// The user interface: the control panel along the bottom of the window, its two hand-drawn
+// widgets (ui/value_slider.h, ui/seek_bar.h) and the theme and fonts (ui/theme.h). What the
+// shell and the frame render call is here. Main thread only, with the GUI context current.
+
+#include <cstdint>
+
+// Start-up, before the GUI's back ends: the fonts (sets the viewer's customFontLoaded), then
+// the theme.
+void setUpFontsAndTheme();
+
+// Emits the control panel for a window of windowWidth x windowHeight window units, the panel
+// panelHeight units high along its bottom edge (50, or 112 with two frames or more). Inside a
+// GUI frame. Changes the viewer's state and presents the frame at once when the picture changes.
+void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight);
