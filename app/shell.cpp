@@ -13,6 +13,7 @@
 
 #include "app/frame_render.h"
 #include "app/input.h"
+#include "app/redraw.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -28,7 +29,6 @@ bool fileDialogRequested = false;  // open the native file dialog at the next lo
 
 constexpr int initialClientWidth = 320;
 constexpr int initialClientHeight = 290;
-constexpr double idleEventWaitSeconds = 0.016;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
 void runFileDialogStep() {
@@ -59,10 +59,9 @@ void showWindowForFirstPath() {
 }
 
 void runEventsAndPlayback() {
-    if (gViewer.playing)
-        glfwPollEvents();
-    else
-        glfwWaitEventsTimeout(idleEventWaitSeconds);
+    // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
+    // open are work of this turn.
+    waitForWindowEvents(!fileDialogRequested && (windowShown || gViewer.pendingOpenPath.empty()));
     if (gViewer.presentRequested && gViewer.frameCount > 0) {
         gViewer.presentRequested = false;
         presentFrame();
@@ -72,6 +71,8 @@ void runEventsAndPlayback() {
     if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }
 
+// A window frame is drawn only when something visible changed (app/redraw.h), not on every
+// turn: a paused or still picture then costs nothing, and playback draws each shown frame once.
 void runOneTurn() {
     {
         // Every presentation asked for before the window frame is drawn would be drawn over
@@ -79,7 +80,7 @@ void runOneTurn() {
         PresentationDeferral coveredByWindowFrame(true);
         runEventsAndPlayback();
     }
-    renderFrame();
+    if (windowFrameOwed()) drawOwedWindowFrame();
 }
 
 void shutdownGui() {
@@ -102,6 +103,7 @@ void setUpGui(GLFWwindow* window) {
     io.ConfigDragClickToInputText = true;  // a click without drag types into a drag field
     ImGui_ImplGlfw_InitForOpenGL(window, true);  // chains to the callbacks installed before it
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    watchWindowEvents(window);  // in front of every callback: an event owes a window frame
 }
 
 void releaseSequence() {

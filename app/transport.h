@@ -25,6 +25,12 @@ void setPlaybackRate(double fps, double nowMs);
 // Frames of the sequence shown per second: the rate divided by a frame step above 1.
 double effectiveRate(double playbackFps, int32_t frameStep);
 
+// When playback next changes the frame shown, in ms on clockMs, seen at `nowMs`: `nowMs`
+// itself during the loading pass (a frame every turn), the start of the next frame period of
+// the clock while clocked, and infinity while stopped or while the play range is one frame
+// that is already shown (a still image under LOOP).
+double nextFrameDueMs(double nowMs);
+
 // One turn of playback (loading pass or clocked), at time `nowMs`. The main loop calls it
 // with clockMs() while playing; tests call it with a clock of their own.
 void playbackTick(double nowMs);

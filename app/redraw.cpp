@@ -1,0 +1,167 @@
+#include "app/redraw.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "app/frame_render.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "render/render.h"
+
+namespace {
+
+constexpr double never = std::numeric_limits<double>::infinity();
+
+bool windowEventArrived = false;
+int settleFramesLeft = 1;  // the first window frame is owed from the start
+VisibleState drawnState;   // what the last window frame showed
+double drawnAtMs = 0;      // when, on clockMs
+
+// One watcher per callback slot (the tag keeps slots of the same signature apart), forwarding
+// to the callback it replaced.
+template <typename... Args>
+using WindowCallback = void (*)(GLFWwindow*, Args...);
+
+template <int Tag, typename... Args>
+struct EventWatcher {
+    static inline WindowCallback<Args...> next = nullptr;
+    static void callback(GLFWwindow* window, Args... args) {
+        windowEventArrived = true;
+        if (next) next(window, args...);
+    }
+};
+
+template <int Tag, typename... Args>
+void watch(GLFWwindow* window,
+           WindowCallback<Args...> (*install)(GLFWwindow*, WindowCallback<Args...>)) {
+    EventWatcher<Tag, Args...>::next = install(window, EventWatcher<Tag, Args...>::callback);
+}
+
+auto tied(const VisibleState& s) {
+    return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame,
+                    s.inFrame, s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor,
+                    s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
+                    s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
+                    s.gamma, s.channelMode, s.windowWidth, s.windowHeight, s.framebufferWidth,
+                    s.framebufferHeight);
+}
+
+// An item held with the mouse (a drag, a pressed button) may act on its own every frame.
+bool guiItemHeld() {
+    return ImGui::GetCurrentContext() && ImGui::IsAnyItemActive() &&
+           !ImGui::GetIO().WantTextInput;
+}
+
+// The GUI changes on its own only by blinking the cursor of an active text field. Its timer
+// stands as the last window frame left it.
+double guiChangeSeconds(double nowMs) {
+    ImGuiContext* gui = ImGui::GetCurrentContext();
+    if (!gui || !ImGui::GetIO().WantTextInput || !ImGui::GetIO().ConfigInputTextCursorBlink)
+        return never;
+    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - drawnAtMs) / 1000.0;
+}
+
+}  // namespace
+
+bool operator==(const VisibleState& a, const VisibleState& b) { return tied(a) == tied(b); }
+
+VisibleState visibleStateNow() {
+    const ViewerState& v = gViewer;
+    VisibleState s;
+    s.openDialogActive = v.openDialogActive;
+    s.pendingOpenPath = v.pendingOpenPath;
+    s.frameCount = v.frameCount;
+    s.currentFrame = v.currentFrame;
+    s.inFrame = v.inFrame;
+    s.outFrame = v.outFrame;
+    s.nativeWidth = v.nativeWidth;
+    s.nativeHeight = v.nativeHeight;
+    s.sizeFactor = v.sizeFactor;
+    s.frameStep = v.frameStep;
+    s.playing = v.playing;
+    s.loopPlayback = v.loopPlayback;
+    s.loadingPass = v.loadingPass;
+    s.playbackFps = v.playbackFps;
+    s.zoom = v.zoom;
+    s.panX = v.panX;
+    s.panY = v.panY;
+    s.hue = v.hue;
+    s.saturation = v.saturation;
+    s.value = v.value;
+    s.brightness = v.brightness;
+    s.contrast = v.contrast;
+    s.gamma = v.gamma;
+    s.channelMode = v.channelMode;
+    if (v.window) {
+        glfwGetWindowSize(v.window, &s.windowWidth, &s.windowHeight);
+        glfwGetFramebufferSize(v.window, &s.framebufferWidth, &s.framebufferHeight);
+    }
+    return s;
+}
+
+void watchWindowEvents(GLFWwindow* window) {
+    watch<0>(window, glfwSetKeyCallback);
+    watch<1>(window, glfwSetCharCallback);
+    watch<2>(window, glfwSetMouseButtonCallback);
+    watch<3>(window, glfwSetCursorPosCallback);
+    watch<4>(window, glfwSetCursorEnterCallback);
+    watch<5>(window, glfwSetScrollCallback);
+    watch<6>(window, glfwSetDropCallback);
+    watch<7>(window, glfwSetWindowSizeCallback);
+    watch<8>(window, glfwSetFramebufferSizeCallback);
+    watch<9>(window, glfwSetWindowRefreshCallback);
+    watch<10>(window, glfwSetWindowFocusCallback);
+    watch<11>(window, glfwSetWindowIconifyCallback);
+    watch<12>(window, glfwSetWindowMaximizeCallback);
+    watch<13>(window, glfwSetWindowContentScaleCallback);
+}
+
+bool windowFrameOwed() {
+    return windowEventArrived || presentationWaiting() || settleFramesLeft > 0 ||
+           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 ||
+           !(visibleStateNow() == drawnState);
+}
+
+void drawOwedWindowFrame() {
+    bool afterInput = windowEventArrived || guiItemHeld();
+    windowEventArrived = false;
+    renderFrame();
+    // Taken after the frame: what the GUI changed while drawing it is covered by the frames
+    // that follow the input behind the change.
+    drawnState = visibleStateNow();
+    drawnAtMs = clockMs();
+    settleFramesLeft = afterInput ? guiSettleFrames : std::max(0, settleFramesLeft - 1);
+}
+
+void waitForWindowEvents(bool mayWait) {
+    double now = clockMs();
+    double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now, nextFrameDueMs(now),
+                                   guiChangeSeconds(now));
+    if (wait <= 0)
+        glfwPollEvents();
+    else if (wait == never)
+        glfwWaitEvents();
+    else
+        glfwWaitEventsTimeout(wait);
+}
+
+double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,
+                        double guiChangeSeconds) {
+    if (frameOwed) return 0;
+    double untilDue = (nextFrameDueMs - nowMs) / 1000.0;
+    return std::max(0.0, std::min(untilDue, guiChangeSeconds));
+}
+
+double cursorBlinkSeconds(float cursorTimer) {
+    constexpr double shown = 0.8, period = 1.2;
+    if (cursorTimer <= 0) return shown - cursorTimer;
+    double phase = std::fmod(static_cast<double>(cursorTimer), period);
+    return phase <= shown ? shown - phase : period - phase;
+}
