@@ -160,8 +160,9 @@ double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,
 }
 
 double cursorBlinkSeconds(float cursorTimer) {
-    constexpr double shown = 0.8, period = 1.2;
+    // In single precision, as the GUI tests the timer.
+    constexpr float shown = 0.8f, period = 1.2f;
     if (cursorTimer <= 0) return shown - cursorTimer;
-    double phase = std::fmod(static_cast<double>(cursorTimer), period);
+    float phase = std::fmod(cursorTimer, period);
     return phase <= shown ? shown - phase : period - phase;
 }

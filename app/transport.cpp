@@ -181,7 +181,9 @@ double nextFrameDueMs(double nowMs) {
     // already due (a slow turn, a playhead moved while playing) is due now.
     double steps = framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
     if (v.playStartFrame + steps != v.currentFrame) return nowMs;
-    return v.playStartTime + (steps + 1) * 1000.0 / rate;
+    // A microsecond late, so that the tick's own rounding already counts the new period.
+    constexpr double roundingMarginMs = 0.001;
+    return v.playStartTime + (steps + 1) * 1000.0 / rate + roundingMarginMs;
 }
 
 void updateWindowTitle() {
