@@ -153,6 +153,9 @@ bool presentationSkipped = false;  // asked for while deferred, not drawn since
 
 PresentationDeferral::PresentationDeferral(bool deferred) : previous_(deferPresentation) {
     deferPresentation = deferred;
+    // Lifted by a window frame, which covers every earlier request even when it cannot draw
+    // (a minimised window): a request left waiting would keep the loop from sleeping.
+    if (!deferred) presentationSkipped = false;
 }
 PresentationDeferral::~PresentationDeferral() { deferPresentation = previous_; }
 bool presentationDeferred() { return deferPresentation; }

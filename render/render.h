@@ -45,8 +45,8 @@ private:
     bool previous_;
 };
 bool presentationDeferred();
-// A presentation was asked for while deferred and none has been drawn since: the main loop
-// then owes the user a window frame.
+// A presentation was asked for while deferred, and neither a presentation nor a lifting of the
+// deferral (a window frame) came since: the main loop then owes the user a window frame.
 bool presentationWaiting();
 
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
