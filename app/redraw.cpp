@@ -6,14 +6,17 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 #include "app/frame_render.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
+#include "ui/imgui_compat.h"
 
 namespace {
 
@@ -42,6 +45,43 @@ template <int Tag, typename... Args>
 void watch(GLFWwindow* window,
            WindowCallback<Args...> (*install)(GLFWwindow*, WindowCallback<Args...>)) {
     EventWatcher<Tag, Args...>::next = install(window, EventWatcher<Tag, Args...>::callback);
+}
+
+// Before 1.87 the GUI reads a key as held down or not at the start of its frame, so a press and
+// its release handled in one event call were never seen down: on a loaded machine, which
+// answers later than the 15 ms between the two that a quick key stroke (or xdotool) leaves,
+// Enter in the Open dialog did nothing. Such a release is held back until a window frame has
+// seen the key down. Later versions queue the events themselves.
+constexpr bool guiReadsKeyState = !KINETTO_IMGUI_HAS_KEY_ENUMS;
+GLFWkeyfun nextKeyCallback = nullptr;
+std::bitset<GLFW_KEY_LAST + 1> pressedSinceWindowFrame;
+struct HeldRelease {
+    GLFWwindow* window;
+    int key, scancode, mods;
+};
+std::vector<HeldRelease> heldReleases;
+
+void watchKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    windowEventArrived = true;
+    bool known = key >= 0 && key <= GLFW_KEY_LAST;
+    if (guiReadsKeyState && known && action == GLFW_RELEASE && pressedSinceWindowFrame[key]) {
+        heldReleases.push_back({window, key, scancode, mods});
+        return;
+    }
+    if (known && action == GLFW_PRESS) pressedSinceWindowFrame[key] = true;
+    if (nextKeyCallback) nextKeyCallback(window, key, scancode, action, mods);
+}
+
+// After a window frame: the releases held back reach the GUI and the viewer now, and the
+// frame that follows shows the key up.
+void passHeldReleases() {
+    pressedSinceWindowFrame.reset();
+    std::vector<HeldRelease> held;
+    held.swap(heldReleases);
+    for (const HeldRelease& r : held) {
+        windowEventArrived = true;
+        if (nextKeyCallback) nextKeyCallback(r.window, r.key, r.scancode, GLFW_RELEASE, r.mods);
+    }
 }
 
 auto tied(const VisibleState& s) {
@@ -107,7 +147,7 @@ VisibleState visibleStateNow() {
 }
 
 void watchWindowEvents(GLFWwindow* window) {
-    watch<0>(window, glfwSetKeyCallback);
+    nextKeyCallback = glfwSetKeyCallback(window, watchKey);
     watch<1>(window, glfwSetCharCallback);
     watch<2>(window, glfwSetMouseButtonCallback);
     watch<3>(window, glfwSetCursorPosCallback);
@@ -133,6 +173,7 @@ void drawOwedWindowFrame() {
     bool afterInput = windowEventArrived || guiItemHeld();
     windowEventArrived = false;
     renderFrame();
+    passHeldReleases();
     // Taken after the frame: what the GUI changed while drawing it is covered by the frames
     // that follow the input behind the change.
     drawnState = visibleStateNow();

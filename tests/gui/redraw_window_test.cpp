@@ -2,6 +2,7 @@
 // and take no turn while no event arrives, and a key press or a resize still redraws at once.
 // The driver counts window frames and turns and prints them whenever they change.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,34 @@ TEST(RedrawWindow, StillImageRestsWhileItPlaysItsOneFrame) {
     ASSERT_TRUE(waitForFrameAt(*window, 300, 125, 0));
     // A single image under LOOP keeps playing its one frame.
     expectNoWorkForTwoSeconds(viewer, "playing");
+
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0);
+}
+
+// A loaded machine may read a key's press and its release in one event call; the GUI, which
+// looks at keys once a frame, must still see the key go down. Stopping the viewer while the
+// key is struck puts both events in its queue together.
+TEST(RedrawWindow, AKeyStrokeReadInOneEventCallStillReachesTheGui) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    std::vector<std::string> paths = writeFrames(dir, 3);
+    Process viewer = startViewer({paths[0]});
+    auto window = waitForWindow(viewer, "^Open — rest_0000\\.png$");
+    ASSERT_TRUE(window) << describe(viewer);
+    // The Open dialog is up once its Accept button shows.
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i, sleepSeconds(0.05)) {
+        Screenshot shot = screenshot(*window);
+        drawn = shot.valid() && shot.at(100, 230).r >= 250 && shot.at(100, 230).b >= 250;
+    }
+    ASSERT_TRUE(drawn) << "no Open dialog";
+
+    kill(viewer.pid, SIGSTOP);
+    pressKeys(*window, "Return");
+    kill(viewer.pid, SIGCONT);
+    std::string title = waitForTitle(*window, "^Kinetto — rest_");
+    EXPECT_EQ(title.rfind("Kinetto — rest_", 0), 0u) << "Enter was lost; the title is " << title;
 
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0);
