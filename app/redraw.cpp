@@ -89,8 +89,7 @@ auto tied(const VisibleState& s) {
                     s.inFrame, s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor,
                     s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
                     s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
-                    s.gamma, s.channelMode, s.windowWidth, s.windowHeight, s.framebufferWidth,
-                    s.framebufferHeight);
+                    s.gamma, s.channelMode);
 }
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
@@ -139,10 +138,6 @@ VisibleState visibleStateNow() {
     s.contrast = v.contrast;
     s.gamma = v.gamma;
     s.channelMode = v.channelMode;
-    if (v.window) {
-        glfwGetWindowSize(v.window, &s.windowWidth, &s.windowHeight);
-        glfwGetFramebufferSize(v.window, &s.framebufferWidth, &s.framebufferHeight);
-    }
     return s;
 }
 

@@ -14,7 +14,9 @@
 struct GLFWwindow;
 
 // What the picture, the control panel and the Open dialog show, as far as the viewer's state
-// tells: a window frame drawn for one snapshot need not be drawn again for an equal one.
+// tells: a window frame drawn for one snapshot need not be drawn again for an equal one. The
+// window's sizes are not in it: every change of them comes with a watched callback, and asking
+// for them is a round trip to the window system on every turn.
 struct VisibleState {
     bool openDialogActive = false;
     std::string pendingOpenPath;
@@ -25,10 +27,9 @@ struct VisibleState {
     float zoom = 1, panX = 0, panY = 0;
     float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
     int32_t channelMode = 0;
-    int32_t windowWidth = 0, windowHeight = 0, framebufferWidth = 0, framebufferHeight = 0;
 };
 bool operator==(const VisibleState& a, const VisibleState& b);
-// The snapshot of the viewer's state and its window's sizes now.
+// The snapshot of the viewer's state now.
 VisibleState visibleStateNow();
 
 // Puts a watcher in front of every window callback that can change what is seen; to be called
