@@ -8,6 +8,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -18,6 +19,7 @@
 namespace {
 
 bool renderInProgress = false;  // renderFrame is running; a nested call returns at once
+std::atomic<uint64_t> windowFramesSwapped{0};
 
 constexpr float openDialogClearColour[4] = {0.176f, 0.176f, 0.188f, 1.0f};
 
@@ -43,6 +45,7 @@ void drawWindowFrame(int fbW, int fbH) {
     glViewport(0, 0, fbW, fbH);
     drawInterfaceFrame();
     glfwSwapBuffers(gViewer.window);
+    ++windowFramesSwapped;
 }
 
 }  // namespace
@@ -62,6 +65,8 @@ void drawInterfaceFrame() {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
+
+uint64_t windowFramesDrawn() { return windowFramesSwapped; }
 
 void renderFrame() {
     if (!gViewer.window || renderInProgress) return;

@@ -1,7 +1,10 @@
 #pragma once
 // One complete window frame: the Open dialog, or the current frame above the control panel,
-// then the GUI on top, then the swap. Called by the main loop every turn and by the window's
-// size and refresh callbacks, which can fire while the loop is itself inside an event call.
+// then the GUI on top, then the swap. Called by the main loop on the turns that owe the user a
+// frame (app/redraw.h) and by the window's size and refresh callbacks, which can fire while the
+// loop is itself inside an event call.
+
+#include <cstdint>
 
 // Draws and swaps one window frame; a nested call (from a callback during a render) does
 // nothing, and so does a call without a window or with a minimised one.
@@ -11,3 +14,7 @@ void renderFrame();
 // panel, drawn into the current framebuffer, without presentation or swap; nothing without a
 // window. Benchmarks weigh it against a whole loop turn.
 void drawInterfaceFrame();
+
+// Window frames drawn and swapped so far. Atomic, so test drivers and benchmarks may read it
+// from a thread of their own while the loop sleeps in its event wait.
+uint64_t windowFramesDrawn();

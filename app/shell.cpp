@@ -13,6 +13,7 @@
 
 #include "app/frame_render.h"
 #include "app/input.h"
+#include "app/redraw.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -29,7 +30,6 @@ bool fileDialogRequested = false;  // open the native file dialog at the next lo
 
 constexpr int initialClientWidth = 320;
 constexpr int initialClientHeight = 290;
-constexpr double idleEventWaitSeconds = 0.016;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
 void reportGlfwError(int code, const char* description) {
@@ -65,10 +65,9 @@ void showWindowForFirstPath() {
 }
 
 void runEventsAndPlayback() {
-    if (gViewer.playing)
-        glfwPollEvents();
-    else
-        glfwWaitEventsTimeout(idleEventWaitSeconds);
+    // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
+    // open are work of this turn.
+    waitForWindowEvents(!fileDialogRequested && (windowShown || gViewer.pendingOpenPath.empty()));
     if (gViewer.presentRequested && gViewer.frameCount > 0) {
         gViewer.presentRequested = false;
         presentFrame();
@@ -78,6 +77,8 @@ void runEventsAndPlayback() {
     if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }
 
+// A window frame is drawn only when something visible changed (app/redraw.h), not on every
+// turn: a paused or still picture then costs nothing, and playback draws each shown frame once.
 void runOneTurn() {
     {
         // Every presentation asked for before the window frame is drawn would be drawn over
@@ -85,7 +86,7 @@ void runOneTurn() {
         PresentationDeferral coveredByWindowFrame(true);
         runEventsAndPlayback();
     }
-    renderFrame();
+    if (windowFrameOwed()) drawOwedWindowFrame();
 }
 
 void shutdownGui() {
@@ -109,6 +110,7 @@ void setUpGui(GLFWwindow* window) {
     setUpFontsAndTheme();  // before the back ends: the renderer builds the atlas at its first frame
     ImGui_ImplGlfw_InitForOpenGL(window, true);  // chains to the callbacks installed before it
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    watchWindowEvents(window);  // in front of every callback: an event owes a window frame
 }
 
 void releaseSequence() {

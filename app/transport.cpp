@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
@@ -193,6 +194,23 @@ void playbackTick(double nowMs) {
         loadingPassTick(nowMs);
     else
         clockedTick(nowMs);
+}
+
+double nextFrameDueMs(double nowMs) {
+    const ViewerState& v = gViewer;
+    constexpr double never = std::numeric_limits<double>::infinity();
+    if (!v.playing || v.frameCount == 0) return never;
+    if (v.loadingPass) return nowMs;
+    if (v.inFrame >= v.outFrame && v.currentFrame == v.inFrame) return never;
+    double rate = effectiveRate(v.playbackFps, v.frameStep);
+    if (!(rate > 0)) return never;
+    // The tick's frame number steps at whole periods after the anchor, wraps included; a frame
+    // already due (a slow turn, a playhead moved while playing) is due now.
+    double steps = framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
+    if (v.playStartFrame + steps != v.currentFrame) return nowMs;
+    // A microsecond late, so that the tick's own rounding already counts the new period.
+    constexpr double roundingMarginMs = 0.001;
+    return v.playStartTime + (steps + 1) * 1000.0 / rate + roundingMarginMs;
 }
 
 void updateWindowTitle() {

@@ -31,6 +31,12 @@ double effectiveRate(double playbackFps, int32_t frameStep);
 std::vector<int32_t> framesAfter(int32_t frame, int32_t inFrame, int32_t outFrame, bool loop,
                                  int32_t limit);
 
+// When playback next changes the frame shown, in ms on clockMs, seen at `nowMs`: `nowMs`
+// itself during the loading pass (a frame every turn), the start of the next frame period of
+// the clock while clocked, and infinity while stopped or while the play range is one frame
+// that is already shown (a still image under LOOP).
+double nextFrameDueMs(double nowMs);
+
 // One turn of playback (loading pass or clocked), at time `nowMs`. The main loop calls it
 // with clockMs() while playing; tests call it with a clock of their own.
 void playbackTick(double nowMs);

@@ -5,7 +5,8 @@
 //                                      [--frames 60]
 //
 // A frame counts as shown when a buffer swap put it on screen; the frames due are the seconds
-// measured times the rate.
+// measured times the rate. The machine's load average is printed beside the share: on a shared
+// machine it says how much of the shortfall is the others' work.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -13,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/frame_render.h"
 #include "app/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -59,6 +62,13 @@ std::vector<std::string> writeFrames(const std::string& dir, const Options& o) {
     return paths;
 }
 
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 void removeFrames(const std::string& dir, const std::vector<std::string>& paths) {
     for (const std::string& p : paths) std::remove(p.c_str());
     std::remove(dir.c_str());
@@ -86,13 +96,15 @@ int main(int argc, char** argv) {
 
     int64_t shown = 0, turns = 0;
     int32_t onScreen = gViewer.currentFrame;
+    const uint64_t swapsBefore = windowFramesDrawn();
+    const std::string loadBefore = loadAverage();
     std::vector<double> turnMs;
     const double start = clockMs();
     for (double now = start; now - start < o.seconds * 1000; now = clockMs()) {
         if (!mainLoopTurn()) break;
         turnMs.push_back(clockMs() - now);
         ++turns;
-        // Every turn ends with a swap of the frame at the playhead.
+        // A turn that moved the playhead ends with a swap of the frame at it.
         if (gViewer.currentFrame != onScreen) {
             ++shown;
             onScreen = gViewer.currentFrame;
@@ -105,8 +117,12 @@ int main(int argc, char** argv) {
     glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
     std::printf("frames %dx%d, %d cached (loading pass %.0f ms), framebuffer %dx%d\n", o.width,
                 o.height, o.frames, loadMs, fbW, fbH);
-    std::printf("measured %.2f s at %.0f fps: %.0f frames due, %lld shown, share %.1f %%\n",
-                measured / 1000, o.fps, due, static_cast<long long>(shown), 100.0 * shown / due);
+    std::printf("measured %.2f s at %.0f fps: %.0f frames due, %lld shown, share %.1f %% "
+                "(load average %s before, %s after)\n",
+                measured / 1000, o.fps, due, static_cast<long long>(shown), 100.0 * shown / due,
+                loadBefore.c_str(), loadAverage().c_str());
+    std::printf("window frames drawn while measuring: %llu\n",
+                static_cast<unsigned long long>(windowFramesDrawn() - swapsBefore));
     if (!turnMs.empty())
         std::printf("turns %lld: median %.1f ms, 90th percentile %.1f ms, longest %.1f ms\n",
                     static_cast<long long>(turns), turnMs[turnMs.size() / 2],

@@ -1,8 +1,11 @@
-// Cost of showing a frame on this machine's OpenGL: presentFrame (upload and draw) at
-// 1920 x 1080 and 3840 x 2160, its upload and draw apart, a whole window frame, the interface
-// alone, and one turn of the real main loop while cached frames play. Needs an X display.
+// Cost of showing a frame on this machine's OpenGL: presentFrame at 1920 x 1080 and
+// 3840 x 2160 on its plain path (every adjustment at its default) and its adjusted path,
+// against the floor of the same GL: the same upload and clear, then a bare textured quad over
+// the same rectangle. Also the upload alone and a whole window frame. Times are the process's
+// CPU (a software rasteriser draws on threads of its own) and the wall clock; the table at the
+// end gives the ratios to the floor, from the medians of the repetitions. Needs an X display.
 //
-//   DISPLAY=:NN ./present_bench
+//   DISPLAY=:NN ./present_bench --benchmark_repetitions=5
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -10,14 +13,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/frame_render.h"
 #include "app/shell.h"
-#include "app/window.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 #include "tests/support/fixtures.h"
@@ -79,9 +84,18 @@ void reportWindow(benchmark::State& state) {
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
+void setAdjusted(bool adjusted) {
+    gViewer.hue = adjusted ? 30.0f : 0.0f;
+    gViewer.saturation = adjusted ? 1.2f : 1.0f;
+    gViewer.contrast = adjusted ? 1.1f : 1.0f;
+    gViewer.gamma = adjusted ? 1.2f : 1.0f;
+}
+
+// range(2): 0 plain path, 1 adjusted path.
 void BM_PresentFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    setAdjusted(state.range(2) != 0);
     int32_t frame = 0;
     for (auto _ : state) {
         gViewer.currentFrame = frame;
@@ -89,6 +103,60 @@ void BM_PresentFrame(benchmark::State& state) {
         presentFrame();
         glFinish();  // the driver draws lazily: count the work, not the queuing
     }
+    setAdjusted(false);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+    reportWindow(state);
+}
+
+GLuint bareQuadProgram() {
+    static const char* const sampleOnly = R"(#version 330 core
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D uTex;
+void main() { fragColor = texture(uTex, vUV); }
+)";
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, displayShaderSource(GL_VERTEX_SHADER));
+    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, sampleOnly);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return program;
+}
+
+// The floor: what any presentation of the frame must cost on this GL. The same upload and
+// clear as presentFrame, then a bare textured quad over the rectangle the last presentation
+// drew, with no colour arithmetic and nothing of the viewer's own.
+void BM_BareTexturedQuad(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    presentFrame();  // the texture at this size, and the rectangle's uniforms
+    const int32_t* at = gViewer.display.plainUniformLocations;
+    float scale[2] = {0, 0}, offset[2] = {0, 0};
+    glGetUniformfv(gViewer.display.plainProgramId, at[uScaleSlot], scale);
+    glGetUniformfv(gViewer.display.plainProgramId, at[uOffsetSlot], offset);
+    GLuint program = bareQuadProgram();
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "uScale"), scale[0], scale[1]);
+    glUniform2f(glGetUniformLocation(program, "uOffset"), offset[0], offset[1]);
+    glUniform1i(glGetUniformLocation(program, "uTex"), 0);
+    int32_t index = 0;
+    for (auto _ : state) {
+        const FrameImage* frame = getFrame(index);
+        index = (index + 1) % cachedFrames;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, gViewer.display.displayTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, frame->pixels.data());
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+    }
+    glUseProgram(0);
+    glDeleteProgram(program);
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
     reportWindow(state);
 }
@@ -108,56 +176,6 @@ void BM_UploadOnly(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
 }
 
-// The draw of the last presentation again, uniforms as they were, without the upload.
-void BM_DrawOnly(benchmark::State& state) {
-    if (!viewerRunning()) return state.SkipWithError("no display");
-    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    presentFrame();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glFinish();
-    }
-    reportWindow(state);
-}
-
-// The same draw with a program that only samples the frame: what every fragment costs this
-// driver before any colour arithmetic.
-void BM_DrawSampleOnly(benchmark::State& state) {
-    if (!viewerRunning()) return state.SkipWithError("no display");
-    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    presentFrame();
-    static const char* const sampleOnly = R"(#version 330 core
-in vec2 vUV;
-out vec4 fragColor;
-uniform sampler2D uTex;
-void main() { fragColor = vec4(texture(uTex, vUV).rgb, 1.0); }
-)";
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, displayShaderSource(GL_VERTEX_SHADER));
-    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, sampleOnly);
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    glUseProgram(program);
-    const int32_t* at = gViewer.display.uniformLocations;
-    float scale[2] = {0, 0}, offset[2] = {0, 0};
-    glGetUniformfv(gViewer.display.displayProgramId, at[uScaleSlot], scale);
-    glGetUniformfv(gViewer.display.displayProgramId, at[uOffsetSlot], offset);
-    glUniform2f(glGetUniformLocation(program, "uScale"), scale[0], scale[1]);
-    glUniform2f(glGetUniformLocation(program, "uOffset"), offset[0], offset[1]);
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glFinish();
-    }
-    glUseProgram(0);
-    glDeleteProgram(program);
-    reportWindow(state);
-}
-
 // A whole window frame: presentation, the interface, and the buffer swap.
 void BM_RenderFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
@@ -167,8 +185,8 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 
 // The interface alone, as a window frame draws it over the picture: the GUI frame with the
-// control panel of a sequence, rendered and finished. Its share of a turn is this time over
-// BM_MainLoopTurnPlaying's.
+// control panel of a sequence, rendered and finished; its share of a window frame is this
+// time over BM_RenderFrame's.
 void BM_InterfaceFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -179,39 +197,88 @@ void BM_InterfaceFrame(benchmark::State& state) {
     reportWindow(state);
 }
 
-// One turn of the real loop while cached frames play at range(2) frames per second.
-void BM_MainLoopTurnPlaying(benchmark::State& state) {
-    if (!viewerRunning()) return state.SkipWithError("no display");
-    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    gViewer.playbackFps = static_cast<double>(state.range(2));
-    startPlayback();
-    int64_t newFrames = 0;
-    for (auto _ : state) {
-        int32_t before = gViewer.currentFrame;
-        mainLoopTurn();
-        newFrames += gViewer.currentFrame != before;
+// Keeps the median (or the only run) of each benchmark by name for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    struct Times {
+        double cpu = 0, wall = 0;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string name = plainName(run.run_name.str());
+            Times& t = times[name];
+            if (median || !medianSeen.count(name)) {
+                t.cpu = run.GetAdjustedCPUTime();
+                t.wall = run.GetAdjustedRealTime();
+            }
+            if (median) medianSeen.insert(name);
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    stopPlayback();
-    state.counters["newFrameShare"] =
-        static_cast<double>(newFrames) / static_cast<double>(state.iterations());
-}
+    void printRatios() const {
+        std::printf("\n%-10s %-9s %12s %12s %12s %12s\n", "frame", "path", "cpu ms", "wall ms",
+                    "cpu/floor", "wall/floor");
+        for (const char* size : {"1920/1080", "3840/2160"}) {
+            auto floor = times.find(std::string("BM_BareTexturedQuad/") + size);
+            if (floor == times.end()) continue;
+            const std::pair<const char*, std::string> rows[] = {
+                {"floor", floor->first},
+                {"plain", std::string("BM_PresentFrame/") + size + "/0"},
+                {"adjusted", std::string("BM_PresentFrame/") + size + "/1"}};
+            for (const auto& row : rows) {
+                auto t = times.find(row.second);
+                if (t == times.end()) continue;
+                std::printf("%-10s %-9s %12.2f %12.2f %12.3f %12.3f\n", size, row.first,
+                            t->second.cpu, t->second.wall, t->second.cpu / floor->second.cpu,
+                            t->second.wall / floor->second.wall);
+            }
+        }
+    }
+
+private:
+    static std::string plainName(std::string name) {
+        const std::string suffix = "/process_time";
+        size_t at = name.find(suffix);
+        if (at != std::string::npos) name.erase(at, suffix.size());
+        return name;
+    }
+    std::map<std::string, Times> times;  // in the runs' time unit (ms)
+    std::set<std::string> medianSeen;
+};
 
 }  // namespace
 
-BENCHMARK(BM_PresentFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawSampleOnly)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InterfaceFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MainLoopTurnPlaying)
-    ->Args({1920, 1080, 60})
-    ->Args({1920, 1080, 1000})
+BENCHMARK(BM_PresentFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTexturedQuad)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadOnly)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)->Args({1920, 1080})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceFrame)
+    ->Args({1920, 1080})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     if (gViewer.window) shutDownViewer();
     return 0;
 }

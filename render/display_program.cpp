@@ -7,22 +7,28 @@
 
 namespace {
 
-// One triangle that covers the viewport, built from the vertex index alone: no vertex data.
-// The square [-1, 1]^2 inside it carries the texture, first pixel row at the top.
+// The image rectangle as a strip of two triangles, built from the vertex index alone: no
+// vertex data. Only the pixels the image covers are shaded; presentation clears the rest of
+// the area to black beforehand. The first pixel row of the texture is at the top.
 const char* const displayVertexSource = R"(#version 330 core
 uniform vec2 uScale;
 uniform vec2 uOffset;
 out vec2 vUV;
 void main() {
-    float x = -1.0 + float(4 * (gl_VertexID & 1));
-    float y = -1.0 + float(2 * (gl_VertexID & 2));
+    float x = -1.0 + float(2 * (gl_VertexID & 1));
+    float y = -1.0 + float(gl_VertexID & 2);
     vUV = vec2(x * 0.5 + 0.5, 0.5 - y * 0.5);
     gl_Position = vec4(x * uScale.x + uOffset.x, y * uScale.y + uOffset.y, 0.0, 1.0);
 }
 )";
 
-// The whole colour pipeline, in a fixed order: brightness, HSV, hue, saturation, value,
-// back to RGB, contrast, gamma, channel view. The frame in memory is never touched.
+// The whole colour pipeline, in a fixed order: brightness, HSV, hue, saturation, value, back
+// to RGB, contrast, gamma, channel view. The frame in memory is never touched.
+// Written without per-pixel branches: a software rasteriser runs every side of a divergent
+// branch under a mask, so the usual if-chains over the hue sector cost all their sides on
+// every pixel. The max-component selection keeps red before green before blue on ties, and
+// the two small thresholds of the HSV conversion are kept as selects, so the result matches
+// the step-by-step formulas up to float rounding.
 const char* const displayFragmentSource = R"(#version 330 core
 in vec2 vUV;
 out vec4 fragColor;
@@ -35,66 +41,55 @@ uniform float uContrast;
 uniform float uGamma;
 uniform int uChannel;
 
+// Hue in sixths of a turn [0, 6] (one unit per 60 degrees, as the sector formulas count),
+// saturation, value. The offsets 0, -2, 4 and -6 pick the sector's base without a branch.
 vec3 rgb2hsv(vec3 c) {
-    float cmax = max(c.r, max(c.g, c.b));
-    float cmin = min(c.r, min(c.g, c.b));
-    float delta = cmax - cmin;
-    float h = 0.0;
-    if (delta > 0.0001) {
-        if (cmax == c.r)
-            h = 60.0 * mod((c.g - c.b) / delta + 6.0, 6.0);
-        else if (cmax == c.g)
-            h = 60.0 * ((c.b - c.r) / delta + 2.0);
-        else
-            h = 60.0 * ((c.r - c.g) / delta + 4.0);
-    }
+    vec4 k = vec4(0.0, -2.0, 4.0, -6.0);
+    vec4 p = mix(vec4(c.bg, k.wz), vec4(c.gb, k.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float cmax = q.x;
+    float delta = cmax - min(q.w, q.y);
+    float h = abs(q.z + (q.w - q.y) / max(delta, 1e-20));
+    h = delta > 0.0001 ? h : 0.0;
     float s = cmax > 0.0001 ? delta / cmax : 0.0;
     return vec3(h, s, cmax);
 }
 
+// The six sectors as three clamped ramps; exact zeros stay exact, which matters under a
+// strong gamma.
 vec3 hsv2rgb(vec3 hsv) {
-    float k = hsv.z * hsv.y;
-    float h2 = hsv.x / 60.0;
-    float x = k * (1.0 - abs(mod(h2, 2.0) - 1.0));
-    float m = hsv.z - k;
-    vec3 rgb;
-    if (h2 < 1.0)
-        rgb = vec3(k, x, 0.0);
-    else if (h2 < 2.0)
-        rgb = vec3(x, k, 0.0);
-    else if (h2 < 3.0)
-        rgb = vec3(0.0, k, x);
-    else if (h2 < 4.0)
-        rgb = vec3(0.0, x, k);
-    else if (h2 < 5.0)
-        rgb = vec3(x, 0.0, k);
-    else
-        rgb = vec3(k, 0.0, x);
-    return rgb + vec3(m);
+    float h = hsv.x;
+    vec3 ramp = clamp(vec3(abs(h - 3.0) - 1.0, 2.0 - abs(h - 2.0), 2.0 - abs(h - 4.0)), 0.0, 1.0);
+    float chroma = hsv.z * hsv.y;
+    return chroma * ramp + (hsv.z - chroma);
 }
 
 void main() {
-    if (vUV.x < 0.0 || vUV.x > 1.0 || vUV.y < 0.0 || vUV.y > 1.0) {
-        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
-        return;
-    }
     vec4 c = texture(uTex, vUV);
     vec3 hsv = rgb2hsv(c.rgb * uBright);
-    hsv.x = mod(hsv.x + uHue + 3600.0, 360.0);
+    hsv.x = mod(hsv.x + uHue / 60.0, 6.0);
     hsv.y = clamp(hsv.y * uSat, 0.0, 1.0);
     hsv.z = clamp(hsv.z * uVal, 0.0, 1.0);
     vec3 rgb = hsv2rgb(hsv);
     rgb = clamp((rgb - 0.5) * uContrast + 0.5, 0.0, 1.0);
-    rgb = pow(max(rgb, 0.0), vec3(1.0 / max(uGamma, 0.001)));
-    if (uChannel == 1)
-        rgb = vec3(rgb.r);
-    else if (uChannel == 2)
-        rgb = vec3(rgb.g);
-    else if (uChannel == 3)
-        rgb = vec3(rgb.b);
-    else if (uChannel == 4)
-        rgb = vec3(c.a);
+    rgb = pow(rgb, vec3(1.0 / max(uGamma, 0.001)));
+    rgb = uChannel == 1 ? rgb.rrr
+        : uChannel == 2 ? rgb.ggg
+        : uChannel == 3 ? rgb.bbb
+        : uChannel == 4 ? vec3(c.a)
+        : rgb;
     fragColor = vec4(rgb, 1.0);
+}
+)";
+
+// Every adjustment at its default and the RGB view: the frame's own colours, nothing else.
+// Shown 1:1 on whole pixels this writes the frame's bytes exactly.
+const char* const plainFragmentSource = R"(#version 330 core
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D uTex;
+void main() {
+    fragColor = vec4(texture(uTex, vUV).rgb, 1.0);
 }
 )";
 
@@ -104,6 +99,26 @@ const char* const uniformNames[uniformSlotCount] = {"uScale", "uOffset", "uTex",
                                                     "uGamma", "uChannel"};
 
 constexpr GLsizei infoLogSize = 512;
+
+// The compiled vertex stage with a fragment stage from `fragmentSource`, linked; 0 after
+// logging the compile or link error.
+GLuint linkWithVertexStage(GLuint vertexShader, const char* fragmentSource) {
+    GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (fragmentShader == 0) return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+    glDeleteShader(fragmentShader);
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status != 0) return program;
+    char log[infoLogSize] = {};
+    glGetProgramInfoLog(program, infoLogSize, nullptr, log);
+    std::fprintf(stderr, "[Renderer] Link error: %s\n", log);
+    glDeleteProgram(program);
+    return 0;
+}
 
 }  // namespace
 
@@ -129,31 +144,20 @@ bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSour
     DisplayResources& gpu = gViewer.display;
     GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource);
     if (vertexShader == 0) return false;
-    GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
-    if (fragmentShader == 0) {
-        glDeleteShader(vertexShader);
-        return false;
-    }
-    gpu.displayProgramId = glCreateProgram();
-    glAttachShader(gpu.displayProgramId, vertexShader);
-    glAttachShader(gpu.displayProgramId, fragmentShader);
-    glLinkProgram(gpu.displayProgramId);
-    // Attached shaders live on inside the program until it is deleted.
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    GLint status = 0;
-    glGetProgramiv(gpu.displayProgramId, GL_LINK_STATUS, &status);
-    if (status == 0) {
-        char log[infoLogSize] = {};
-        glGetProgramInfoLog(gpu.displayProgramId, infoLogSize, nullptr, log);
-        std::fprintf(stderr, "[Renderer] Link error: %s\n", log);
-        glDeleteProgram(gpu.displayProgramId);
-        gpu.displayProgramId = 0;
+    gpu.displayProgramId = linkWithVertexStage(vertexShader, fragmentSource);
+    if (gpu.displayProgramId != 0)
+        gpu.plainProgramId = linkWithVertexStage(vertexShader, plainFragmentSource);
+    glDeleteShader(vertexShader);  // attached shaders live on inside the programs
+    if (gpu.displayProgramId == 0 || gpu.plainProgramId == 0) {
+        releaseDisplayResources();
         return false;
     }
     // A missing uniform stays -1, which makes its glUniform call a no-op.
     for (int slot = 0; slot < uniformSlotCount; ++slot)
         gpu.uniformLocations[slot] = glGetUniformLocation(gpu.displayProgramId, uniformNames[slot]);
+    for (int slot = 0; slot < plainUniformCount; ++slot)
+        gpu.plainUniformLocations[slot] =
+            glGetUniformLocation(gpu.plainProgramId, uniformNames[slot]);
     glGenVertexArrays(1, &gpu.vertexArrayId);
     glBindVertexArray(gpu.vertexArrayId);
     const float* c = emptyViewerColour;
@@ -176,6 +180,10 @@ void releaseDisplayResources() {
     if (gpu.displayProgramId != 0) {
         glDeleteProgram(gpu.displayProgramId);
         gpu.displayProgramId = 0;
+    }
+    if (gpu.plainProgramId != 0) {
+        glDeleteProgram(gpu.plainProgramId);
+        gpu.plainProgramId = 0;
     }
     if (gpu.vertexArrayId != 0) {
         glDeleteVertexArrays(1, &gpu.vertexArrayId);

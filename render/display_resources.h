@@ -5,14 +5,18 @@
 
 enum UniformSlot { uScaleSlot, uOffsetSlot, uTexSlot, uHueSlot, uSatSlot, uValSlot,
                    uBrightSlot, uContrastSlot, uGammaSlot, uChannelSlot, uniformSlotCount };
+// The plain program has the first three uniforms only, in the same slots.
+constexpr int plainUniformCount = uTexSlot + 1;
 
 struct DisplayResources {
-    uint32_t displayProgramId = 0;
+    uint32_t displayProgramId = 0;  // the colour pipeline, for adjusted pictures
+    uint32_t plainProgramId = 0;    // samples the frame only: every adjustment at its default
     uint32_t vertexArrayId = 0;
     uint32_t displayTexture = 0;  // created by the first presentation
     int32_t textureWidth = 0;     // size the texture storage was last specified with
     int32_t textureHeight = 0;
     int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
     bool glResourcesReady = false;
 };
 

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/window.h"
 #include "app/viewer_state.h"
@@ -72,24 +73,28 @@ void drawFrame(const DisplayResources& gpu, const PresentLayout& layout, int32_t
     const float contrast = gViewer.contrast, gamma = gViewer.gamma;
     const float brightness = gViewer.brightness;
     const int32_t channel = gViewer.channelMode;
+    const bool plain =
+        colourAdjustmentsNeutral(hue, saturation, value, brightness, contrast, gamma, channel);
 
     clearToBlack(panelPixels, layout.areaWidth, layout.areaHeight);
-    glUseProgram(gpu.displayProgramId);
+    glUseProgram(plain ? gpu.plainProgramId : gpu.displayProgramId);
     glBindVertexArray(gpu.vertexArrayId);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
-    const int32_t* at = gpu.uniformLocations;
+    const int32_t* at = plain ? gpu.plainUniformLocations : gpu.uniformLocations;
     glUniform1i(at[uTexSlot], 0);
     glUniform2f(at[uScaleSlot], layout.scaleX, layout.scaleY);
     glUniform2f(at[uOffsetSlot], layout.offsetX, layout.offsetY);
-    glUniform1f(at[uHueSlot], hue);
-    glUniform1f(at[uSatSlot], saturation);
-    glUniform1f(at[uValSlot], value);
-    glUniform1f(at[uBrightSlot], brightness);
-    glUniform1f(at[uContrastSlot], contrast);
-    glUniform1f(at[uGammaSlot], gamma);
-    glUniform1i(at[uChannelSlot], channel);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!plain) {
+        glUniform1f(at[uHueSlot], hue);
+        glUniform1f(at[uSatSlot], saturation);
+        glUniform1f(at[uValSlot], value);
+        glUniform1f(at[uBrightSlot], brightness);
+        glUniform1f(at[uContrastSlot], contrast);
+        glUniform1f(at[uGammaSlot], gamma);
+        glUniform1i(at[uChannelSlot], channel);
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
 }
 
 }  // namespace
@@ -125,23 +130,43 @@ PresentLayout presentLayout(const PresentInput& in) {
     out.panY = clampPan(in.panY, out.drawHeight, area);
     out.scaleX = out.drawWidth / fbW;
     out.scaleY = out.drawHeight / area;
-    out.offsetX = 2.0f * out.panX / fbW;
-    out.offsetY = 2.0f * out.panY / area;
+    // The image's corner goes on a whole pixel, so that shown 1:1 every pixel centre meets a
+    // texel centre and linear filtering returns the texel itself rather than a blend of two.
+    float left = std::floor((fbW - out.drawWidth) * 0.5f + out.panX + 0.5f);
+    float bottom = std::floor((area - out.drawHeight) * 0.5f + out.panY + 0.5f);
+    out.offsetX = (2.0f * left + out.drawWidth) / fbW - 1.0f;
+    out.offsetY = (2.0f * bottom + out.drawHeight) / area - 1.0f;
     return out;
+}
+
+bool colourAdjustmentsNeutral(float hue, float saturation, float value, float brightness,
+                              float contrast, float gamma, int32_t channelMode) {
+    bool rgbView = channelMode < 1 || channelMode > 4;  // an unknown view shows RGB
+    return hue == 0.0f && saturation == 1.0f && value == 1.0f && brightness == 1.0f &&
+           contrast == 1.0f && gamma == 1.0f && rgbView;
 }
 
 namespace {
 bool deferPresentation = false;
+bool presentationSkipped = false;  // asked for while deferred, not drawn since
 }  // namespace
 
 PresentationDeferral::PresentationDeferral(bool deferred) : previous_(deferPresentation) {
     deferPresentation = deferred;
+    // Lifted by a window frame, which covers every earlier request even when it cannot draw
+    // (a minimised window): a request left waiting would keep the loop from sleeping.
+    if (!deferred) presentationSkipped = false;
 }
 PresentationDeferral::~PresentationDeferral() { deferPresentation = previous_; }
 bool presentationDeferred() { return deferPresentation; }
+bool presentationWaiting() { return presentationSkipped; }
 
 void presentFrame() {
-    if (deferPresentation) return;
+    if (deferPresentation) {
+        presentationSkipped = true;
+        return;
+    }
+    presentationSkipped = false;
     DisplayResources& gpu = gViewer.display;
     if (!gViewer.window || !gpu.glResourcesReady || gViewer.frameCount == 0) return;
     const FrameImage* frame = getFrame(gViewer.currentFrame);

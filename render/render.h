@@ -19,8 +19,14 @@ void releaseDisplayResources();
 
 // Draws the current frame into the area above the panel, uploading it first. Does nothing
 // without a window, GL resources or a sequence; while the current frame cannot be drawn
-// (it failed to decode) the image area is cleared to black.
+// (it failed to decode) the image area is cleared to black. With every colour adjustment at
+// its default (colourAdjustmentsNeutral) it draws with the plain program, which shows the
+// frame's own colours; otherwise with the colour pipeline.
 void presentFrame();
+
+// Every adjustment at its default and the RGB view (an unknown channel view counts as RGB).
+bool colourAdjustmentsNeutral(float hue, float saturation, float value, float brightness,
+                              float contrast, float gamma, int32_t channelMode);
 
 // While deferred, presentFrame does nothing. The main loop defers the presentations asked for
 // during a turn (by the playback tick, callbacks, a pending request) because the window frame
@@ -39,6 +45,9 @@ private:
     bool previous_;
 };
 bool presentationDeferred();
+// A presentation was asked for while deferred, and neither a presentation nor a lifting of the
+// deferral (a window frame) came since: the main loop then owes the user a window frame.
+bool presentationWaiting();
 
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
 // frame and reference in image pixels, window in window units, framebuffer and panel in

@@ -143,6 +143,7 @@ TEST_F(DisplayProgram, ColourPipelineMatchesTheFormulas) {
         {"unknown channel as RGB", 0, 1, 1, 1, 1, 9},
         {"everything at once", -45, 1.5f, 1.2f, 1.3f, 2.2f, 0},
         {"value 0.5", 0, 1, 1, 1, 1, 0, 0.5f},
+        {"a full hue turn: the pipeline itself at no visible change", 360},
     };
     TestImage strip = colourStrip();
     std::vector<FrameImage> frames;
@@ -162,7 +163,7 @@ TEST_F(DisplayProgram, ColourPipelineMatchesTheFormulas) {
             RgbaPixel p = window->pixel(left + i * block + block / 2, top + block / 2);
             const int got[3] = {p.r, p.g, p.b};
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(got[c], std::lround(expected[c] * 255), 2)
+                EXPECT_NEAR(got[c], std::lround(expected[c] * 255), 1)
                     << "colour " << i << " channel " << c;
         }
         // Outside the image the area is opaque black, whatever the adjustments: right of the
@@ -220,6 +221,69 @@ TEST_F(DisplayProgram, HandWorkedValues) {
         EXPECT_NEAR(plus[i].g, minus[i].g, 1) << "colour " << i;
         EXPECT_NEAR(plus[i].b, minus[i].b, 1) << "colour " << i;
     }
+}
+
+// With every adjustment at its default the frame is drawn by the plain program; shown 1:1 it
+// must put the frame's own bytes on screen, including where the image's centre falls between
+// two pixels (17 rows in 200) and where alpha is partial (the output is opaque).
+TEST_F(DisplayProgram, PlainPathShownOneToOneIsTheFramesBytes) {
+    TestImage image{256, 17, std::vector<uint8_t>(256 * 17 * 4)};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            uint8_t* p = image.at(x, y);
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(255 - x);
+            p[2] = static_cast<uint8_t>(x * 7 + y * 31);
+            p[3] = static_cast<uint8_t>(x + y * 15);
+        }
+    std::vector<FrameImage> frames;
+    frames.push_back(frameFrom(image));
+    openCachedFrames(std::move(frames));
+    ASSERT_TRUE(colourAdjustmentsNeutral(gViewer.hue, gViewer.saturation, gViewer.value,
+                                         gViewer.brightness, gViewer.contrast, gViewer.gamma,
+                                         gViewer.channelMode));
+    window->fill(1, 0, 1);
+    presentFrame();
+    int width = 0, height = 0;
+    std::vector<uint8_t> shown = window->readBack(width, height);
+    const int left = (400 - image.width) / 2, top = 200 - image.height - 92;  // 91.5 rounded up
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* want = image.at(x, y);
+            const uint8_t* got = &shown[(static_cast<size_t>(top + y) * width + left + x) * 4];
+            bool same = got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 255;
+            if (!same && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got[0]) << " "
+                              << int(got[1]) << " " << int(got[2]) << " " << int(got[3]);
+        }
+    EXPECT_EQ(wrong, 0);
+    // The rows just outside the image are the area's black, not a blend with the frame.
+    RgbaPixel above = window->pixel(left + 10, top - 1), below = window->pixel(left + 10, top + 17);
+    EXPECT_EQ(above.r + above.g + above.b, 0);
+    EXPECT_EQ(below.r + below.g + below.b, 0);
+}
+
+TEST(DisplayProgramChoice, PlainOnlyWithEveryAdjustmentAtItsDefault) {
+    struct Case {
+        float hue, saturation, value, brightness, contrast, gamma;
+        int channel;
+        bool plain;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1, 1, 1, 0, true},   {0, 1, 1, 1, 1, 1, 7, true},  // unknown view: RGB
+        {0, 1, 1, 1, 1, 1, -1, true},  {1, 1, 1, 1, 1, 1, 0, false},
+        {360, 1, 1, 1, 1, 1, 0, false}, {0, 0.99f, 1, 1, 1, 1, 0, false},
+        {0, 1, 0.5f, 1, 1, 1, 0, false}, {0, 1, 1, 1.01f, 1, 1, 0, false},
+        {0, 1, 1, 1, 0, 1, 0, false},  {0, 1, 1, 1, 1, 2.2f, 0, false},
+        {0, 1, 1, 1, 1, 1, 1, false},  {0, 1, 1, 1, 1, 1, 4, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(colourAdjustmentsNeutral(c.hue, c.saturation, c.value, c.brightness, c.contrast,
+                                           c.gamma, c.channel),
+                  c.plain)
+            << c.hue << " " << c.saturation << " " << c.value << " " << c.brightness << " "
+            << c.contrast << " " << c.gamma << " " << c.channel;
 }
 
 TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "app/viewer_state.h"
@@ -282,4 +283,47 @@ TEST(WindowTitle, TruncationKeepsWholeCharactersOnly) {
         {"😀x", 4, "😀"},    {"ab\x80\x80", 3, "ab\x80"},  // stray continuation bytes stay
     };
     for (const Case& c : cases) EXPECT_EQ(truncateUtf8(c.text, c.max), c.expected) << c.text;
+}
+
+// The loop sleeps until nextFrameDueMs: waking exactly then must always find a new frame, one
+// step on (wrapping at Out), so every due frame is shown and no turn between them draws.
+TEST(NextFrameDue, WakingWhenDueShowsEachFrameOfTheCycleOnce) {
+    openSequence(5);
+    gViewer.inFrame = 1;
+    gViewer.outFrame = 3;
+    gViewer.currentFrame = 1;
+    playClocked(24, 1000);
+    playbackTick(1000);
+    double t = 1000;
+    std::vector<int32_t> shown;
+    for (int i = 0; i < 9; ++i) {
+        double due = nextFrameDueMs(t);
+        ASSERT_GT(due, t);
+        EXPECT_NEAR(due - t, 1000.0 / 24, 0.002);
+        playbackTick(due - 0.01);  // a moment early: nothing yet
+        EXPECT_EQ(gViewer.currentFrame, shown.empty() ? 1 : shown.back());
+        t = due;
+        playbackTick(t);
+        shown.push_back(gViewer.currentFrame);
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 1, 2, 3, 1, 2, 3, 1}));
+}
+
+TEST(NextFrameDue, NowWhileLoadingOrBehindNeverWhileNothingCanChange) {
+    const double never = std::numeric_limits<double>::infinity();
+    openSequence(4);
+    EXPECT_EQ(nextFrameDueMs(500), never) << "stopped";
+    startPlaybackAt(500);  // the loading pass: a frame every turn
+    EXPECT_EQ(nextFrameDueMs(510), 510);
+
+    playClocked(10, 1000);  // step 2 halves the rate: a frame every 200 ms
+    gViewer.frameStep = 2;
+    EXPECT_NEAR(nextFrameDueMs(1050), 1200, 0.002);
+    EXPECT_EQ(nextFrameDueMs(1250), 1250) << "a turn came late: frame 1 is due already";
+
+    openSequence(1);  // a still image keeps playing under LOOP, on its one frame
+    playClocked(30, 0);
+    playbackTick(0);
+    EXPECT_EQ(nextFrameDueMs(5000), never);
+    EXPECT_EQ(gViewer.currentFrame, 0);
 }

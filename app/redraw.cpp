@@ -1,0 +1,204 @@
+#include "app/redraw.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+#include "app/frame_render.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "render/render.h"
+#include "ui/imgui_compat.h"
+
+namespace {
+
+constexpr double never = std::numeric_limits<double>::infinity();
+
+bool windowEventArrived = false;
+int settleFramesLeft = 1;  // the first window frame is owed from the start
+VisibleState drawnState;   // what the last window frame showed
+double drawnAtMs = 0;      // when, on clockMs
+
+// One watcher per callback slot (the tag keeps slots of the same signature apart), forwarding
+// to the callback it replaced.
+template <typename... Args>
+using WindowCallback = void (*)(GLFWwindow*, Args...);
+
+template <int Tag, typename... Args>
+struct EventWatcher {
+    static inline WindowCallback<Args...> next = nullptr;
+    static void callback(GLFWwindow* window, Args... args) {
+        windowEventArrived = true;
+        if (next) next(window, args...);
+    }
+};
+
+template <int Tag, typename... Args>
+void watch(GLFWwindow* window,
+           WindowCallback<Args...> (*install)(GLFWwindow*, WindowCallback<Args...>)) {
+    EventWatcher<Tag, Args...>::next = install(window, EventWatcher<Tag, Args...>::callback);
+}
+
+// Before 1.87 the GUI reads a key as held down or not at the start of its frame, so a press and
+// its release handled in one event call were never seen down: on a loaded machine, which
+// answers later than the 15 ms between the two that a quick key stroke (or xdotool) leaves,
+// Enter in the Open dialog did nothing. Such a release is held back until a window frame has
+// seen the key down. Later versions queue the events themselves.
+constexpr bool guiReadsKeyState = !KINETTO_IMGUI_HAS_KEY_ENUMS;
+GLFWkeyfun nextKeyCallback = nullptr;
+std::bitset<GLFW_KEY_LAST + 1> pressedSinceWindowFrame;
+struct HeldRelease {
+    GLFWwindow* window;
+    int key, scancode, mods;
+};
+std::vector<HeldRelease> heldReleases;
+
+void watchKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    windowEventArrived = true;
+    bool known = key >= 0 && key <= GLFW_KEY_LAST;
+    if (guiReadsKeyState && known && action == GLFW_RELEASE && pressedSinceWindowFrame[key]) {
+        heldReleases.push_back({window, key, scancode, mods});
+        return;
+    }
+    if (known && action == GLFW_PRESS) pressedSinceWindowFrame[key] = true;
+    if (nextKeyCallback) nextKeyCallback(window, key, scancode, action, mods);
+}
+
+// After a window frame: the releases held back reach the GUI and the viewer now, and the
+// frame that follows shows the key up.
+void passHeldReleases() {
+    pressedSinceWindowFrame.reset();
+    std::vector<HeldRelease> held;
+    held.swap(heldReleases);
+    for (const HeldRelease& r : held) {
+        windowEventArrived = true;
+        if (nextKeyCallback) nextKeyCallback(r.window, r.key, r.scancode, GLFW_RELEASE, r.mods);
+    }
+}
+
+auto tied(const VisibleState& s) {
+    return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame,
+                    s.inFrame, s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor,
+                    s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
+                    s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
+                    s.gamma, s.channelMode);
+}
+
+// An item held with the mouse (a drag, a pressed button) may act on its own every frame.
+bool guiItemHeld() {
+    return ImGui::GetCurrentContext() && ImGui::IsAnyItemActive() &&
+           !ImGui::GetIO().WantTextInput;
+}
+
+// The GUI changes on its own only by blinking the cursor of an active text field. Its timer
+// stands as the last window frame left it.
+double guiChangeSeconds(double nowMs) {
+    ImGuiContext* gui = ImGui::GetCurrentContext();
+    if (!gui || !ImGui::GetIO().WantTextInput || !ImGui::GetIO().ConfigInputTextCursorBlink)
+        return never;
+    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - drawnAtMs) / 1000.0;
+}
+
+}  // namespace
+
+bool operator==(const VisibleState& a, const VisibleState& b) { return tied(a) == tied(b); }
+
+VisibleState visibleStateNow() {
+    const ViewerState& v = gViewer;
+    VisibleState s;
+    s.openDialogActive = v.openDialogActive;
+    s.pendingOpenPath = v.pendingOpenPath;
+    s.frameCount = v.frameCount;
+    s.currentFrame = v.currentFrame;
+    s.inFrame = v.inFrame;
+    s.outFrame = v.outFrame;
+    s.nativeWidth = v.nativeWidth;
+    s.nativeHeight = v.nativeHeight;
+    s.sizeFactor = v.sizeFactor;
+    s.frameStep = v.frameStep;
+    s.playing = v.playing;
+    s.loopPlayback = v.loopPlayback;
+    s.loadingPass = v.loadingPass;
+    s.playbackFps = v.playbackFps;
+    s.zoom = v.zoom;
+    s.panX = v.panX;
+    s.panY = v.panY;
+    s.hue = v.hue;
+    s.saturation = v.saturation;
+    s.value = v.value;
+    s.brightness = v.brightness;
+    s.contrast = v.contrast;
+    s.gamma = v.gamma;
+    s.channelMode = v.channelMode;
+    return s;
+}
+
+void watchWindowEvents(GLFWwindow* window) {
+    nextKeyCallback = glfwSetKeyCallback(window, watchKey);
+    watch<1>(window, glfwSetCharCallback);
+    watch<2>(window, glfwSetMouseButtonCallback);
+    watch<3>(window, glfwSetCursorPosCallback);
+    watch<4>(window, glfwSetCursorEnterCallback);
+    watch<5>(window, glfwSetScrollCallback);
+    watch<6>(window, glfwSetDropCallback);
+    watch<7>(window, glfwSetWindowSizeCallback);
+    watch<8>(window, glfwSetFramebufferSizeCallback);
+    watch<9>(window, glfwSetWindowRefreshCallback);
+    watch<10>(window, glfwSetWindowFocusCallback);
+    watch<11>(window, glfwSetWindowIconifyCallback);
+    watch<12>(window, glfwSetWindowMaximizeCallback);
+    watch<13>(window, glfwSetWindowContentScaleCallback);
+}
+
+bool windowFrameOwed() {
+    return windowEventArrived || presentationWaiting() || settleFramesLeft > 0 ||
+           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 ||
+           !(visibleStateNow() == drawnState);
+}
+
+void drawOwedWindowFrame() {
+    bool afterInput = windowEventArrived || guiItemHeld();
+    windowEventArrived = false;
+    renderFrame();
+    passHeldReleases();
+    // Taken after the frame: what the GUI changed while drawing it is covered by the frames
+    // that follow the input behind the change.
+    drawnState = visibleStateNow();
+    drawnAtMs = clockMs();
+    settleFramesLeft = afterInput ? guiSettleFrames : std::max(0, settleFramesLeft - 1);
+}
+
+void waitForWindowEvents(bool mayWait) {
+    double now = clockMs();
+    double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now, nextFrameDueMs(now),
+                                   guiChangeSeconds(now));
+    if (wait <= 0)
+        glfwPollEvents();
+    else if (wait == never)
+        glfwWaitEvents();
+    else
+        glfwWaitEventsTimeout(wait);
+}
+
+double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,
+                        double guiChangeSeconds) {
+    if (frameOwed) return 0;
+    double untilDue = (nextFrameDueMs - nowMs) / 1000.0;
+    return std::max(0.0, std::min(untilDue, guiChangeSeconds));
+}
+
+double cursorBlinkSeconds(float cursorTimer) {
+    // In single precision, as the GUI tests the timer.
+    constexpr float shown = 0.8f, period = 1.2f;
+    if (cursorTimer <= 0) return shown - cursorTimer;
+    float phase = std::fmod(cursorTimer, period);
+    return phase <= shown ? shown - phase : period - phase;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// When the main loop draws a window frame, and how long a turn may sleep in the event wait
+// before it. On a software rasteriser a window frame costs tens of milliseconds of CPU, so the
+// loop draws one only when something the user can see may have changed: a window event (input,
+// expose, resize, focus), a presentation asked for and not yet drawn, a change of what the
+// viewer's state shows, or the GUI still settling after input or blinking a text cursor.
+// Otherwise it sleeps until an event arrives or, while playing, until the next frame is due.
+// No subsystem has to tell the loop about its changes beyond what it already does: callbacks
+// are watched, presentFrame notes a deferred request, and the state is compared.
+
+#include <cstdint>
+#include <string>
+
+struct GLFWwindow;
+
+// What the picture, the control panel and the Open dialog show, as far as the viewer's state
+// tells: a window frame drawn for one snapshot need not be drawn again for an equal one. The
+// window's sizes are not in it: every change of them comes with a watched callback, and asking
+// for them is a round trip to the window system on every turn.
+struct VisibleState {
+    bool openDialogActive = false;
+    std::string pendingOpenPath;
+    int32_t frameCount = 0, currentFrame = 0, inFrame = 0, outFrame = 0;
+    int32_t nativeWidth = 0, nativeHeight = 0, sizeFactor = 1, frameStep = 1;
+    bool playing = false, loopPlayback = true, loadingPass = false;
+    double playbackFps = 0;
+    float zoom = 1, panX = 0, panY = 0;
+    float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
+    int32_t channelMode = 0;
+};
+bool operator==(const VisibleState& a, const VisibleState& b);
+// The snapshot of the viewer's state now.
+VisibleState visibleStateNow();
+
+// Puts a watcher in front of every window callback that can change what is seen; to be called
+// after all other callbacks are installed (the GUI back end's too). A watcher only notes that
+// an event arrived and forwards it to the callback it replaced.
+void watchWindowEvents(GLFWwindow* window);
+
+// True when the current turn owes the user a window frame (see the top of this file).
+bool windowFrameOwed();
+// Draws a window frame with renderFrame and notes what it showed, so equal states are not
+// drawn again.
+void drawOwedWindowFrame();
+// Processes pending window events; when `mayWait`, no frame is owed and nothing is due, it
+// first sleeps until an event arrives, the next frame falls due or the GUI's next change.
+void waitForWindowEvents(bool mayWait);
+
+// The rule of the wait, on plain values: 0 to poll, infinity to wait for an event alone, else
+// the seconds until the earlier of the next due frame (ms on clockMs) and the GUI's next change.
+double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,
+                        double guiChangeSeconds);
+// Seconds until a blinking text cursor next appears or disappears, given the GUI's cursor timer:
+// it shows while the timer is at or below 0 (just after typing) and then for the first 0.8 s of
+// every 1.2 s.
+double cursorBlinkSeconds(float cursorTimer);
+
+// Frames the GUI is drawn after the last input before the loop rests: Dear ImGui answers some
+// input (a popup opening, a hover moving to what just appeared) a frame or two late.
+constexpr int guiSettleFrames = 2;

@@ -1,0 +1,276 @@
+// The loading pass on a real window, per format: 48-frame 1920 x 1080 sequences of PNG, JPEG,
+// 8- and 16-bit TIFF and OpenEXR (ZIP, PIZ, uncompressed), written here. For each format it
+// reports the pass per frame (from activation to the end of the pass, divided by the frames),
+// decodeFrame alone into fresh memory, one window frame alone (the draw of a cached frame),
+// and the ratio of the pass to their sum. Then the private (anonymous) memory after loading
+// 48 and 240 frames against the cache's bytes. Medians of several runs; wall clock and the
+// process's CPU (the software rasteriser draws on threads of its own).
+//
+//   DISPLAY=:NN ./loading_pass_bench [--runs 3]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/frame_render.h"
+#include "app/shell.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+#include "decode/frame_image.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr int width = 1920, height = 1080, frames = 48;
+
+struct Cost {
+    double wallMs = 0, cpuMs = 0;
+};
+
+double cpuMsNow() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+template <typename Work>
+Cost measure(Work work) {
+    double wall = clockMs(), cpu = cpuMsNow();
+    work();
+    return {clockMs() - wall, cpuMsNow() - cpu};
+}
+
+Cost median(std::vector<Cost> costs) {
+    auto mid = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> wall, cpu;
+    for (const Cost& c : costs) {
+        wall.push_back(c.wallMs);
+        cpu.push_back(c.cpuMs);
+    }
+    return {mid(wall), mid(cpu)};
+}
+
+// Smooth light with a little grain, so that every codec works as it would on a render.
+float lightAt(int x, int y, int c, uint32_t& noise) {
+    noise = noise * 1664525u + 1013904223u;
+    float grain = static_cast<float>(noise >> 24) / 255.0f - 0.5f;
+    float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+    float base = c == 0 ? u : c == 1 ? v : 0.5f + 0.5f * std::sin(6 * u + 3 * v);
+    return std::fmax(0.0f, base + grain * 0.03f);
+}
+
+struct Format {
+    const char* name;
+    const char* extension;
+    bool (*write)(const std::string& path);
+};
+
+std::vector<float> lightFloats(int channels, float scale) {
+    std::vector<float> out;
+    out.reserve(static_cast<size_t>(width) * height * channels);
+    uint32_t noise = 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                out.push_back(c == 3 ? 1.0f : lightAt(x, y, c, noise) * scale);
+    return out;
+}
+
+TestImage light8() {
+    TestImage image = solidImage(width, height, 0, 0, 0);
+    std::vector<float> light = lightFloats(3, 1.0f);
+    for (size_t i = 0; i < light.size(); ++i)
+        image.rgba[(i / 3) * 4 + i % 3] = static_cast<uint8_t>(std::fmin(255.0f, light[i] * 255));
+    return image;
+}
+
+std::vector<uint16_t> lightSamples(int bits) {
+    std::vector<uint16_t> samples;
+    float top = bits == 8 ? 255.0f : 65535.0f;
+    for (float f : lightFloats(3, 1.0f))
+        samples.push_back(static_cast<uint16_t>(std::fmin(f, 1.0f) * top));
+    return samples;
+}
+
+bool writeTiffBits(const std::string& path, int bits, int compression) {
+    TiffOptions o;
+    o.bitsPerSample = bits;
+    o.samplesPerPixel = 3;
+    o.rowsPerStrip = 16;
+    o.compression = compression;
+    return writeTiff(path, width, height, lightSamples(bits), o);
+}
+
+bool writeExrWith(const std::string& path, int compression) {
+    ExrOptions o;
+    o.compression = compression;
+    return writeExr(path, width, height, lightFloats(4, 4.0f), o);
+}
+
+const Format formats[] = {
+    {"png", "png", [](const std::string& p) { return writePng(p, light8(), 3); }},
+    {"jpeg", "jpg", [](const std::string& p) { return writeJpeg(p, light8(), 90, true); }},
+    {"tiff8_lzw", "tif", [](const std::string& p) { return writeTiffBits(p, 8, 5); }},
+    {"tiff16_zip", "tif", [](const std::string& p) { return writeTiffBits(p, 16, 8); }},
+    {"exr_zip", "exr", [](const std::string& p) { return writeExrWith(p, 3); }},
+    {"exr_piz", "exr", [](const std::string& p) { return writeExrWith(p, 4); }},
+    {"exr_none", "exr", [](const std::string& p) { return writeExrWith(p, 0); }},
+};
+
+// One file written, then copied to `count` numbered names: every frame decodes the same way.
+std::vector<std::string> writeSequence(const std::string& dir, const Format& f, int count) {
+    std::string first = dir + "/" + f.name + "_0000." + f.extension;
+    if (!f.write(first)) return {};
+    std::vector<std::string> paths{first};
+    for (int i = 1; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%s_%04d.%s", f.name, i, f.extension);
+        std::filesystem::copy_file(first, dir + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        paths.push_back(dir + name);
+    }
+    return paths;
+}
+
+uint64_t lastPassWindowFrames = 0, lastPassTurns = 0;
+
+Cost loadingPass(const std::vector<std::string>& paths) {
+    uint64_t before = windowFramesDrawn();
+    lastPassTurns = 0;
+    Cost cost = measure([&] {
+        activateSequence(paths);
+        while (gViewer.loadingPass && mainLoopTurn()) ++lastPassTurns;
+    });
+    lastPassWindowFrames = windowFramesDrawn() - before;
+    return cost;
+}
+
+// Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
+double anonymousMb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key) {
+        if (key == "RssAnon:") {
+            status >> kb;
+            break;
+        }
+    }
+    return kb / 1024.0;
+}
+
+void reportMemory(int count) {
+    double cacheMb = static_cast<double>(gViewer.cache.cacheBytes) / (1024.0 * 1024.0);
+    double anon = anonymousMb();
+    double allowed = cacheMb * 1.05 + 64;
+    std::printf("memory after %d frames: anonymous %.0f MB, cache %.0f MB, limit %.0f MB "
+                "(cache x 1.05 + 64): %s\n",
+                count, anon, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 3;
+    std::string only;  // one format by name, for a profile
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+    }
+    std::string dir = (std::filesystem::temp_directory_path() / "kinetto-loading-bench").string();
+    std::filesystem::create_directories(dir);
+
+    std::vector<std::vector<std::string>> sequences;
+    std::vector<const Format*> chosen;
+    for (const Format& f : formats) {
+        if (!only.empty() && only != f.name && std::strcmp(f.name, "jpeg") != 0) continue;
+        chosen.push_back(&f);
+        sequences.push_back(writeSequence(dir, f, frames));
+        if (sequences.back().empty()) {
+            std::fprintf(stderr, "could not write %s\n", f.name);
+            return 1;
+        }
+    }
+    if (!startViewer(sequences[0][0])) {
+        std::fprintf(stderr, "cannot start the viewer (no display?)\n");
+        return 1;
+    }
+    mainLoopTurn();  // the window appears for the pending path
+
+    std::printf("%-11s %22s %22s %22s %15s\n", "", "loading pass/frame", "decodeFrame",
+                "window frame", "pass/(sum)");
+    std::printf("%-11s %11s %10s %11s %10s %11s %10s %7s %7s\n", "format", "wall ms", "cpu ms",
+                "wall ms", "cpu ms", "wall ms", "cpu ms", "wall", "cpu");
+    for (size_t i = 0; i < sequences.size(); ++i) {
+        const std::vector<std::string>& paths = sequences[i];
+        std::vector<Cost> passes, decodes, draws;
+        for (int r = 0; r < runs; ++r) {
+            Cost pass = loadingPass(paths);
+            passes.push_back({pass.wallMs / frames, pass.cpuMs / frames});
+        }
+        {
+            // Kept until all are measured, so each decode writes fresh memory as in the pass
+            // (a freed block would be handed out again with its pages already mapped).
+            std::vector<FrameImage> kept;
+            for (int r = 0; r < 3 * runs; ++r)
+                decodes.push_back(measure([&] {
+                    kept.push_back(decodeFrame(paths[static_cast<size_t>(r) % paths.size()], 1));
+                    if (!kept.back().valid)
+                        std::fprintf(stderr, "%s: decode failed\n", chosen[i]->name);
+                }));
+        }
+        for (int r = 0; r < 3 * runs; ++r) {
+            gViewer.currentFrame = r % frames;  // cached by the pass: an upload and a draw
+            draws.push_back(measure(renderFrame));
+        }
+        if (std::getenv("KINETTO_BENCH_BY_HAND")) {
+            // The pass's work without the loop: decode into the cache, then a window frame.
+            std::vector<Cost> byHand;
+            for (int r = 0; r < runs; ++r) {
+                activateSequence(paths);
+                stopPlayback();
+                Cost c = measure([&] {
+                    for (int f = 1; f < frames; ++f) {
+                        getFrame(f);
+                        gViewer.currentFrame = f;
+                        renderFrame();
+                    }
+                });
+                byHand.push_back({c.wallMs / (frames - 1), c.cpuMs / (frames - 1)});
+            }
+            Cost h = median(byHand);
+            std::printf("%-11s by hand: %.1f ms wall, %.1f ms cpu a frame\n", "", h.wallMs, h.cpuMs);
+        }
+        Cost pass = median(passes), decode = median(decodes), draw = median(draws);
+        std::printf("%-11s %11.1f %10.1f %11.1f %10.1f %11.1f %10.1f %7.3f %7.3f\n",
+                    chosen[i]->name, pass.wallMs, pass.cpuMs, decode.wallMs, decode.cpuMs,
+                    draw.wallMs, draw.cpuMs, pass.wallMs / (decode.wallMs + draw.wallMs),
+                    pass.cpuMs / (decode.cpuMs + draw.cpuMs));
+        std::printf("%-11s %llu window frames and %llu turns in the last pass\n", "",
+                    static_cast<unsigned long long>(lastPassWindowFrames),
+                    static_cast<unsigned long long>(lastPassTurns));
+        std::fflush(stdout);
+    }
+    reportMemory(frames);
+
+    // 240 frames: the JPEG sequence five times over, each entry a frame of its own.
+    const std::vector<std::string>& jpeg =
+        sequences[static_cast<size_t>(std::find_if(chosen.begin(), chosen.end(), [](const Format* f) {
+                                          return !std::strcmp(f->name, "jpeg");
+                                      }) -
+                                      chosen.begin())];
+    std::vector<std::string> many;
+    for (int r = 0; r < 5; ++r) many.insert(many.end(), jpeg.begin(), jpeg.end());
+    loadingPass(many);
+    reportMemory(static_cast<int>(many.size()));
+
+    int code = shutDownViewer();
+    std::filesystem::remove_all(dir);
+    return code;
+}
