@@ -69,9 +69,17 @@ void onCursorPos(GLFWwindow*, double x, double y) {
     handleCursorPos(x, y, contentScale());
 }
 
-void onDrop(GLFWwindow*, int count, const char** paths) { handleDrop(count, paths); }
+// Moving or resizing the window under a still pointer sends no motion, so the last one no
+// longer says where the pointer is in the window.
+void forgetCursor() { pointer.cursorKnown = false; }
+
+void onDrop(GLFWwindow*, int count, const char** paths) {
+    handleDrop(count, paths);
+    forgetCursor();  // the dialog's window was resized and centred
+}
 
 void onWindowSize(GLFWwindow*, int /*width*/, int /*height*/) {
+    forgetCursor();
     if (gViewer.frameCount != 0) refitAfterResize();
     renderFrame();  // the content follows an interactive resize
 }

@@ -70,6 +70,13 @@ void finishLoadingPass(double nowMs) {
 // How far ahead of the playhead the decode workers are asked to go.
 constexpr int32_t readAheadDepth = 32;
 
+// Whether the loading pass's next frame is still with the decode workers.
+bool loadingPassWaitsForWorkers() {
+    const ViewerState& v = gViewer;
+    int32_t next = v.currentFrame + 1;
+    return next <= v.outFrame && frameBeingDecoded(next);
+}
+
 // The loading pass shows every frame once, one per loop turn, in order. With decode workers
 // the next frames are decoded while this one is drawn, and a turn whose frame is not finished
 // yet leaves it to a later turn instead of waiting for it.
@@ -200,7 +207,9 @@ double nextFrameDueMs(double nowMs) {
     const ViewerState& v = gViewer;
     constexpr double never = std::numeric_limits<double>::infinity();
     if (!v.playing || v.frameCount == 0) return never;
-    if (v.loadingPass) return nowMs;
+    // The loading pass shows a frame every turn, once the workers have it: while the next one
+    // is still being decoded, the worker that finishes it wakes the loop.
+    if (v.loadingPass) return loadingPassWaitsForWorkers() ? never : nowMs;
     if (v.inFrame >= v.outFrame && v.currentFrame == v.inFrame) return never;
     double rate = effectiveRate(v.playbackFps, v.frameStep);
     if (!(rate > 0)) return never;

@@ -67,9 +67,12 @@ void DecodePool::readAhead(const std::vector<int32_t>& indices) {
             finishedBytes -= frameBytes(it->second);
             it = finished.erase(it);
         }
+        // The first frame wished is the one needed now: it is taken on even when the frames
+        // held and in flight fill the limit, or a wish that starts behind them (a seek back)
+        // would wait for ever.
         const size_t limit = static_cast<size_t>(holdLimit());
         for (int32_t index : indices) {
-            if (occupied() >= limit) break;
+            if (occupied() >= limit && index != indices.front()) break;
             bool skip = index < 0 || static_cast<size_t>(index) >= paths.size() ||
                         inFlight.count(index) || finished.count(index) ||
                         std::find(queue.begin(), queue.end(), index) != queue.end();
@@ -134,8 +137,13 @@ uint64_t DecodePool::heldBytes() const {
 }
 
 FrameImage DecodePool::decodeGuarded(const std::string& path, int32_t factor) const {
+    return decodeCatchingFailures(decoder, path, factor);
+}
+
+FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
+                                  int32_t sizeFactor) {
     try {
-        return decoder(path, factor);
+        return decoder(path, sizeFactor);
     } catch (...) {
         return FrameImage{};  // out of memory, or a decoder's own failure: an invalid frame
     }

@@ -81,6 +81,11 @@ private:
     std::vector<std::thread> workers;
 };
 
+// `decoder` on the path; any exception (out of memory on a huge frame, a decoder's own
+// failure) becomes an invalid frame, which the cache then remembers like any failed decode.
+FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
+                                  int32_t sizeFactor);
+
 // Decode workers for this machine: one per hardware thread beyond the main thread, at least 1,
 // at most 16; the environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.
 int decodeWorkerCount();

@@ -12,16 +12,8 @@ uint64_t frameCost(const FrameImage& frame) {
     return static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4;
 }
 
-// The decode is the only step that may throw (out of memory on a huge frame); any exception
-// becomes an invalid frame, which the cache then remembers like any other failed decode.
 FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor) {
-    FrameImage frame;
-    try {
-        frame = decodeFrame(path, sizeFactor);
-    } catch (...) {
-        return FrameImage{};
-    }
-    return frame;
+    return decodeCatchingFailures(decodeFrame, path, sizeFactor);
 }
 
 // The byte accounting reads the cost from the sizes alone and presentation uploads
@@ -97,6 +89,8 @@ const FrameImage* frameIfReady(int32_t index) {
     std::optional<FrameImage> ahead = pool->takeReady(index);
     return ahead ? storeFrame(cache, index, std::move(*ahead), true, pool->heldBytes()) : nullptr;
 }
+
+bool frameBeingDecoded(int32_t index) { return pool && pool->isPending(index); }
 
 void readAheadFrames(const std::vector<int32_t>& order) {
     if (!pool) return;

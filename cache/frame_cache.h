@@ -19,11 +19,10 @@ struct FrameCache {
     int32_t cacheSizeFactor = 1;                           // passed to every decode
 };
 
-class DecodePool;
-
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
 // outside `paths` (and then nothing changes). A failed decode comes back as an invalid frame.
-// The pointer stays good only until the next miss, clearFrameCache or activation.
+// The pointer stays good only until the next miss, clearFrameCache, activation, or a call of
+// frameIfReady or readAheadFrames (which store and evict too).
 // With a `pool`, a miss takes the frame the pool finished or waits for the one it is decoding,
 // and frames the pool holds count against the budget.
 const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
@@ -34,6 +33,8 @@ const FrameImage* getFrame(int32_t index);
 // The viewer's frame for `index` if it is cached or the pool has finished it (then cached);
 // null otherwise, never waiting. Without a pool it decodes, as getFrame does.
 const FrameImage* frameIfReady(int32_t index);
+// Whether the viewer's pool is decoding `index` (queued or in flight) and has not finished it.
+bool frameBeingDecoded(int32_t index);
 // Asks the viewer's pool to decode these frames next, most urgent first, skipping cached ones.
 void readAheadFrames(const std::vector<int32_t>& order);
 

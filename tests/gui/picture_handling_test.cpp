@@ -146,8 +146,7 @@ TEST_F(PictureHandling, KeysMoveThePlayheadStartAndStop) {
         << "Space did not stop playback";
 
     // A double-click on the picture toggles playback too.
-    clickAt(*window, probeX, probeY, 1);
-    clickAt(*window, probeX, probeY, 1);
+    doubleClickAt(*window, probeX, probeY);
     EXPECT_EQ(waitForTitle(*window, "frame_####"), "Kinetto — frame_####.png / 20f");
 }
 
@@ -195,7 +194,7 @@ TEST_F(PictureHandling, WheelZoomsAboutTheCentreTheMiddleButtonDragsAndFFits) {
 
 TEST_F(PictureHandling, AResizeRefitsTheFrame) {
     clickAt(*window, centreX, centreY, 5);  // zoomed out: the resize must undo it
-    waitForBlock(centreX, centreY, 65);
+    ASSERT_NEAR(waitForBlock(centreX, centreY, 65).width(), 65, 1);
     resizeWindow(*window, 800, 412);
     ASSERT_EQ(waitForSize(*window, 800, 412).width, 800);
     // The area is 800 x 300: the frame fits its height, three times its size.

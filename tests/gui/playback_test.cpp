@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,11 +58,19 @@ std::string listed(const std::vector<int>& frames) {
     return text;
 }
 
-// The frame clocked playback owes at `timeMs` under LOOP over 0 .. count - 1.
-int frameDue(const DriverLog::Anchor& anchor, double timeMs, int count) {
+// The frame number clocked playback owes at `timeMs`, counted on from the anchor.
+long long frameDue(const DriverLog::Anchor& anchor, double timeMs) {
     double elapsed = std::max(0.0, timeMs - anchor.timeMs);
-    long long due = anchor.frame + static_cast<long long>(elapsed * anchor.fps / 1000.0);
-    return static_cast<int>(due % count);
+    return anchor.frame + static_cast<long long>(elapsed * anchor.fps / 1000.0);
+}
+
+// Whether `s` shows a frame that fell due during its turn, under LOOP over 0 .. count - 1.
+bool drawnWhenDue(const DriverLog& log, const DriverLog::Shown& s, int count) {
+    if (s.anchorsBefore == 0) return false;
+    const DriverLog::Anchor& anchor = log.anchors[s.anchorsBefore - 1];
+    for (long long k = frameDue(anchor, s.turnStartMs); k <= frameDue(anchor, s.timeMs); ++k)
+        if (k % count == s.frame) return true;
+    return false;
 }
 
 }  // namespace
@@ -94,8 +102,8 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     EXPECT_EQ(log.anchor->frame, 0);
     EXPECT_EQ(log.anchor->fps, 24);
 
-    // Two cycles of clocked playback; each frame drawn is the one due when it was drawn (or,
-    // when the turn crossed a frame boundary, the one just before it).
+    // Two cycles of clocked playback; each frame drawn is one that fell due during the turn
+    // that drew it, counted from the anchor in force (the loop re-anchors at every wrap).
     ASSERT_TRUE(waitUntil([&] {
         log = readDriverLog(viewer);
         return !log.shown.empty() && log.shown.back().timeMs > log.anchor->timeMs + 2000;
@@ -103,10 +111,9 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     std::vector<int> clocked;
     int wraps = 0;
     for (const DriverLog::Shown& s : log.shown) {
-        if (s.timeMs <= log.anchor->timeMs) continue;
-        int due = frameDue(*log.anchor, s.timeMs, count);
-        bool onTime = s.frame == due || (s.frame + 1) % count == due;
-        EXPECT_TRUE(onTime) << "frame " << s.frame << " drawn when " << due << " was due";
+        if (s.anchorsBefore == 0) continue;  // the loading pass
+        EXPECT_TRUE(drawnWhenDue(log, s, count)) << "frame " << s.frame << " drawn in a turn from "
+                                                 << s.turnStartMs << " to " << s.timeMs << " ms";
         if (!clocked.empty() && s.frame < clocked.back()) ++wraps;
         clocked.push_back(s.frame);
     }

@@ -15,13 +15,17 @@ DriverLog readDriverLog(const Process& driver) {
         words >> kind;
         if (kind == "shown") {
             DriverLog::Shown s{};
-            if (words >> s.frame >> s.timeMs) log.shown.push_back(s);
+            s.anchorsBefore = log.anchors.size();
+            if (words >> s.frame >> s.turnStartMs >> s.timeMs) log.shown.push_back(s);
         } else if (kind == "loaded") {
             double t = 0;
             if (words >> t) log.loadedMs = t;
         } else if (kind == "anchor") {
             DriverLog::Anchor a{};
-            if (words >> a.frame >> a.timeMs >> a.fps) log.anchor = a;
+            if (words >> a.frame >> a.timeMs >> a.fps) {
+                if (!log.anchor) log.anchor = a;
+                log.anchors.push_back(a);
+            }
         } else if (kind == "stopped") {
             int frame = 0;
             if (words >> frame) log.stoppedOn = frame;

@@ -11,7 +11,9 @@
 struct DriverLog {
     struct Shown {
         int frame;
-        double timeMs;
+        double turnStartMs;    // the turn that drew it began here (its tick read the clock after)
+        double timeMs;         // and ended here
+        size_t anchorsBefore;  // how many anchor lines came before it
     };
     struct Anchor {
         int frame;
@@ -20,7 +22,8 @@ struct DriverLog {
     };
     std::vector<Shown> shown;  // in the order drawn
     std::optional<double> loadedMs;
-    std::optional<Anchor> anchor;
+    std::optional<Anchor> anchor;  // the first
+    std::vector<Anchor> anchors;   // every one, in order
     std::optional<int> stoppedOn;
 };
 

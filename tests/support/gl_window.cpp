@@ -58,7 +58,8 @@ TestGlWindow::~TestGlWindow() {
 
 bool TestGlWindow::resize(int width, int height) {
     glfwSetWindowSize(gViewer.window, width, height);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(patientSeconds);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(patientSeconds);
     for (;;) {
         glfwPollEvents();
         int w = 0, h = 0;

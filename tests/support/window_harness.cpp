@@ -1,7 +1,9 @@
 #include "tests/support/window_harness.h"
 
 // Before the X11 headers, whose macros (None, Bool, Status) clash with its names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -292,12 +294,18 @@ ScreenSize screenSize() {
 }
 
 void expectCentredWindow(WindowId window, int width, int height) {
-    Geometry g = waitForSize(window, width, height);
+    // The size and the position change in two steps: wait for both.
+    ScreenSize screen = screenSize();
+    const int x = (screen.width - width) / 2, y = (screen.height - height) / 2;
+    Geometry g;
+    waitUntil([&] {
+        g = windowGeometry(window);
+        return g.width == width && g.height == height && g.x == x && g.y == y;
+    });
     EXPECT_EQ(g.width, width);
     EXPECT_EQ(g.height, height);
-    ScreenSize screen = screenSize();
-    EXPECT_EQ(g.x, (screen.width - width) / 2);
-    EXPECT_EQ(g.y, (screen.height - height) / 2);
+    EXPECT_EQ(g.x, x);
+    EXPECT_EQ(g.y, y);
 }
 
 void pressKeys(WindowId window, const std::string& keys) {
@@ -314,6 +322,12 @@ void clickAt(WindowId window, int x, int y, int button) {
     std::string id = std::to_string(window);
     capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
             " click " + std::to_string(button));
+}
+
+void doubleClickAt(WindowId window, int x, int y) {
+    // One command, so the two presses come well within any double-click interval.
+    capture("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+            std::to_string(y) + " click --repeat 2 --delay 60 1");
 }
 
 void dragWith(WindowId window, int button, int fromX, int fromY, int toX, int toY) {

@@ -88,6 +88,8 @@ void pressKeys(WindowId window, const std::string& keys);
 void typeText(WindowId window, const std::string& text);
 // Clicks at a point given relative to the window's client area.
 void clickAt(WindowId window, int x, int y, int button = 1);
+// Two left clicks 60 ms apart at a point of the client area.
+void doubleClickAt(WindowId window, int x, int y);
 // Presses `button` at one point of the client area, moves to another and releases it there.
 void dragWith(WindowId window, int button, int fromX, int fromY, int toX, int toY);
 // Resizes the client area, as a user dragging the window's border would.

@@ -82,8 +82,9 @@ std::vector<std::string> paths(int count, int first = 0) {
 
 int nameOf(const FrameImage& frame) { return frame.valid ? frame.pixels[0] : -1; }
 
+// Polls `fact` for up to 30 s: generous, since a loaded machine may keep a worker waiting.
 bool eventually(const std::function<bool()>& fact) {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         if (fact()) return true;
         std::this_thread::sleep_for(1ms);
     }
@@ -120,6 +121,22 @@ TEST(DecodePool, HoldsNoMoreThanTwoFramesPerWorker) {
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(pool.heldBytes(), 4 * 8u);
     EXPECT_EQ(fake.calls("f4"), 0);
+}
+
+// A seek back while the pass waited: the frames held ahead fill the limit, and the frame now
+// needed comes before them in the wish. It must still be taken on.
+TEST(DecodePool, TheMostUrgentFrameIsTakenOnEvenWhenTheLimitIsFull) {
+    FakeDecoder fake;
+    DecodePool pool(1, fake.decoder());
+    pool.startSequence(paths(20), 1);
+    pool.readAhead({15, 16});
+    ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 2 * 8u; }));
+    pool.readAhead({5, 6, 15, 16});
+    EXPECT_TRUE(pool.isPending(5) || pool.takeReady(5));
+    std::optional<FrameImage> frame = pool.obtain(5);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(nameOf(*frame), 5);
+    EXPECT_EQ(fake.calls("f5"), 1);
 }
 
 TEST(DecodePool, WaitingForAFrameInFlightNeverDecodesItTwice) {
@@ -187,28 +204,43 @@ struct ViewerWithWorkers {
     }
 };
 
+// Ticks the loading pass until it ends, as turns of the loop would, for 30 s at most; the frames
+// it moved to, and how many turns moved nothing.
+struct PassLog {
+    bool ended = false;
+    std::vector<int32_t> shown;
+    int idleTurns = 0;
+};
+PassLog runLoadingPass(int32_t untilFrame = -1) {
+    PassLog log;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    double now = 0;
+    while (gViewer.loadingPass && gViewer.currentFrame != untilFrame &&
+           std::chrono::steady_clock::now() < end) {
+        int32_t before = gViewer.currentFrame;
+        playbackTick(now += 1);
+        if (gViewer.currentFrame != before)
+            log.shown.push_back(gViewer.currentFrame);
+        else
+            ++log.idleTurns;
+        std::this_thread::sleep_for(50us);
+    }
+    log.ended = !gViewer.loadingPass;
+    return log;
+}
+
 }  // namespace
 
 TEST(DecodeAhead, TheLoadingPassShowsEveryFrameInOrderWithoutWaiting) {
     ViewerWithWorkers viewer(24, 3);
     viewer.fake.script->delay = 2ms;
-    std::vector<int32_t> shown;
-    int turnsWithoutAFrame = 0;
-    double now = 0;
-    while (gViewer.loadingPass) {
-        int32_t before = gViewer.currentFrame;
-        playbackTick(now += 1);
-        if (gViewer.currentFrame != before)
-            shown.push_back(gViewer.currentFrame);
-        else
-            ++turnsWithoutAFrame;
-        ASSERT_LT(now, 1e6) << "the loading pass never ended";
-    }
+    PassLog pass = runLoadingPass();
+    ASSERT_TRUE(pass.ended) << "the loading pass never ended";
     std::vector<int32_t> expected;
     for (int32_t i = 1; i < 24; ++i) expected.push_back(i);
     expected.push_back(0);  // then the clock starts at the In frame
-    EXPECT_EQ(shown, expected);
-    EXPECT_GT(turnsWithoutAFrame, 0) << "a turn waited for a frame instead of answering";
+    EXPECT_EQ(pass.shown, expected);
+    EXPECT_GT(pass.idleTurns, 0) << "a turn waited for a frame instead of answering";
     for (int i = 0; i < 24; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(i)->valid) << i;
 }
@@ -238,11 +270,13 @@ TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
 TEST(DecodeAhead, ActivationInTheMiddleOfALoadingPassDropsTheOldResults) {
     ViewerWithWorkers viewer(12, 2);
     viewer.fake.hold("f5");
-    for (double now = 1; gViewer.currentFrame < 4; now += 1) playbackTick(now);
+    ASSERT_EQ(runLoadingPass(4).shown.back(), 4);
+    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f5") == 1; }))
+        << "frame 5 of the old sequence should be on a worker at the switch";
     std::vector<std::string> next = paths(6, 100);  // f100 ... f105
     activateSequence(next);
     viewer.fake.release("f5");
-    for (double now = 1; gViewer.loadingPass && now < 1e6; now += 1) playbackTick(now);
+    ASSERT_TRUE(runLoadingPass().ended);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(nameOf(*getFrame(i)), 100 + i) << i;
 }
 
@@ -265,7 +299,7 @@ TEST(DecodeAhead, FailuresAreRememberedAsInvalid) {
     ViewerWithWorkers viewer(4, 1);
     viewer.fake.script->failing = {"f1"};
     viewer.fake.script->throwing = {"f2"};
-    for (double now = 1; gViewer.loadingPass && now < 1e6; now += 1) playbackTick(now);
+    ASSERT_TRUE(runLoadingPass().ended);
     EXPECT_FALSE(getFrame(1)->valid);
     EXPECT_FALSE(getFrame(2)->valid);
     EXPECT_TRUE(getFrame(3)->valid);

@@ -10,8 +10,9 @@
 // Lines on standard output, each flushed at once (times are clockMs()):
 //   loaded T                 the loading pass is over
 //   anchor FRAME T FPS       clocked playback runs from FRAME at time T, FPS frames a second
+//                            (again at every wrap or restart of the loop)
 //   stopped FRAME            playback stands on FRAME after the loading pass (--pause, --once)
-//   shown FRAME T            a window frame showing FRAME was drawn at the end of a turn
+//   shown FRAME T0 T1        a turn that began at T0 and ended at T1 left FRAME on screen
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,6 +53,11 @@ void say(const char* format, double a, double b = 0, double c = 0) {
     std::fflush(stdout);
 }
 
+void sayAnchor() {
+    say("anchor %.0f %.3f %g\n", gViewer.playStartFrame, gViewer.playStartTime,
+        gViewer.playbackFps);
+}
+
 // What the loading pass hands over to: the rate the test asked for, or a pause.
 void afterLoadingPass(const Options& o) {
     say("loaded %.3f\n", clockMs());
@@ -61,8 +67,7 @@ void afterLoadingPass(const Options& o) {
         return;
     }
     if (o.fps > 0) setPlaybackRate(o.fps, clockMs());
-    say("anchor %.0f %.3f %g\n", gViewer.playStartFrame, gViewer.playStartTime,
-        gViewer.playbackFps);
+    sayAnchor();
 }
 
 }  // namespace
@@ -79,16 +84,27 @@ int main(int argc, char** argv) {
     bool loaded = false;
     // Frame 0 is on screen already: the window's resize to it drew it.
     int32_t lastShown = gViewer.currentFrame;
-    say("shown %.0f %.3f\n", lastShown, clockMs());
+    double turnStart = clockMs();
+    say("shown %.0f %.3f %.3f\n", lastShown, turnStart, turnStart);
+    double anchorTime = gViewer.playStartTime;
     while (mainLoopTurn()) {
+        const double turnEnd = clockMs();
+        // A wrap or restart of the loop moved the anchor in this turn's tick: said first, since
+        // the frame this turn drew was counted from it.
+        if (loaded && gViewer.playing && gViewer.playStartTime != anchorTime) {
+            anchorTime = gViewer.playStartTime;
+            sayAnchor();
+        }
         if (gViewer.currentFrame != lastShown) {
             lastShown = gViewer.currentFrame;
-            say("shown %.0f %.3f\n", lastShown, clockMs());
+            say("shown %.0f %.3f %.3f\n", lastShown, turnStart, turnEnd);
         }
         if (!loaded && !gViewer.loadingPass) {
             loaded = true;
             afterLoadingPass(o);
+            anchorTime = gViewer.playStartTime;
         }
+        turnStart = clockMs();
     }
     return shutDownViewer();
 }
