@@ -6,7 +6,7 @@
 // 48 and 240 frames against the cache's bytes. Medians of several runs; wall clock and the
 // process's CPU (the software rasteriser draws on threads of its own).
 //
-//   DISPLAY=:NN ./loading_pass_bench [--runs 3]
+//   DISPLAY=:NN [KINETTO_DECODE_THREADS=N] ./loading_pass_bench [--runs 3] [--only FORMAT] [--uhd]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr int width = 1920, height = 1080, frames = 48;
+int width = 1920, height = 1080;  // --uhd: 3840 x 2160
+constexpr int frames = 48;
 
 struct Cost {
     double wallMs = 0, cpuMs = 0;
@@ -182,6 +183,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--uhd")) {
+            width = 3840;
+            height = 2160;
+        }
     }
     std::string dir = (std::filesystem::temp_directory_path() / "kinetto-loading-bench").string();
     std::filesystem::create_directories(dir);

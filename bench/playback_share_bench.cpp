@@ -2,7 +2,7 @@
 // activated sequence, the loading pass, then clocked playback measured for a while.
 //
 //   DISPLAY=:NN ./playback_share_bench [--width 1920] [--height 1080] [--fps 60] [--seconds 10]
-//                                      [--frames 60]
+//                                      [--frames 60] [--budget-frames N]
 //
 // A frame counts as shown when a buffer swap put it on screen; the frames due are the seconds
 // measured times the rate. The machine's load average is printed beside the share: on a shared
@@ -30,6 +30,7 @@ namespace {
 struct Options {
     int width = 1920, height = 1080, frames = 60;
     double fps = 60, seconds = 10;
+    int budgetFrames = 0;  // above 0: the cache holds only this many frames
 };
 
 Options parse(int argc, char** argv) {
@@ -40,6 +41,7 @@ Options parse(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--frames")) o.frames = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--fps")) o.fps = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::atof(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--budget-frames")) o.budgetFrames = std::atoi(argv[i + 1]);
     }
     return o;
 }
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
     mainLoopTurn();  // the window appears for the pending path
     double loadStart = clockMs();
     activateSequence(paths);
+    // A budget smaller than the sequence: playback misses the cache and reads ahead.
+    if (o.budgetFrames > 0)
+        gViewer.cache.cacheBudgetBytes =
+            static_cast<uint64_t>(o.budgetFrames) * static_cast<uint64_t>(o.width) * o.height * 4;
     while (gViewer.loadingPass && mainLoopTurn()) {
     }
     double loadMs = clockMs() - loadStart;
