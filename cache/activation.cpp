@@ -44,7 +44,8 @@ void activateSequence(const std::vector<std::string>& paths) {
     FrameCache& cache = gViewer.cache;
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
-    // Frame 0 goes in whatever its size: the budget is tested only by later misses.
+    // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
+    // refused, as on any miss.
     if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
 
     onSequenceActivated();

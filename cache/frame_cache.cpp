@@ -12,10 +12,13 @@ uint64_t frameCost(const FrameImage& frame) {
 
 // The decode is the only step that may throw (out of memory on a huge frame); any exception
 // becomes an invalid frame, which the cache then remembers like any other failed decode.
-FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor) {
+// A frame that alone would take more than the whole budget is refused by the decoder before
+// its memory is taken: it could only push everything else out and most of the machine's
+// memory with it.
+FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
     FrameImage frame;
     try {
-        frame = decodeFrame(path, sizeFactor);
+        frame = decodeFrame(path, cache.cacheSizeFactor, cache.cacheBudgetBytes);
     } catch (...) {
         return FrameImage{};
     }
@@ -58,7 +61,7 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
         return &hit->second;
     }
 
-    FrameImage frame = decodeGuarded(paths[static_cast<size_t>(index)], cache.cacheSizeFactor);
+    FrameImage frame = decodeGuarded(cache, paths[static_cast<size_t>(index)]);
     uint64_t cost = frameCost(frame);
     evictFor(cache, cost);
     cache.cacheBytes += cost;
@@ -68,7 +71,7 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
 }
 
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
-    FrameImage frame = decodeGuarded(path, cache.cacheSizeFactor);
+    FrameImage frame = decodeGuarded(cache, path);
     cache.cacheBytes += frameCost(frame);
     cache.cacheEntries[index] = std::move(frame);
     cache.lruOrder.push_back(index);
