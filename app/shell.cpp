@@ -104,6 +104,13 @@ void setUpGui(GLFWwindow* window) {
     ImGui_ImplOpenGL3_Init("#version 330 core");
 }
 
+// GLFW reports what failed only through this callback: without it a start-up that finds no
+// display, or a display that turns the connection away, ends with code 1 and not a word.
+void printGlfwError(int code, const char* description) {
+    std::fprintf(stderr, "[GLFW] Error 0x%05X: %s\n", static_cast<unsigned>(code),
+                 description ? description : "");
+}
+
 void releaseSequence() {
     gViewer.framePaths.clear();
     clearFrameCache();
@@ -134,6 +141,7 @@ bool mainLoopTurn() {
 bool startViewer(const std::string& startupPath) {
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
+    glfwSetErrorCallback(printGlfwError);
     if (!glfwInit()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -150,6 +158,8 @@ bool startViewer(const std::string& startupPath) {
     glfwSwapInterval(0);
     // libepoxy resolves entry points on first use; a context below 3.3 cannot run the viewer.
     if (epoxy_gl_version() < 33) {
+        std::fprintf(stderr, "[GLFW] OpenGL 3.3 is not available: the context offers %d.%d\n",
+                     epoxy_gl_version() / 10, epoxy_gl_version() % 10);
         destroyWindow();
         return false;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 
@@ -73,7 +74,9 @@ void loadingPassTick(double nowMs) {
         finishLoadingPass(nowMs);
         return;
     }
-    getFrame(next);
+    // A sequence whose frame 0 did not decode takes its window and scale from the first frame
+    // that does, here as it comes, so the rest does not play at the Open dialog's size.
+    adoptReferenceFrame(getFrame(next));
     seekTo(next);
     gViewer.lastShownFrame = next;
     presentFrame();

@@ -115,17 +115,26 @@ Process spawnProgram(const std::string& program, const std::vector<std::string>&
 
 // On a loaded machine the test display now and then fails a new client (GLFW reports "Failed
 // to open display", or the context cannot be made), and the program ends at once with code 1
-// and nothing on standard error. That is the test display failing, not the program, so such a
-// start is repeated. A start counts as good once the program shows a window or says something.
+// and on standard error only the window library's complaint ("[GLFW] ..."). That is the test
+// display failing, not the program, so such a start is repeated. A start counts as good once
+// the program shows a window or says something else.
+bool onlyWindowLibraryErrors(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("[GLFW] ", 0) != 0) return false;
+    return true;
+}
+
 bool refusedByDisplay(Process& p) {
     for (int i = 0; i < 80; ++i) {
         int status = 0;
         if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
             p.pid = -1;
             p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return p.exitCode == 1 && readWholeFile(p.stderrPath).empty();
+            return p.exitCode == 1 && onlyWindowLibraryErrors(readWholeFile(p.stderrPath));
         }
-        if (!readWholeFile(p.stderrPath).empty()) return false;
+        if (!onlyWindowLibraryErrors(readWholeFile(p.stderrPath))) return false;
         std::string pid = std::to_string(p.pid);
         if (!capture("xdotool search --all --onlyvisible --pid " + pid + " --name ''").empty())
             return false;
