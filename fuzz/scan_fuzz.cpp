@@ -191,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string digits = frameDigits(chosenName);
     const std::string stem = fs::path(chosenName).stem().string();
-    if (digits.size() > stem.size() || stem.compare(stem.size() - digits.size(), digits.size(),
-                                                    digits) != 0 ||
+    if (digits.size() > stem.size() ||
+        stem.compare(stem.size() - digits.size(), digits.size(), digits) != 0 ||
         !std::all_of(digits.begin(), digits.end(), digit) ||
         (digits.size() < stem.size() && digit(stem[stem.size() - digits.size() - 1])))
         fail("frameDigits");

@@ -15,8 +15,8 @@ int32_t ceilingQuotient(int32_t value, int32_t divisor) {
 
 int32_t textureReductionFactor(int32_t width, int32_t height, int32_t maxTextureSize) {
     if (maxTextureSize <= 0) return 1;
-    return std::max({1, ceilingQuotient(width, maxTextureSize),
-                     ceilingQuotient(height, maxTextureSize)});
+    return std::max(
+        {1, ceilingQuotient(width, maxTextureSize), ceilingQuotient(height, maxTextureSize)});
 }
 
 const FrameImage& frameWithinTextureLimit(const FrameImage& frame, FrameImage& reduced) {

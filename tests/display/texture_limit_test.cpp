@@ -1,6 +1,8 @@
 // A valid 20000 x 400 PNG decoded and then drew all black: wider than the largest texture the
 // GL takes (16384 here), so the texture could not be made. Such a frame is shown reduced for
 // display only; the frame in the cache keeps its size.
+#include "render/texture_limit.h"
+
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
-#include "render/texture_limit.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/window_harness.h"
 
@@ -17,8 +18,8 @@ TEST(TextureLimit, ReductionFactorKeepsBothSidesWithinTheLimit) {
     const struct {
         int32_t width, height, limit, factor;
     } cases[] = {
-        {16384, 16384, 16384, 1}, {16385, 400, 16384, 2}, {20000, 400, 16384, 2},
-        {400, 40000, 16384, 3},   {49153, 10, 16384, 4},  {100, 100, 0, 1},
+        {16384, 16384, 16384, 1},      {16385, 400, 16384, 2}, {20000, 400, 16384, 2},
+        {400, 40000, 16384, 3},        {49153, 10, 16384, 4},  {100, 100, 0, 1},
         {INT32_MAX, 1, 16384, 131072},
     };
     for (const auto& c : cases) {

@@ -77,8 +77,8 @@ TEST(HardInputs, WhenFrameZeroDoesNotDecodeTheFirstFrameThatDoesSizesTheWindow) 
     bool filled = false;
     for (int look = 0; look < 100 && !filled; ++look) {
         Screenshot shot = screenshot(*window);
-        filled = shot.valid() && shot.width == 700 && shot.at(5, 5).r > 180 &&
-                 shot.at(694, 294).r > 180;
+        filled =
+            shot.valid() && shot.width == 700 && shot.at(5, 5).r > 180 && shot.at(694, 294).r > 180;
         if (!filled) sleepSeconds(0.1);
     }
     EXPECT_TRUE(filled);

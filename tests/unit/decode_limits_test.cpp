@@ -103,8 +103,8 @@ TEST(DecodeLimits, TheLimitIsHeldIn64Bits) {
         {65536, 65537, uint64_t(1) << 34, false},
         {1, 1, 3, false},
         {UINT32_MAX, UINT32_MAX, UINT64_MAX, false},  // ~2^66 bytes: wraps even 64 bits
-        {0, 5, 1, true},                             // nothing to allocate
-        {100000, 100000, 0, true},                   // 0: no limit
+        {0, 5, 1, true},                              // nothing to allocate
+        {100000, 100000, 0, true},                    // 0: no limit
     };
     for (const auto& c : cases)
         EXPECT_EQ(frameWithinLimit(c.width, c.height, c.limit), c.within)

@@ -93,8 +93,7 @@ TEST(SpecialFiles, SingleDoesNotOpenThemAndTheOpenSequenceStays) {
     openSingle({false, 1, 1, 1, 1, files.regular});
     ASSERT_EQ(gViewer.framePaths, std::vector<std::string>{files.regular});
     for (const std::string& path : {files.pipe, files.socket, files.device}) {
-        ASSERT_TRUE(files.returnsPromptly([&] { openSingle({false, 2, 1, 1, 1, path}); }))
-            << path;
+        ASSERT_TRUE(files.returnsPromptly([&] { openSingle({false, 2, 1, 1, 1, path}); })) << path;
         EXPECT_EQ(gViewer.framePaths, std::vector<std::string>{files.regular}) << path;
         EXPECT_EQ(gViewer.sizeFactor, 1) << path;
     }
