@@ -20,10 +20,13 @@ uint64_t totalPhysicalMemoryBytes() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
-// Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. The open does
-// not block (a named pipe without a writer would hold it for ever, the window frozen with it),
-// and the type is tested on the opened file itself, so nothing can be swapped in between.
+// Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. Anything but a
+// regular file is turned away before it is opened (opening a device can act on it), the open
+// does not block (a named pipe without a writer would hold it for ever, the window frozen with
+// it), and the type is tested again on the opened file, should another have been put in place.
 int openRegularFileDescriptor(const std::string& path) {
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat status {};
