@@ -32,11 +32,6 @@ constexpr int initialClientWidth = 320;
 constexpr int initialClientHeight = 290;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
-void reportGlfwError(int code, const char* description) {
-    std::fprintf(stderr, "[GLFW] error 0x%x: %s\n", static_cast<unsigned>(code),
-                 description ? description : "");
-}
-
 void runFileDialogStep() {
     fileDialogRequested = false;
     std::fprintf(stderr, "[NFD] Opening dialog...\n");
@@ -113,6 +108,13 @@ void setUpGui(GLFWwindow* window) {
     watchWindowEvents(window);  // in front of every callback: an event owes a window frame
 }
 
+// GLFW reports what failed only through this callback: without it a start-up that finds no
+// display, or a display that turns the connection away, ends with code 1 and not a word.
+void printGlfwError(int code, const char* description) {
+    std::fprintf(stderr, "[GLFW] Error 0x%05X: %s\n", static_cast<unsigned>(code),
+                 description ? description : "");
+}
+
 void releaseSequence() {
     gViewer.framePaths.clear();
     clearFrameCache();
@@ -144,7 +146,7 @@ bool startViewer(const std::string& startupPath) {
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
     // A start-up that fails says why: no display, a display that turns us away, no context.
-    glfwSetErrorCallback(reportGlfwError);
+    glfwSetErrorCallback(printGlfwError);
     if (!glfwInit()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -161,6 +163,8 @@ bool startViewer(const std::string& startupPath) {
     glfwSwapInterval(0);
     // libepoxy resolves entry points on first use; a context below 3.3 cannot run the viewer.
     if (epoxy_gl_version() < 33) {
+        std::fprintf(stderr, "[GLFW] OpenGL 3.3 is not available: the context offers %d.%d\n",
+                     epoxy_gl_version() / 10, epoxy_gl_version() % 10);
         destroyWindow();
         return false;
     }

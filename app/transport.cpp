@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 
@@ -88,7 +89,11 @@ void loadingPassTick(double nowMs) {
     }
     readAheadFrames(framesAfter(gViewer.currentFrame, gViewer.inFrame, gViewer.outFrame, false,
                                 readAheadDepth));
-    if (!frameIfReady(next)) return;
+    const FrameImage* frame = frameIfReady(next);
+    if (!frame) return;
+    // A sequence whose frame 0 did not decode takes its window and scale from the first frame
+    // that does, here as it comes, so the rest does not play at the Open dialog's size.
+    adoptReferenceFrame(frame);
     seekTo(next);
     gViewer.lastShownFrame = next;
     presentFrame();

@@ -130,6 +130,29 @@ void fitToWindow() {
     gViewer.panY = 0;
 }
 
+namespace {
+
+// The window for the reference size (nativeWidth x nativeHeight), centred on the screen.
+void sizeWindowToReference() {
+    const GLFWvidmode* mode = primaryVideoMode();
+    if (!gViewer.window || !mode) return;
+    WindowRect r = activatedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight,
+                                       gViewer.frameCount, mode->width, mode->height);
+    glfwSetWindowPos(gViewer.window, r.x, r.y);
+    glfwSetWindowSize(gViewer.window, r.width, r.height);  // runs the size callback
+}
+
+}  // namespace
+
+bool adoptReferenceFrame(const FrameImage* frame) {
+    if (gViewer.nativeWidth > 0 && gViewer.nativeHeight > 0) return false;
+    if (!drawable(frame)) return false;
+    gViewer.nativeWidth = frame->width;
+    gViewer.nativeHeight = frame->height;
+    if (!gViewer.openDialogActive && gViewer.frameCount != 0) sizeWindowToReference();
+    return true;
+}
+
 void onSequenceActivated() {
     const FrameImage* first = getFrame(0);
     bool firstDrawable = drawable(first);
@@ -143,13 +166,7 @@ void onSequenceActivated() {
             gViewer.presentRequested = true;
             return;
         }
-        const GLFWvidmode* mode = primaryVideoMode();
-        if (firstDrawable && mode) {
-            WindowRect r = activatedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight,
-                                               gViewer.frameCount, mode->width, mode->height);
-            glfwSetWindowPos(gViewer.window, r.x, r.y);
-            glfwSetWindowSize(gViewer.window, r.width, r.height);  // runs the size callback
-        }
+        if (firstDrawable) sizeWindowToReference();
     }
     if (gViewer.frameCount != 0) startPlayback();  // loadingPass is set: the loading pass begins
     gViewer.presentRequested = true;

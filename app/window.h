@@ -8,10 +8,16 @@
 #include <cstdint>
 #include <string>
 
+struct FrameImage;
+
 int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
 float contentScale();         // framebuffer width over window width, 1 when unknown
 void centerWindow();          // centres the window, frame included, on the primary monitor
 void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
+// While the sequence has no reference size (frame 0 did not decode), a drawable `frame` gives
+// it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
+// when it did; the loading pass offers it each frame it decodes.
+bool adoptReferenceFrame(const FrameImage* frame);
 void sizeWindowForDialog(bool sequenceLayout);  // outer 320 x 322 (Sequence) or 320 x 230 (Single)
 void setWindowTitle(const std::string& title);  // UTF-8; nothing without a window
 

@@ -46,8 +46,10 @@ void activateSequence(const std::vector<std::string>& paths) {
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.
-    if (DecodePool* pool = viewerDecodePool()) pool->startSequence(gViewer.framePaths, sizeFactor);
-    // Frame 0 goes in whatever its size: the budget is tested only by later misses.
+    if (DecodePool* pool = viewerDecodePool())
+        pool->startSequence(gViewer.framePaths, sizeFactor, cache.cacheBudgetBytes);
+    // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
+    // refused, as on any miss.
     if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
 
     onSequenceActivated();

@@ -41,11 +41,13 @@ void DecodePool::setFrameReadyHook(std::function<void()> hook) {
     frameReadyHook = std::move(hook);
 }
 
-void DecodePool::startSequence(std::vector<std::string> newPaths, int32_t newSizeFactor) {
+void DecodePool::startSequence(std::vector<std::string> newPaths, int32_t newSizeFactor,
+                               uint64_t newMaxFrameBytes) {
     std::lock_guard<std::mutex> lock(mutex);
     ++generation;  // what is in flight now belongs to the old sequence
     paths = std::move(newPaths);
     sizeFactor = newSizeFactor;
+    maxFrameBytes = newMaxFrameBytes;
     queue.clear();
     inFlight.clear();
     finished.clear();
@@ -118,9 +120,10 @@ std::optional<FrameImage> DecodePool::obtain(int32_t index) {
     inFlight.insert(index);
     const std::string path = paths[static_cast<size_t>(index)];
     const int32_t factor = sizeFactor;
+    const uint64_t limit = maxFrameBytes;
     const uint64_t ownGeneration = generation;
     lock.unlock();
-    FrameImage frame = decodeGuarded(path, factor);
+    FrameImage frame = decodeGuarded(path, factor, limit);
     lock.lock();
     if (ownGeneration == generation) inFlight.erase(index);
     return frame;
@@ -136,14 +139,15 @@ uint64_t DecodePool::heldBytes() const {
     return finishedBytes;
 }
 
-FrameImage DecodePool::decodeGuarded(const std::string& path, int32_t factor) const {
-    return decodeCatchingFailures(decoder, path, factor);
+FrameImage DecodePool::decodeGuarded(const std::string& path, int32_t factor,
+                                     uint64_t limit) const {
+    return decodeCatchingFailures(decoder, path, factor, limit);
 }
 
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
-                                  int32_t sizeFactor) {
+                                  int32_t sizeFactor, uint64_t maxFrameBytes) {
     try {
-        return decoder(path, sizeFactor);
+        return decoder(path, sizeFactor, maxFrameBytes);
     } catch (...) {
         return FrameImage{};  // out of memory, or a decoder's own failure: an invalid frame
     }
@@ -160,9 +164,10 @@ void DecodePool::workerLoop() {
         const uint64_t jobGeneration = generation;
         const std::string path = paths[static_cast<size_t>(index)];
         const int32_t factor = sizeFactor;
+        const uint64_t limit = maxFrameBytes;
 
         lock.unlock();
-        FrameImage frame = decodeGuarded(path, factor);
+        FrameImage frame = decodeGuarded(path, factor, limit);
         lock.lock();
 
         if (jobGeneration == generation) {

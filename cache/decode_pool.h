@@ -18,8 +18,11 @@
 
 #include "decode/frame_image.h"
 
-// What a worker runs for one frame. It may throw: the pool then hands over an invalid frame.
-using FrameDecoder = std::function<FrameImage(const std::string& path, int32_t sizeFactor)>;
+// What a worker runs for one frame, decodeFrame's form: `maxFrameBytes` is the most a frame may
+// take decoded at full size (0: no limit). It may throw: the pool then hands over an invalid
+// frame.
+using FrameDecoder = std::function<FrameImage(const std::string& path, int32_t sizeFactor,
+                                              uint64_t maxFrameBytes)>;
 
 class DecodePool {
 public:
@@ -37,7 +40,8 @@ public:
 
     // A new sequence. Queued work and finished frames are dropped; a decode in flight runs on,
     // and its result is thrown away. Never waits.
-    void startSequence(std::vector<std::string> paths, int32_t sizeFactor);
+    void startSequence(std::vector<std::string> paths, int32_t sizeFactor,
+                       uint64_t maxFrameBytes);
 
     // The frames wanted next, most urgent first. Replaces the earlier wish: queued frames not
     // wished any more are dropped, and so are finished ones not yet taken. Frames in flight
@@ -60,7 +64,8 @@ public:
 
 private:
     void workerLoop();
-    FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor) const;
+    FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor,
+                             uint64_t maxFrameBytes) const;
     size_t occupied() const;  // queued + in flight + held, with the lock held
 
     const FrameDecoder decoder;
@@ -73,6 +78,7 @@ private:
     uint64_t generation = 0;
     std::vector<std::string> paths;
     int32_t sizeFactor = 1;
+    uint64_t maxFrameBytes = 0;
     std::deque<int32_t> queue;
     std::set<int32_t> inFlight;
     std::map<int32_t, FrameImage> finished;
@@ -84,7 +90,7 @@ private:
 // `decoder` on the path; any exception (out of memory on a huge frame, a decoder's own
 // failure) becomes an invalid frame, which the cache then remembers like any failed decode.
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
-                                  int32_t sizeFactor);
+                                  int32_t sizeFactor, uint64_t maxFrameBytes);
 
 // Decode workers for this machine: one per hardware thread beyond the main thread, at least 1,
 // at most 16; the environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.

@@ -12,8 +12,12 @@ uint64_t frameCost(const FrameImage& frame) {
     return static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4;
 }
 
-FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor) {
-    return decodeCatchingFailures(decodeFrame, path, sizeFactor);
+// A frame that alone would take more than the whole budget is refused by the decoder before
+// its memory is taken: it could only push everything else out, and most of the machine's
+// memory with it.
+FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
+    return decodeCatchingFailures(decodeFrame, path, cache.cacheSizeFactor,
+                                  cache.cacheBudgetBytes);
 }
 
 // The byte accounting reads the cost from the sizes alone and presentation uploads
@@ -72,7 +76,7 @@ const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& pa
         if (std::optional<FrameImage> ahead = decodePool->obtain(index))
             return storeFrame(cache, index, std::move(*ahead), true, decodePool->heldBytes());
     }
-    FrameImage frame = decodeGuarded(paths[static_cast<size_t>(index)], cache.cacheSizeFactor);
+    FrameImage frame = decodeGuarded(cache, paths[static_cast<size_t>(index)]);
     return storeFrame(cache, index, std::move(frame), true,
                       decodePool ? decodePool->heldBytes() : 0);
 }
@@ -110,7 +114,8 @@ void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()
     pool.reset();
     pool = std::make_unique<DecodePool>(workerCount, std::move(decoder));
     pool->setFrameReadyHook(std::move(frameReady));
-    pool->startSequence(gViewer.framePaths, gViewer.cache.cacheSizeFactor);
+    pool->startSequence(gViewer.framePaths, gViewer.cache.cacheSizeFactor,
+                        gViewer.cache.cacheBudgetBytes);
 }
 
 void stopDecodePool() { pool.reset(); }
@@ -135,7 +140,7 @@ void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
     if (pool && &cache == &gViewer.cache) {
         frame = pool->obtain(index);
     }
-    if (!frame) frame = decodeGuarded(path, cache.cacheSizeFactor);
+    if (!frame) frame = decodeGuarded(cache, path);
     storeFrame(cache, index, std::move(*frame), false);
 }
 

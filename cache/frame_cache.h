@@ -20,7 +20,8 @@ struct FrameCache {
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
-// outside `paths` (and then nothing changes). A failed decode comes back as an invalid frame.
+// outside `paths` (and then nothing changes). A failed decode comes back as an invalid frame,
+// and so does a frame whose full-size decode alone would exceed the budget.
 // The pointer stays good only until the next miss, clearFrameCache, activation, or a call of
 // frameIfReady or readAheadFrames (which store and evict too).
 // With a `pool`, a miss takes the frame the pool finished or waits for the one it is decoding,
@@ -54,8 +55,9 @@ DecodePool* viewerDecodePool();  // null while none runs
 const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
                              bool evictForBudget = true, uint64_t heldElsewhere = 0);
 
-// Decodes `path` at the cache's size factor and stores it under `index` without a budget
-// test, as the first frame of a newly activated sequence goes in whatever its size.
+// Decodes `path` at the cache's size factor and stores it under `index` without evicting, as
+// the first frame of a newly activated sequence goes in whatever else is cached (a frame
+// beyond the whole budget is invalid here too).
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path);
 
 // Drops every entry; keeps the budget and the size factor.

@@ -105,7 +105,7 @@ constexpr int64_t kBandRows = 32;
 
 }  // namespace
 
-FrameImage decodeExrBytes(const uint8_t* bytes, size_t length) {
+FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
     FrameImage frame;
     if (!exrAttributesFitFile(bytes, length)) return frame;
     try {
@@ -115,6 +115,9 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length) {
         const int32_t width = windowExtent(window.min.x, window.max.x);
         const int32_t height = windowExtent(window.min.y, window.max.y);
         if (width <= 0 || height <= 0) return frame;
+        if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                              maxFrameBytes))
+            return frame;
 
         ByteBuffer pixels = ByteBuffer::allocate(frameByteCount(width, height));
         const int64_t bandRows = std::min<int64_t>(kBandRows, height);

@@ -23,22 +23,27 @@ size_t frameByteCount(uint64_t width, uint64_t height) {
     return static_cast<size_t>(width * height * 4);
 }
 
-FrameImage decodeFrame(const std::string& path, int32_t sizeFactor) {
+bool frameWithinLimit(uint64_t width, uint64_t height, uint64_t maxFrameBytes) {
+    if (maxFrameBytes == 0) return true;
+    return width == 0 || height <= maxFrameBytes / 4 / width;
+}
+
+FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
     ImageFileContents file = readImageFile(path);
     if (!file.readable) return {};
     FrameImage frame;
     switch (file.family) {
         case ImageFamily::Exr:
-            frame = decodeExrBytes(file.bytes.data(), file.bytes.size());
+            frame = decodeExrBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
             break;
         case ImageFamily::Tiff:
-            frame = decodeTiffFile(path);
+            frame = decodeTiffFile(path, maxFrameBytes);
             break;
         case ImageFamily::Jpeg:
-            frame = decodeJpegBytes(file.bytes.data(), file.bytes.size());
+            frame = decodeJpegBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
             break;
         case ImageFamily::StbImage:
-            frame = decodeStbImageBytes(file.bytes.data(), file.bytes.size());
+            frame = decodeStbImageBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
             break;
     }
     // The file's bytes go before the reduction allocates, to keep the peak lower.

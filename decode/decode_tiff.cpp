@@ -1,4 +1,5 @@
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "decode/decoders.h"
 #include "decode/tone_curves.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -123,14 +125,25 @@ bool readRgbaImage(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
 
 }  // namespace
 
-FrameImage decodeTiffFile(const std::string& path) {
+TIFF* openTiffFile(const std::string& path) {
+    // The file is opened again here, after the caller read its first bytes: it must still be a
+    // regular file, or a pipe put in its place would hold the open for ever.
+    int fd = openRegularFileDescriptor(path);
+    if (fd < 0) return nullptr;
+    TIFF* tiff = TIFFFdOpen(fd, path.c_str(), "r");  // closes the descriptor at TIFFClose
+    if (tiff == nullptr) close(fd);
+    return tiff;
+}
+
+FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
     FrameImage frame;
-    TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+    TiffHandle tiff(openTiffFile(path));
     if (!tiff) return frame;
     TiffLayout layout = readLayout(tiff.get());
     if (layout.width == 0 || layout.length == 0) return frame;
     // A frame's sides are 32-bit signed; the product is checked before anything is allocated.
     if (layout.width > INT32_MAX || layout.length > INT32_MAX) return frame;
+    if (!frameWithinLimit(layout.width, layout.length, maxFrameBytes)) return frame;
     const size_t byteCount = frameByteCount(layout.width, layout.length);
 
     bool scanlinePath = layout.bitsPerSample == 16 && !TIFFIsTiled(tiff.get()) &&

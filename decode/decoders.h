@@ -18,12 +18,22 @@ ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length);
 // (it would overflow the address range), as a container would.
 size_t frameByteCount(uint64_t width, uint64_t height);
 
+// True when a frame of width x height pixels takes at most `maxFrameBytes` decoded (4 bytes a
+// pixel); 0 means no limit. Each decoder asks before it allocates the frame: a size beyond the
+// limit gives an invalid frame.
+bool frameWithinLimit(uint64_t width, uint64_t height, uint64_t maxFrameBytes);
+
+struct tiff;  // libtiff's TIFF
+// libtiff on the regular file at `path`, read-only; null when it is no regular file or libtiff
+// refuses it. Close with TIFFClose.
+tiff* openTiffFile(const std::string& path);
+
 // libtiff reads the file again by its path.
-FrameImage decodeTiffFile(const std::string& path);
-FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length);
-FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length);
+FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes = 0);
+FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
+FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
 // Never throws.
-FrameImage decodeExrBytes(const uint8_t* bytes, size_t length);
+FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
 // The data window's extents into width and height (kept even when not positive); true when
 // both are above 0. On failure both are 0, except as noted. Never throws.
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height);

@@ -85,8 +85,9 @@ void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& 
 
 }  // namespace
 
-void downscaleFrame(FrameImage& frame, int32_t factor) {
-    if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
+FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
+    FrameImage copy;
+    if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return copy;
     ReductionShape shape;
     shape.sourceWidth = static_cast<size_t>(frame.width);
     shape.sourceHeight = static_cast<size_t>(frame.height);
@@ -103,7 +104,14 @@ void downscaleFrame(FrameImage& frame, int32_t factor) {
         reduceSquareBlocks<4>(frame.pixels.data(), reduced.data(), shape);
     else
         reduceAnyBlocks(frame.pixels.data(), reduced.data(), shape);
-    frame.pixels = std::move(reduced);
-    frame.width = static_cast<int32_t>(shape.outWidth);
-    frame.height = static_cast<int32_t>(shape.outHeight);
+    copy.pixels = std::move(reduced);
+    copy.width = static_cast<int32_t>(shape.outWidth);
+    copy.height = static_cast<int32_t>(shape.outHeight);
+    copy.valid = true;
+    return copy;
+}
+
+void downscaleFrame(FrameImage& frame, int32_t factor) {
+    if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
+    frame = downscaledCopy(frame, factor);
 }

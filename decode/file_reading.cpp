@@ -10,21 +10,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file's length when it is one we read: 1 byte up to 2^31 - 1 (the length is held as a
-// 32-bit signed number); 0 otherwise. Leaves the file positioned at its start.
-size_t acceptedFileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-    long end = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    if (end <= 0 || end > INT32_MAX) return 0;
-    return static_cast<size_t>(end);
-}
-
 // Reads `count` bytes; a short read leaves the rest zero, as a zero-filled array would.
 void readOrZero(std::FILE* file, uint8_t* destination, size_t count) {
     size_t got = std::fread(destination, 1, count, file);
@@ -32,6 +17,14 @@ void readOrZero(std::FILE* file, uint8_t* destination, size_t count) {
 }
 
 }  // namespace
+
+size_t acceptedFileLength(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+    if (end <= 0 || end > INT32_MAX) return 0;
+    return static_cast<size_t>(end);
+}
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     FileHandle file(openFileForReading(path));

@@ -74,15 +74,21 @@ struct FrameImage {
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Decodes the file at `path` (format told by its first bytes, never by its name) and
-// reduces it by `sizeFactor` when that is 2 or more. Invalid frame on any failure.
-FrameImage decodeFrame(const std::string& path, int32_t sizeFactor);
+// reduces it by `sizeFactor` when that is 2 or more. Invalid frame on any failure, also when
+// the size the file claims would take more than `maxFrameBytes` decoded at full size (0: no
+// limit); such a frame is refused before its memory is taken.
+FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes = 0);
 
 // Box-filter reduction by an integer factor; does nothing for factor <= 1 or an invalid frame.
 void downscaleFrame(FrameImage& frame, int32_t factor);
+// The same reduction into a new frame, the source left as it is; an invalid frame for
+// factor <= 1 or an invalid source. May throw std::bad_alloc.
+FrameImage downscaledCopy(const FrameImage& frame, int32_t factor);
 
 // OpenEXR bytes (starting with the magic 76 2F 31 01) to a full-size frame. Never throws.
 FrameImage decodeExr(const std::vector<uint8_t>& bytes);
 
-// Width and height of the image at `path` without decoding its pixels. Sets both to 0 first;
-// true when both came out above 0. Never throws.
+// Width and height of the image at `path` without decoding its pixels, reading only as much of
+// the file as its header takes. Sets both to 0 first; true when both came out above 0.
+// Never throws.
 bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probeHeight);

@@ -1,14 +1,25 @@
 #include <stb_image.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "decode/decoders.h"
+#include "decode/file_reading.h"
+#include "platform/platform.h"
 
 namespace {
 
+// The probe reads a file's first bytes and doubles them while the header is not complete.
+// Every header we read sits at the start; only a JPEG's (metadata before the frame header) or
+// an OpenEXR one's (attributes, a preview, the offset table) can run long. Past the last
+// step a file is taken to have no size: a gigabyte of something else is never read whole.
+constexpr size_t kFirstHeaderBytes = size_t(64) << 10;
+constexpr size_t kMostHeaderBytes = size_t(16) << 20;
+
 bool probeTiff(const std::string& path, int32_t& width, int32_t& height) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    TIFF* tiff = openTiffFile(path);
     if (tiff == nullptr) return false;
     uint32_t tagWidth = 0, tagLength = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tagWidth);
@@ -19,33 +30,54 @@ bool probeTiff(const std::string& path, int32_t& width, int32_t& height) {
     return width > 0 && height > 0;
 }
 
+// The size from the first bytes of a file (all of them when `head` is the whole file); false
+// when they do not hold a complete header.
+bool sizeFromHead(ImageFamily family, const std::vector<uint8_t>& head, int32_t& width,
+                  int32_t& height) {
+    if (family == ImageFamily::Exr) return probeExrBytes(head.data(), head.size(), width, height);
+    // JPEG too: stb_image reports its size, as for every other family it reads. It writes
+    // straight into the fields, also on its way to a failure; a success with a size that is
+    // not above 0 (a Radiance header can say so) is no size either.
+    int channels = 0;
+    bool known = stbi_info_from_memory(head.data(), static_cast<int>(head.size()), &width, &height,
+                                       &channels) != 0;
+    return known && width > 0 && height > 0;
+}
+
+bool probeHeader(const std::string& path, int32_t& width, int32_t& height) {
+    FileHandle file(openFileForReading(path));  // regular files only: a pipe would block
+    if (!file) return false;
+    const size_t length = acceptedFileLength(file.get());
+    if (length == 0) return false;
+    std::vector<uint8_t> head;
+    for (size_t wanted = std::min(length, kFirstHeaderBytes);;
+         wanted = std::min({length, wanted * 2, kMostHeaderBytes})) {
+        const size_t had = head.size();
+        head.resize(wanted);
+        head.resize(had + std::fread(head.data() + had, 1, wanted - had, file.get()));
+        if (head.empty()) return false;
+        const ImageFamily family = recogniseImageFamily(head.data(), head.size());
+        // libtiff finds its directory wherever the file puts it, reading only that.
+        if (family == ImageFamily::Tiff) return probeTiff(path, width, height);
+        if (sizeFromHead(family, head, width, height)) return true;
+        const bool readAll = head.size() < wanted || head.size() == length;
+        if (readAll || head.size() >= kMostHeaderBytes) return false;
+        width = 0;
+        height = 0;
+    }
+}
+
 }  // namespace
 
 bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probeHeight) {
     probeWidth = 0;
     probeHeight = 0;
-    // The whole file is read even though a header would do: the probe runs once per dialog.
-    // A file too large for the memory left is no size, not an exception out of the dialog.
-    std::vector<uint8_t> bytes;
+    // Never an exception out of the Open dialog, should even the header not fit in memory.
     try {
-        bytes = readFileBytes(path);
+        return probeHeader(path, probeWidth, probeHeight);
     } catch (...) {
+        probeWidth = 0;
+        probeHeight = 0;
         return false;
     }
-    if (bytes.empty()) return false;
-    switch (recogniseImageFamily(bytes.data(), bytes.size())) {
-        case ImageFamily::Exr:
-            return probeExrBytes(bytes.data(), bytes.size(), probeWidth, probeHeight);
-        case ImageFamily::Tiff:
-            return probeTiff(path, probeWidth, probeHeight);
-        case ImageFamily::Jpeg:
-        case ImageFamily::StbImage:
-            break;
-    }
-    // stb_image writes straight into the fields, also on its way to a failure; a success with a
-    // size that is not above 0 (a Radiance header can say so) is no size either.
-    int channels = 0;
-    bool known = stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &probeWidth,
-                                       &probeHeight, &channels) != 0;
-    return known && probeWidth > 0 && probeHeight > 0;
 }

@@ -18,8 +18,10 @@
 // the frame cache turns into an invalid frame. Here every allocation above kMaxAllocation is
 // refused that way, quickly, instead of being made or ending the run: OpenEXR, for one, sizes
 // attribute storage from the header's size field before it reads the value, up to 2 GB.
-// Frames the probe says are larger than kMaxFrameBytes are not decoded at all, which keeps
-// each run quick.
+// Frames are decoded under a limit of kMaxFrameBytes, as the cache decodes under its budget:
+// each decoder must refuse a larger claimed size before it allocates. The limit is small so
+// that every run stays quick: a 37-byte run-length TGA may claim (and stb_image fills) 2054 x
+// 5832 pixels, a second's work under the sanitizers at 48 MB.
 constexpr size_t kMaxAllocation = size_t(512) << 20;
 
 extern "C" const char* __asan_default_options() {
@@ -39,7 +41,7 @@ void operator delete[](void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
-constexpr uint64_t kMaxFrameBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxFrameBytes = uint64_t(16) << 20;
 
 std::string inputPath;
 
@@ -87,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t width = 0, height = 0;
     bool sized = probeImageSize(inputPath, width, height);
     if (sized && (width <= 0 || height <= 0)) std::abort();
-    if (sized && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > kMaxFrameBytes)
-        return 0;
     try {
-        FrameImage frame = decodeFrame(inputPath, 1);
+        FrameImage frame = decodeFrame(inputPath, 1, kMaxFrameBytes);
         checkFrame(frame);
+        if (frame.valid && uint64_t(frame.width) * uint64_t(frame.height) * 4 > kMaxFrameBytes)
+            std::abort();
         // The reduction on whatever shape came out, with a factor taken from the input.
         int32_t factor = size > 0 ? 2 + data[size - 1] % 4 : 2;
         downscaleFrame(frame, factor);

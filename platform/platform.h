@@ -12,5 +12,9 @@ std::string commandLineTail(int argc, char** argv);
 // Total physical memory in bytes; 0 when the system cannot tell.
 uint64_t totalPhysicalMemoryBytes();
 
-// Opens the file at a UTF-8 path for reading as raw bytes; null on failure.
+// Opens the regular file at a UTF-8 path for reading as raw bytes; null on failure, and for
+// anything that is not a regular file (a pipe, socket, device or directory), which is refused
+// without waiting on it: opening a named pipe for reading would block until a writer comes.
 std::FILE* openFileForReading(const std::string& path);
+// The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
+int openRegularFileDescriptor(const std::string& path);

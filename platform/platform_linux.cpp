@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -18,5 +20,30 @@ uint64_t totalPhysicalMemoryBytes() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
-// Linux paths are byte strings; the viewer's UTF-8 text is used as it stands.
-std::FILE* openFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+// Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. Anything but a
+// regular file is turned away before it is opened (opening a device can act on it), the open
+// does not block (a named pipe without a writer would hold it for ever, the window frozen with
+// it), and the type is tested again on the opened file, should another have been put in place.
+int openRegularFileDescriptor(const std::string& path) {
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag is dropped so none of them sees it.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* openFileForReading(const std::string& path) {
+    int fd = openRegularFileDescriptor(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}

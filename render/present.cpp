@@ -9,6 +9,7 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
+#include "render/texture_limit.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ void presentFrame() {
     gViewer.displayScale = layout.displayScale;
     gViewer.panX = layout.panX;
     gViewer.panY = layout.panY;
-    uploadFrame(gpu, *frame);
+    FrameImage reducedForTexture;  // only for a frame beyond the largest texture
+    uploadFrame(gpu, frameWithinTextureLimit(*frame, reducedForTexture));
     drawFrame(gpu, layout, in.panelPixels);
 }

@@ -1,6 +1,8 @@
 // From the Open dialog's choices to the list of frame paths that activation makes the sequence.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
@@ -50,5 +52,9 @@ void openSequence(const OpenOptions& options) {
 
 void openSingle(const OpenOptions& options) {
     if (!isSupportedSingleFile(options.path)) return;
+    // Only a regular file (links followed) can be a frame, as in the scan: a named pipe, a
+    // socket or a device behind an image's name is not opened at all.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(options.path), error)) return;
     activateWithSettings({options.path}, 1, options.sizeDivisor);
 }

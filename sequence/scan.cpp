@@ -57,16 +57,21 @@ std::vector<std::string> scanSequence(const std::string& path) {
     const SequenceName name = sequenceNameOf(chosen);
     std::vector<std::string> found;
 
+    // A path without a folder part names a file of the current folder, as it does for every
+    // other program started there (`kinetto f_0001.png`). Its siblings come back as bare names
+    // too, each the folder part (none) joined with the name.
+    const fs::path directory = chosen.parent_path();
+    const bool currentFolder = directory.empty() && !chosen.empty();
     std::error_code error;
-    fs::directory_iterator entry(chosen.parent_path(), error);
-    if (error) return found;  // no directory part, missing, not a directory, access denied
+    fs::directory_iterator entry(currentFolder ? fs::path(".") : directory, error);
+    if (error) return found;  // missing, not a directory, access denied, no path at all
     for (; entry != fs::directory_iterator(); entry.increment(error)) {
         // The type comes with the listing; only links cost a query. A link to nothing, or one
         // whose target cannot be examined, is not a frame.
         std::error_code typeError;
         if (!entry->is_regular_file(typeError) || typeError) continue;
         if (!nameBelongs(name, entry->path().filename())) continue;
-        found.push_back(entry->path().u8string());
+        found.push_back((directory / entry->path().filename()).u8string());
     }
     // A listing that broke off part-way (the iterator is then at its end) would leave holes
     // anywhere in the sorted order, and a sequence with frames silently missing is worse than

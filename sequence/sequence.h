@@ -12,8 +12,9 @@
 // The numbered siblings of `path` (UTF-8): files of the same directory whose stem is the chosen
 // stem's prefix followed by one or more ASCII digits (or, for a stem without trailing digits,
 // exactly that stem), with the same extension in any ASCII letter case. Regular files only,
-// links followed. Sorted byte-wise. Empty when the directory cannot be listed, also when the
-// listing breaks off part-way; an entry whose type cannot be read is left out.
+// links followed. Sorted byte-wise. A path without a folder part looks in the current folder
+// and gives bare names. Empty when the directory cannot be listed, also when the listing
+// breaks off part-way; an entry whose type cannot be read is left out.
 std::vector<std::string> scanSequence(const std::string& path);
 
 // The run of ASCII digits that ends the stem of `path`; empty when there is none.
@@ -48,8 +49,8 @@ std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scann
 // Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
 // sizeFactor and activates the list. Does nothing at all when the scan comes back empty.
 void openSequence(const OpenOptions& options);
-// Activates the one file `options.path` with frameStep 1 when its extension is supported;
-// otherwise does nothing at all.
+// Activates the one file `options.path` with frameStep 1 when its extension is supported and
+// it is a regular file (links followed); otherwise does nothing at all.
 void openSingle(const OpenOptions& options);
 
 // --- Open dialog ---------------------------------------------------------------------------

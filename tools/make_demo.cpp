@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,11 +83,16 @@ LinearImage drawDemoFrame(int index, int frameCount, int width, int height) {
     const int stripTop = height - 2 * square;
     const int scroll = index * square / 4;
 
+    // The wave depends on the column only: one sine per column, not per pixel.
+    std::vector<double> wave(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        wave[static_cast<size_t>(x)] =
+            0.04 * std::sin(2 * pi * (static_cast<double>(x) / width + t));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
             Linear p{static_cast<float>(0.02 + 0.10 * u),
-                     static_cast<float>(0.03 + 0.06 * v + 0.04 * std::sin(2 * pi * (u + t))),
+                     static_cast<float>(0.03 + 0.06 * v + wave[static_cast<size_t>(x)]),
                      static_cast<float>(0.10 + 0.12 * (1 - v))};
             double dx = x - circleX, dy = y - circleY;
             if (dx * dx + dy * dy < radius * radius) p = {0.9f, 0.35f, 0.05f};
@@ -119,10 +126,23 @@ bool writeExr(const std::string& path, const LinearImage& image) {
     return true;
 }
 
-unsigned char toSrgbByte(float linear) {
-    double c = std::clamp(static_cast<double>(linear), 0.0, 1.0);
+unsigned char encodeSrgb(double c) {
     double encoded = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
     return static_cast<unsigned char>(std::lround(encoded * 255));
+}
+
+// The sRGB curve through a table of 2^16 steps of linear light: a power per channel was the
+// largest share of the generator's time.
+unsigned char toSrgbByte(float linear) {
+    constexpr int steps = 65535;
+    static const std::vector<unsigned char> table = [] {
+        std::vector<unsigned char> bytes(steps + 1);
+        for (int i = 0; i <= steps; ++i)
+            bytes[static_cast<size_t>(i)] = encodeSrgb(double(i) / steps);
+        return bytes;
+    }();
+    double c = std::clamp(static_cast<double>(linear), 0.0, 1.0);
+    return table[static_cast<size_t>(c * steps + 0.5)];
 }
 
 bool writePng(const std::string& path, const LinearImage& image) {
@@ -172,15 +192,27 @@ int main(int argc, char** argv) {
     stbi_write_png_compression_level = 3;  // the demo is rewritten rarely but waited for
     std::fprintf(stderr, "make_demo: writing %d frames of %d x %d to %s\n", frames, width, height,
                  output.c_str());
-    for (int i = 0; i < frames; ++i) {
-        LinearImage image = drawDemoFrame(i, frames, width, height);
-        char stem[32];
-        std::snprintf(stem, sizeof stem, "demo_%04d", i + 1);
-        if (!writeExr((scratch / (std::string(stem) + ".exr")).string(), image) ||
-            !writePng((scratch / (std::string(stem) + ".png")).string(), image)) {
-            fs::remove_all(scratch, error);
-            return 1;
+    // Frames are independent: every processor writes its share, which is most of the wait.
+    std::atomic<int> nextFrame{0};
+    std::atomic<bool> failed{false};
+    auto writeFrames = [&] {
+        for (int i = nextFrame++; i < frames && !failed; i = nextFrame++) {
+            LinearImage image = drawDemoFrame(i, frames, width, height);
+            char stem[32];
+            std::snprintf(stem, sizeof stem, "demo_%04d", i + 1);
+            if (!writeExr((scratch / (std::string(stem) + ".exr")).string(), image) ||
+                !writePng((scratch / (std::string(stem) + ".png")).string(), image))
+                failed = true;
         }
+    };
+    std::vector<std::thread> writers;
+    const unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned k = 1; k < threadCount; ++k) writers.emplace_back(writeFrames);
+    writeFrames();
+    for (std::thread& writer : writers) writer.join();
+    if (failed) {
+        fs::remove_all(scratch, error);
+        return 1;
     }
     fs::rename(scratch, output, error);
     if (error) {

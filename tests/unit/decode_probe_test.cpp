@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
@@ -109,4 +111,74 @@ TEST(ProbeImageSize, FileTooLargeForTheMemoryLeftIsNoSizeNotAnException) {
     ASSERT_EQ(truncate(path.c_str(), INT32_MAX), 0);  // sparse: no disk space taken
     EXPECT_EXIT(std::_Exit(probeUnderLimitGivesNoSize(path) ? 0 : 1), ::testing::ExitedWithCode(0),
                 "");
+}
+
+namespace {
+
+// Bytes this process has read from files so far (the kernel's count of read() calls).
+uint64_t bytesReadSoFar() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return 0;
+    unsigned long long value = 0;
+    char name[32] = {};
+    while (std::fscanf(io, "%31[^:]: %llu\n", name, &value) == 2)
+        if (std::string(name) == "rchar") break;
+    std::fclose(io);
+    return value;
+}
+
+// The JPEG `bytes` with `count` metadata segments of 64 KB put in before its frame header.
+std::string withMetadataSegments(const std::string& bytes, int count) {
+    std::string segments;
+    for (int i = 0; i < count; ++i)
+        segments += std::string("\xFF\xE1\xFF\xFF", 4) + std::string(65533, char('a' + i));
+    return bytes.substr(0, 2) + segments + bytes.substr(2);
+}
+
+}  // namespace
+
+// The Open dialog read the whole of a 1.9 GB first file to learn its size, taking seconds and
+// as much memory. Each image here is followed by a gigabyte and a half of nothing (a sparse
+// file, no disk taken); the probe must find its size from the first bytes.
+TEST(ProbeImageSize, ReadsOnlyTheHeaderOfAHugeFile) {
+    TempDir dir;
+    TestImage image = patternImage(21, 13);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    } cases[] = {
+        {"a.png", [&](auto& p) { return writePng(p, image); }},
+        {"a.jpg", [&](auto& p) { return writeJpeg(p, image); }},
+        {"b.jpg",  // 256 KB of metadata before the frame header
+         [&](auto& p) {
+             if (!writeJpeg(p, image)) return false;
+             writeFile(p, withMetadataSegments(readWholeFile(p), 4));
+             return true;
+         }},
+        {"a.bmp", [&](auto& p) { return writeBmp(p, image); }},
+        {"a.hdr", [&](auto& p) { return writeHdr(p, 21, 13, std::vector<float>(21 * 13 * 3, 1)); }},
+        {"a.tif", [&](auto& p) { return writeTiff8(p, image); }},
+        {"a.exr", [&](auto& p) { return writeExr(p, 21, 13, std::vector<float>(21 * 13 * 4, 1)); }},
+    };
+    const off_t huge = off_t(1536) << 20;
+    for (const auto& c : cases) {
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(c.write(path)) << c.name;
+        ASSERT_EQ(truncate(path.c_str(), huge), 0) << c.name;
+        const uint64_t before = bytesReadSoFar();
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(probeImageSize(path, width, height)) << c.name;
+        EXPECT_EQ(width, 21) << c.name;
+        EXPECT_EQ(height, 13) << c.name;
+        EXPECT_LT(bytesReadSoFar() - before, uint64_t(1) << 20) << c.name;
+        std::remove(path.c_str());
+    }
+    // A huge file that is no image is given up after its first megabytes.
+    std::string junk = dir.file("junk.png");
+    writeFile(junk, std::string(100000, 'x'));
+    ASSERT_EQ(truncate(junk.c_str(), huge), 0);
+    const uint64_t before = bytesReadSoFar();
+    int32_t width = -1, height = -1;
+    EXPECT_FALSE(probeImageSize(junk, width, height));
+    EXPECT_LT(bytesReadSoFar() - before, uint64_t(32) << 20);
 }

@@ -97,22 +97,32 @@ TEST(FrameCache, NoBudgetNeverEvicts) {
     EXPECT_EQ(seq.cache.cacheBytes, 20000u);
 }
 
-TEST(FrameCache, FrameLargerThanTheBudgetEvictsEverythingAndStaysCached) {
+// A frame that alone would take more than the whole budget used to push every other frame out
+// and then take the memory anyway; with a budget of 80 % of the machine's memory that is most
+// of the machine. It is refused before it is decoded, an invalid frame like any other failure,
+// and the frames already cached stay.
+TEST(FrameCache, FrameLargerThanTheWholeBudgetIsInvalidAndEvictsNothing) {
     CachedSequence seq(3);
     std::string big = seq.dir.file("big.png");
-    writePng(big, solidImage(100, 100, 9, 9, 9), 4);
+    writePng(big, solidImage(100, 100, 9, 9, 9), 4);  // 40 000 bytes decoded
     seq.paths.push_back(big);
     seq.cache.cacheBudgetBytes = 10000;
     seq.get(0);
     seq.get(1);
     const FrameImage* frame = seq.get(3);
-    ASSERT_TRUE(frame->valid);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->valid);
+    EXPECT_EQ(frame->width, 0);
+    EXPECT_EQ(seq.cachedIndices(), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(seq.cache.cacheBytes, 8000u);
+
+    // A frame exactly the budget's size still goes in, evicting the others.
+    seq.cache.cacheBudgetBytes = 40000;
+    clearFrameCache(seq.cache);
+    seq.get(0);
+    ASSERT_TRUE(seq.get(3)->valid);
     EXPECT_EQ(seq.cachedIndices(), std::vector<int32_t>{3});
     EXPECT_EQ(seq.cache.cacheBytes, 40000u);
-    // The next miss clears the oversize frame out again.
-    seq.get(2);
-    EXPECT_EQ(seq.cachedIndices(), std::vector<int32_t>{2});
-    EXPECT_EQ(seq.cache.cacheBytes, 4000u);
 }
 
 TEST(FrameCache, FailedDecodeIsRememberedAsInvalidAtNoCost) {

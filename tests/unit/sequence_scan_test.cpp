@@ -133,14 +133,20 @@ TEST(SequenceScan, AnUnlistableDirectoryGivesAnEmptyList) {
     EXPECT_TRUE(scanSequence(dir.file("missing/clip_001.png")).empty());
     EXPECT_TRUE(scanSequence(dir.file("plain/clip_001.png")).empty());  // parent is a file
     EXPECT_TRUE(scanSequence("").empty());
+}
 
-    // A bare file name has no directory part to list, even where the file sits in the
-    // working directory.
+// `kinetto f_0001.png` in the sequence's own folder found nothing (a bare name was taken to have
+// no folder to list), so the dialog offered one frame and no size, and Accept did nothing.
+TEST(SequenceScan, ABareFileNameListsTheCurrentFolder) {
+    TempDir dir;
+    touch(dir, {"f_0002.png", "f_0001.png", "f_0003.png", "g_0001.png"});
     std::string before = fs::current_path();
     fs::current_path(dir.path);
-    std::vector<std::string> bare = scanSequence("clip_001.png");
+    std::vector<std::string> bare = scanSequence("f_0001.png");
+    std::vector<std::string> dotted = scanSequence("./f_0002.png");
     fs::current_path(before);
-    EXPECT_TRUE(bare.empty());
+    EXPECT_EQ(bare, (std::vector<std::string>{"f_0001.png", "f_0002.png", "f_0003.png"}));
+    EXPECT_EQ(dotted, (std::vector<std::string>{"./f_0001.png", "./f_0002.png", "./f_0003.png"}));
 }
 
 TEST(FrameDigits, TrailingAsciiDigitsOfTheStem) {
