@@ -132,7 +132,7 @@ TEST(DecodePool, TheMostUrgentFrameIsTakenOnEvenWhenTheLimitIsFull) {
     pool.readAhead({15, 16});
     ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 2 * 8u; }));
     pool.readAhead({5, 6, 15, 16});
-    EXPECT_TRUE(pool.isPending(5) || pool.takeReady(5));
+    EXPECT_TRUE(eventually([&] { return fake.calls("f5") == 1; })) << "frame 5 was never started";
     std::optional<FrameImage> frame = pool.obtain(5);
     ASSERT_TRUE(frame);
     EXPECT_EQ(nameOf(*frame), 5);
