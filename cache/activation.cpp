@@ -50,7 +50,8 @@ void activateSequence(const std::vector<std::string>& paths) {
         pool->startSequence(gViewer.framePaths, sizeFactor, cache.cacheBudgetBytes);
     // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
     // refused, as on any miss.
-    if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
+    if (!gViewer.framePaths.empty())
+        primeFrame(cache, 0, gViewer.framePaths[0], viewerDecodePool());
 
     onSequenceActivated();
     updateWindowTitle();

@@ -16,8 +16,7 @@ uint64_t frameCost(const FrameImage& frame) {
 // its memory is taken: it could only push everything else out, and most of the machine's
 // memory with it.
 FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
-    return decodeCatchingFailures(decodeFrame, path, cache.cacheSizeFactor,
-                                  cache.cacheBudgetBytes);
+    return decodeCatchingFailures(decodeFrame, path, cache.cacheSizeFactor, cache.cacheBudgetBytes);
 }
 
 // The byte accounting reads the cost from the sizes alone and presentation uploads
@@ -62,21 +61,31 @@ void evictFor(FrameCache& cache, uint64_t incomingCost) {
                          cache.lruOrder.begin() + static_cast<std::ptrdiff_t>(evicted));
 }
 
+// The cached frame for `index`, now the most recently used; null on a miss.
+const FrameImage* cachedFrame(FrameCache& cache, int32_t index) {
+    auto hit = cache.cacheEntries.find(index);
+    if (hit == cache.cacheEntries.end()) return nullptr;
+    markMostRecent(cache.lruOrder, index);
+    return &hit->second;
+}
+
+// The frame for `index` decoded now: through the workers when there are some, which hand over
+// the frame they finished or are decoding (never decoding it twice) or decode it here with
+// their decoder; else here.
+FrameImage decodeNow(const FrameCache& cache, int32_t index, const std::string& path,
+                     DecodePool* decodePool) {
+    std::optional<FrameImage> frame;
+    if (decodePool) frame = decodePool->obtain(index);
+    return frame ? std::move(*frame) : decodeGuarded(cache, path);
+}
+
 }  // namespace
 
 const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
                            DecodePool* decodePool) {
     if (index < 0 || static_cast<size_t>(index) >= paths.size()) return nullptr;
-    auto hit = cache.cacheEntries.find(index);
-    if (hit != cache.cacheEntries.end()) {
-        markMostRecent(cache.lruOrder, index);
-        return &hit->second;
-    }
-    if (decodePool) {
-        if (std::optional<FrameImage> ahead = decodePool->obtain(index))
-            return storeFrame(cache, index, std::move(*ahead), true, decodePool->heldBytes());
-    }
-    FrameImage frame = decodeGuarded(cache, paths[static_cast<size_t>(index)]);
+    if (const FrameImage* hit = cachedFrame(cache, index)) return hit;
+    FrameImage frame = decodeNow(cache, index, paths[static_cast<size_t>(index)], decodePool);
     return storeFrame(cache, index, std::move(frame), true,
                       decodePool ? decodePool->heldBytes() : 0);
 }
@@ -85,11 +94,7 @@ const FrameImage* frameIfReady(int32_t index) {
     FrameCache& cache = gViewer.cache;
     if (!pool) return getFrame(index);
     if (index < 0 || static_cast<size_t>(index) >= gViewer.framePaths.size()) return nullptr;
-    auto hit = cache.cacheEntries.find(index);
-    if (hit != cache.cacheEntries.end()) {
-        markMostRecent(cache.lruOrder, index);
-        return &hit->second;
-    }
+    if (const FrameImage* hit = cachedFrame(cache, index)) return hit;
     std::optional<FrameImage> ahead = pool->takeReady(index);
     return ahead ? storeFrame(cache, index, std::move(*ahead), true, pool->heldBytes()) : nullptr;
 }
@@ -134,14 +139,8 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
     return &stored->second;
 }
 
-void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
-    // Through the viewer's workers when they run, so one decoder serves every frame.
-    std::optional<FrameImage> frame;
-    if (pool && &cache == &gViewer.cache) {
-        frame = pool->obtain(index);
-    }
-    if (!frame) frame = decodeGuarded(cache, path);
-    storeFrame(cache, index, std::move(*frame), false);
+void primeFrame(FrameCache& cache, int32_t index, const std::string& path, DecodePool* decodePool) {
+    storeFrame(cache, index, decodeNow(cache, index, path, decodePool), false);
 }
 
 const FrameImage* getFrame(int32_t index) {

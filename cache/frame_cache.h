@@ -58,7 +58,9 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 // Decodes `path` at the cache's size factor and stores it under `index` without evicting, as
 // the first frame of a newly activated sequence goes in whatever else is cached (a frame
 // beyond the whole budget is invalid here too).
-void primeFrame(FrameCache& cache, int32_t index, const std::string& path);
+// With a `pool`, through its workers, as getFrame.
+void primeFrame(FrameCache& cache, int32_t index, const std::string& path,
+                DecodePool* pool = nullptr);
 
 // Drops every entry; keeps the budget and the size factor.
 void clearFrameCache(FrameCache& cache);

@@ -160,6 +160,8 @@ bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSour
             glGetUniformLocation(gpu.plainProgramId, uniformNames[slot]);
     glGenVertexArrays(1, &gpu.vertexArrayId);
     glBindVertexArray(gpu.vertexArrayId);
+    // A constant of the context: asked once here, not on every presentation.
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gpu.maxTextureSize);
     const float* c = emptyViewerColour;
     glClearColor(c[0], c[1], c[2], c[3]);
     glClear(GL_COLOR_BUFFER_BIT);

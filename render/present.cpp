@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/window.h"
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 #include "render/texture_limit.h"
@@ -196,6 +196,6 @@ void presentFrame() {
     gViewer.panX = layout.panX;
     gViewer.panY = layout.panY;
     FrameImage reducedForTexture;  // only for a frame beyond the largest texture
-    uploadFrame(gpu, frameWithinTextureLimit(*frame, reducedForTexture));
+    uploadFrame(gpu, frameWithinTextureLimit(*frame, gpu.maxTextureSize, reducedForTexture));
     drawFrame(gpu, layout, in.panelPixels);
 }

@@ -1,7 +1,5 @@
 #include "render/texture_limit.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <new>
 
@@ -19,9 +17,8 @@ int32_t textureReductionFactor(int32_t width, int32_t height, int32_t maxTexture
         {1, ceilingQuotient(width, maxTextureSize), ceilingQuotient(height, maxTextureSize)});
 }
 
-const FrameImage& frameWithinTextureLimit(const FrameImage& frame, FrameImage& reduced) {
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+const FrameImage& frameWithinTextureLimit(const FrameImage& frame, int32_t maxTextureSize,
+                                          FrameImage& reduced) {
     int32_t factor = textureReductionFactor(frame.width, frame.height, maxTextureSize);
     if (factor <= 1) return frame;
     // The box filter of the load sizes: each side divided by the whole factor, truncated,

@@ -12,7 +12,8 @@
 // texture of `maxTextureSize`: 1 when it fits (or the limit is unknown, 0 or less).
 int32_t textureReductionFactor(int32_t width, int32_t height, int32_t maxTextureSize);
 
-// The frame to upload: `frame` itself when the current GL context can hold it as one texture,
-// else a reduced copy made in `reduced`, which must outlive the upload. Needs the GL context
-// current. Without memory for the copy it gives `frame`.
-const FrameImage& frameWithinTextureLimit(const FrameImage& frame, FrameImage& reduced);
+// The frame to upload: `frame` itself when a texture of `maxTextureSize` can hold it, else a
+// reduced copy made in `reduced`, which must outlive the upload. Without memory for the copy
+// it gives `frame`.
+const FrameImage& frameWithinTextureLimit(const FrameImage& frame, int32_t maxTextureSize,
+                                          FrameImage& reduced);
