@@ -361,7 +361,9 @@ bool chooseFileInFileDialog(WindowId dialog, const std::string& path, int attemp
         pressKeys(dialog, "Return");
         for (int i = 0; i < 40 && dialogShown(); ++i) sleepSeconds(0.05);
     }
-    return !dialogShown();
+    // A chooser that took the path may still take a while to leave the screen (seen under the
+    // sanitizers): its going is waited for with the bound every other fact has.
+    return waitUntil([&] { return !dialogShown(); });
 }
 
 void requestClose(WindowId window) {
