@@ -101,9 +101,10 @@ void installInputCallbacks(GLFWwindow* window) {
 bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
     if (guiWantsKeyboard) return false;
     if (action != GLFW_PRESS && action != GLFW_REPEAT) return false;
-    // The loading pass shows each frame as it arrives; keys would fight it (the close box
-    // still works).
-    if (gViewer.loadingPass && gViewer.playing) return false;
+    // The loading pass shows each frame as it arrives; keys that move the playhead would fight
+    // it. Quit and pause still answer: a heavy pass lasts minutes.
+    if (gViewer.loadingPass && gViewer.playing && key != GLFW_KEY_Q && key != GLFW_KEY_SPACE)
+        return false;
     const int32_t step = (mods & GLFW_MOD_SHIFT) ? 10 : 1;
     switch (key) {
         case GLFW_KEY_Q:
@@ -183,8 +184,7 @@ void handleDrop(int count, const char** paths) {
     gViewer.openDialogActive = true;
     // The sequence open now stays, and keeps playing behind the dialog until a new one is
     // activated.
-    sizeWindowForDialog(true);
-    centerWindow();
+    sizeWindowForDialog(true);  // centred too
 }
 
 void refitAfterResize() {

@@ -19,6 +19,7 @@
 #include "app/window.h"
 #include "cache/frame_cache.h"
 #include "platform/file_dialog.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
 #include "ui/ui.h"
@@ -29,6 +30,7 @@ bool windowShown = false;          // sized, centred and shown once
 bool fileDialogRequested = false;  // open the native file dialog at the next loop turn
 
 constexpr int initialClientWidth = 320;
+constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
 constexpr int initialClientHeight = 290;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
@@ -53,8 +55,7 @@ void runFileDialogStep() {
 
 void showWindowForFirstPath() {
     windowShown = true;
-    sizeWindowForDialog(true);
-    centerWindow();
+    sizeWindowForDialog(true);  // centred too
     glfwShowWindow(gViewer.window);
     glfwFocusWindow(gViewer.window);
 }
@@ -188,13 +189,16 @@ bool startViewer(const std::string& startupPath) {
 }
 
 int shutDownViewer() {
-    // The window goes at once; the workers may still finish a decode in flight meanwhile.
+    // The window goes at once. A decode in flight is given a moment to finish; a 4K frame can
+    // take seconds, and quitting must not, so a worker still busy after that is left behind
+    // and the process ends around it.
     glfwHideWindow(gViewer.window);
-    stopDecodePool();
+    const bool workersEnded = stopDecodePoolWithin(quitPatienceMs);
     releaseSequence();
     releaseDisplayResources();
     shutdownGui();
     destroyWindow();
     nfdQuit();
+    if (!workersEnded) endProcessNow(0);
     return 0;
 }

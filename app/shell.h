@@ -12,7 +12,8 @@ int runViewer(const std::string& startupPath);
 
 // runViewer in its three stages, for programs that drive the real loop themselves (test
 // drivers, benchmarks): start-up (false: it failed and cleaned up), one turn of the main loop,
-// and the orderly shutdown (returns the exit code). mainLoopTurn is false once the window
+// and the orderly shutdown (returns the exit code; a decode worker still busy after a short
+// wait makes it end the process itself, with code 0). mainLoopTurn is false once the window
 // was asked to close.
 bool startViewer(const std::string& startupPath);
 bool mainLoopTurn();

@@ -9,6 +9,7 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
+#include "ui/control_panel.h"
 
 namespace {
 
@@ -21,6 +22,27 @@ FrameExtents windowFrameExtents(GLFWwindow* window) {
 const GLFWvidmode* primaryVideoMode() {
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     return monitor ? glfwGetVideoMode(monitor) : nullptr;
+}
+
+// The primary monitor's work area; the whole screen when the window manager names none.
+// False without a monitor.
+bool primaryWorkArea(ScreenArea& area) {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return false;
+    area = {0, 0, mode->width, mode->height};
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    if (width > 0 && height > 0) area = {x, y, width, height};
+    return true;
+}
+
+// Places the client area at `r` with that size. The position comes from the size asked for,
+// not read back: under a window manager a resize lands later, and centring on the size read
+// at once would centre the old window.
+void placeWindow(const WindowRect& r) {
+    glfwSetWindowPos(gViewer.window, r.x, r.y);
+    glfwSetWindowSize(gViewer.window, r.width, r.height);  // runs the size callback
 }
 
 bool drawable(const FrameImage* frame) { return frame && frame->width > 0 && frame->height > 0; }
@@ -56,10 +78,9 @@ WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout) {
     return {0, 0, width, height};
 }
 
-WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame,
-                              int32_t screenWidth, int32_t screenHeight) {
-    int32_t x = frame.left + (screenWidth - frame.right - frame.left - width) / 2;
-    int32_t y = frame.top + (screenHeight - frame.bottom - frame.top - height) / 2;
+WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame, ScreenArea area) {
+    int32_t x = area.x + frame.left + (area.width - frame.right - frame.left - width) / 2;
+    int32_t y = area.y + frame.top + (area.height - frame.bottom - frame.top - height) / 2;
     return {x, y, width, height};
 }
 
@@ -74,10 +95,53 @@ WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t 
     return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
 }
 
+WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
+                            int32_t screenWidth, int32_t screenHeight, ScreenArea workArea,
+                            FrameExtents frame) {
+    WindowRect r = activatedWindowRect(frameWidth, frameHeight, frameCount, screenWidth,
+                                       screenHeight);
+    const int32_t roomWidth = workArea.width - frame.left - frame.right;
+    const int32_t roomHeight = workArea.height - frame.top - frame.bottom;
+    const int32_t panel = panelHeightUnits(frameCount);
+    const bool fits = r.width <= roomWidth && r.height <= roomHeight;
+    if (!fits && roomWidth > 0 && roomHeight > panel && frameWidth > 0 && frameHeight > 0) {
+        // One scale both ways, so the window has the picture's shape; in whole numbers, so
+        // the side that decides comes out exactly at the room it has.
+        const int64_t fw = frameWidth, fh = frameHeight;
+        const int64_t roomW = roomWidth, roomH = roomHeight - panel;
+        int64_t imageW = 0, imageH = 0;
+        if (fw * roomH <= fh * roomW) {
+            imageH = std::min(fh, roomH);
+            imageW = fw * imageH / fh;
+        } else {
+            imageW = std::min(fw, roomW);
+            imageH = fh * imageW / fw;
+        }
+        r.width = std::min(std::max<int32_t>(600, static_cast<int32_t>(imageW)), roomWidth);
+        r.height = std::min(std::max<int32_t>(300, static_cast<int32_t>(imageH) + panel),
+                            roomHeight);
+    }
+    return centeredClientRect(r.width, r.height, frame, workArea);
+}
+
+WindowRect minimumViewerSize(int32_t frameCount) {
+    // The first row starts 4 units in, inside the panel's padding of 6 on each side.
+    const int32_t rowWidth = static_cast<int32_t>(std::ceil(panelFirstRowWidth)) + 4 + 2 * 6;
+    return {0, 0, rowWidth, panelHeightUnits(frameCount) + 1};
+}
+
 void sizeWindowForDialog(bool sequenceLayout) {
     if (!gViewer.window) return;
-    WindowRect size = openDialogClientSize(windowFrameExtents(gViewer.window), sequenceLayout);
-    glfwSetWindowSize(gViewer.window, size.width, size.height);
+    glfwSetWindowSizeLimits(gViewer.window, GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    const FrameExtents frame = windowFrameExtents(gViewer.window);
+    WindowRect size = openDialogClientSize(frame, sequenceLayout);
+    ScreenArea area{};
+    if (!primaryWorkArea(area)) {
+        glfwSetWindowSize(gViewer.window, size.width, size.height);
+        return;
+    }
+    placeWindow(centeredClientRect(size.width, size.height, frame, area));
 }
 
 void setWindowTitle(const std::string& title) {
@@ -86,12 +150,11 @@ void setWindowTitle(const std::string& title) {
 
 void centerWindow() {
     if (!gViewer.window) return;
-    const GLFWvidmode* mode = primaryVideoMode();
-    if (!mode) return;
+    ScreenArea area{};
+    if (!primaryWorkArea(area)) return;
     int w = 0, h = 0;
     glfwGetWindowSize(gViewer.window, &w, &h);
-    WindowRect r =
-        centeredClientRect(w, h, windowFrameExtents(gViewer.window), mode->width, mode->height);
+    WindowRect r = centeredClientRect(w, h, windowFrameExtents(gViewer.window), area);
     glfwSetWindowPos(gViewer.window, r.x, r.y);
 }
 
@@ -132,14 +195,18 @@ void fitToWindow() {
 
 namespace {
 
-// The window for the reference size (nativeWidth x nativeHeight), centred on the screen.
+// The window for the reference size (nativeWidth x nativeHeight), frame included inside the
+// work area and centred in it; no smaller than the panel's first row.
 void sizeWindowToReference() {
     const GLFWvidmode* mode = primaryVideoMode();
-    if (!gViewer.window || !mode) return;
-    WindowRect r = activatedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight,
-                                       gViewer.frameCount, mode->width, mode->height);
-    glfwSetWindowPos(gViewer.window, r.x, r.y);
-    glfwSetWindowSize(gViewer.window, r.width, r.height);  // runs the size callback
+    ScreenArea area{};
+    if (!gViewer.window || !mode || !primaryWorkArea(area)) return;
+    const WindowRect smallest = minimumViewerSize(gViewer.frameCount);
+    glfwSetWindowSizeLimits(gViewer.window, smallest.width, smallest.height, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    placeWindow(fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.frameCount,
+                                 mode->width, mode->height, area,
+                                 windowFrameExtents(gViewer.window)));
 }
 
 }  // namespace

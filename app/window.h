@@ -12,13 +12,15 @@ struct FrameImage;
 
 int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
 float contentScale();         // framebuffer width over window width, 1 when unknown
-void centerWindow();          // centres the window, frame included, on the primary monitor
+void centerWindow();          // centres the window, frame included, in the primary work area
 void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
 // While the sequence has no reference size (frame 0 did not decode), a drawable `frame` gives
 // it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
 // when it did; the loading pass offers it each frame it decodes.
 bool adoptReferenceFrame(const FrameImage* frame);
-void sizeWindowForDialog(bool sequenceLayout);  // outer 320 x 322 (Sequence) or 320 x 230 (Single)
+// Outer 320 x 322 (Sequence) or 320 x 230 (Single), centred in the work area; lifts the
+// viewer's minimum size, which the dialog's Single layout is below.
+void sizeWindowForDialog(bool sequenceLayout);
 void setWindowTitle(const std::string& title);  // UTF-8; nothing without a window
 
 // Zooms so the current frame (at the reference size) fits both the window's width and the
@@ -32,16 +34,30 @@ struct WindowRect {
 struct FrameExtents {
     int32_t left, top, right, bottom;
 };
+// A part of the desktop in screen coordinates: a monitor's work area is its screen less the
+// task bars and docks.
+struct ScreenArea {
+    int32_t x, y, width, height;
+};
 
 // Client size that makes the whole window 320 x 322 (Sequence) or 320 x 230 (Single), or the
 // fallback 320 x 290 / 320 x 198 when the frame would leave less than 240 x 120.
 WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout);
-// Client position that centres a window with this client size and frame on a screen.
-WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame,
-                              int32_t screenWidth, int32_t screenHeight);
-// Window position and size after activation for frame 0 of fw x fh pixels.
+// Client position that centres a window with this client size and frame in an area.
+WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame, ScreenArea area);
+// Window position and size after activation for frame 0 of fw x fh pixels, by the screen's
+// size alone: the image at most screen width - 40 wide and screen height - 100 high, the
+// panel below it, at least 600 x 300, centred on the screen. It may not fit the screen.
 WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
                                int32_t screenWidth, int32_t screenHeight);
+// The window after activation as it is placed: activatedWindowRect's size when the whole
+// window, frame included, fits the work area; otherwise the image is scaled down (keeping its
+// shape) until image and panel fit. Centred in the work area, frame included.
+WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
+                            int32_t screenWidth, int32_t screenHeight, ScreenArea workArea,
+                            FrameExtents frame);
+// The smallest client area of the viewer: the panel's first row whole, and the panel itself.
+WindowRect minimumViewerSize(int32_t frameCount);
 // Rounds unscaled * (fbHeight / winHeight) to the nearest integer, halves away from zero.
 int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int32_t windowHeight);
 

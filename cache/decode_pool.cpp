@@ -36,6 +36,23 @@ DecodePool::~DecodePool() {
     for (std::thread& worker : workers) worker.join();
 }
 
+bool DecodePool::stopWithin(std::chrono::milliseconds patience) {
+    std::unique_lock<std::mutex> lock(mutex);
+    stopping = true;
+    queue.clear();
+    workAvailable.notify_all();
+    const bool idle = frameFinished.wait_for(lock, patience, [&] { return decoding == 0; });
+    lock.unlock();
+    for (std::thread& worker : workers) {
+        if (idle)
+            worker.join();
+        else
+            worker.detach();
+    }
+    workers.clear();
+    return idle;
+}
+
 void DecodePool::setFrameReadyHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mutex);
     frameReadyHook = std::move(hook);
@@ -166,9 +183,16 @@ void DecodePool::workerLoop() {
         const int32_t factor = sizeFactor;
         const uint64_t limit = maxFrameBytes;
 
+        ++decoding;
         lock.unlock();
         FrameImage frame = decodeGuarded(path, factor, limit);
         lock.lock();
+        --decoding;
+        if (stopping) {
+            // Nobody takes the frame any more, and the loop the hook would wake may be gone.
+            frameFinished.notify_all();
+            return;
+        }
 
         if (jobGeneration == generation) {
             inFlight.erase(index);

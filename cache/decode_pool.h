@@ -4,6 +4,7 @@
 // frame cache, the viewer's state and every GL and GUI call stay on the main thread. Every
 // member function is called from the main thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,13 @@ public:
     DecodePool& operator=(const DecodePool&) = delete;
 
     int workerCount() const { return static_cast<int>(workers.size()); }
+
+    // Stops the workers: queued work is dropped and each ends once its decode in flight is
+    // done. Waits at most `patience` for that; true when every worker has ended. Otherwise
+    // they are left to end on their own, still using the pool: it must then never be
+    // destroyed, and the process ends without waiting for them (a large frame can take
+    // seconds, and quitting must not).
+    bool stopWithin(std::chrono::milliseconds patience);
 
     // Called on a worker each time a frame is finished (to wake the main loop); set it before
     // the first request.
@@ -75,6 +83,7 @@ private:
     std::condition_variable workAvailable;
     std::condition_variable frameFinished;
     bool stopping = false;
+    int decoding = 0;  // workers inside the decoder now, whatever sequence it is for
     uint64_t generation = 0;
     std::vector<std::string> paths;
     int32_t sizeFactor = 1;

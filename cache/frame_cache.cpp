@@ -125,6 +125,17 @@ void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()
 
 void stopDecodePool() { pool.reset(); }
 
+bool stopDecodePoolWithin(double patienceMs) {
+    if (!pool) return true;
+    auto patience = std::chrono::milliseconds(static_cast<int64_t>(patienceMs));
+    if (pool->stopWithin(patience)) {
+        pool.reset();
+        return true;
+    }
+    (void)pool.release();  // its workers still use it until their decodes end
+    return false;
+}
+
 DecodePool* viewerDecodePool() { return pool.get(); }
 
 const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,

@@ -45,6 +45,10 @@ void readAheadFrames(const std::vector<int32_t>& order);
 void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady);
 // Stops the workers once their decodes in flight finish; decoding is synchronous again.
 void stopDecodePool();
+// Stops the workers, waiting at most `patienceMs` for their decodes in flight. False when some
+// still decode: they are left running, and the process must end without destroying static
+// objects, which they may still use (endProcessNow).
+bool stopDecodePoolWithin(double patienceMs);
 DecodePool* viewerDecodePool();  // null while none runs
 
 // Stores a decoded frame under `index`, replacing any entry there, as the most recently used.

@@ -18,3 +18,8 @@ uint64_t totalPhysicalMemoryBytes();
 std::FILE* openFileForReading(const std::string& path);
 // The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
 int openRegularFileDescriptor(const std::string& path);
+
+// Ends the process with `exitCode` now, after flushing the standard streams, without running
+// static destructors or exit handlers: for a process whose worker threads are still inside a
+// library those would tear down.
+[[noreturn]] void endProcessNow(int exitCode);

@@ -47,3 +47,8 @@ std::FILE* openFileForReading(const std::string& path) {
     if (file == nullptr) close(fd);
     return file;
 }
+
+void endProcessNow(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
+}

@@ -293,6 +293,55 @@ ScreenSize screenSize() {
     return s;
 }
 
+namespace {
+
+// The numbers of an xprop line such as "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 23, 4".
+std::vector<int> propertyNumbers(const std::string& xpropOutput) {
+    std::vector<int> numbers;
+    size_t equals = xpropOutput.find('=');
+    if (equals == std::string::npos) return numbers;
+    std::istringstream in(xpropOutput.substr(equals + 1));
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        try {
+            numbers.push_back(std::stoi(item));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    return numbers;
+}
+
+}  // namespace
+
+Decorations windowDecorations(WindowId window) {
+    std::vector<int> n =
+        propertyNumbers(capture("xprop -id " + std::to_string(window) + " _NET_FRAME_EXTENTS"));
+    if (n.size() < 4) return {};
+    return {n[0], n[1], n[2], n[3]};
+}
+
+Geometry workArea() {
+    std::vector<int> n = propertyNumbers(capture("xprop -root _NET_WORKAREA"));
+    if (n.size() >= 4) return {n[0], n[1], n[2], n[3]};
+    ScreenSize screen = screenSize();
+    return {0, 0, screen.width, screen.height};
+}
+
+Geometry waitForSettledGeometry(WindowId window, double quietSeconds) {
+    Geometry last = windowGeometry(window);
+    double quietSince = now(), end = now() + patientSeconds;
+    while (now() < end && now() - quietSince < quietSeconds) {
+        sleepSeconds(0.05);
+        Geometry g = windowGeometry(window);
+        if (g.x != last.x || g.y != last.y || g.width != last.width || g.height != last.height) {
+            last = g;
+            quietSince = now();
+        }
+    }
+    return last;
+}
+
 void expectCentredWindow(WindowId window, int width, int height) {
     // The size and the position change in two steps: wait for both.
     ScreenSize screen = screenSize();

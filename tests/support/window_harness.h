@@ -79,6 +79,18 @@ struct ScreenSize {
     int width = 0, height = 0;
 };
 ScreenSize screenSize();
+// The decorations a window manager put around the window (_NET_FRAME_EXTENTS); all 0 without
+// one, or before it has framed the window.
+struct Decorations {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+Decorations windowDecorations(WindowId window);
+// The desktop's work area (_NET_WORKAREA of the first desktop): the screen less task bars and
+// docks; the whole screen when no window manager names one.
+Geometry workArea();
+// Waits until the window's geometry has not changed for `quietSeconds` (a window manager
+// applies a new size and position in steps); returns it.
+Geometry waitForSettledGeometry(WindowId window, double quietSeconds = 0.5);
 // Waits until the client area measures width x height, then expects it there and centred on
 // the screen (with no window manager the frame is empty: the outer size is the client size).
 void expectCentredWindow(WindowId window, int width, int height);

@@ -157,6 +157,34 @@ TEST(DecodePool, WaitingForAFrameInFlightNeverDecodesItTwice) {
     EXPECT_EQ(fake.calls("f3"), 1);
 }
 
+// Quitting while a 4K frame was decoding waited for it: seconds after Ctrl+Q. Stopping now
+// waits only a moment; a worker still inside the decoder is left to end on its own, and it
+// neither hands its frame over nor wakes a loop that may be gone.
+TEST(DecodePool, StoppingWaitsOnlyAMomentForADecodeInFlight) {
+    FakeDecoder fake;
+    {
+        DecodePool idle(2, fake.decoder());
+        EXPECT_TRUE(idle.stopWithin(0ms)) << "no decode in flight: the workers end at once";
+    }
+    fake.hold("f0");
+    std::atomic<int> wakes{0};
+    // Never destroyed: its worker uses it after the stop. Reachable from here, so the leak
+    // checker does not count it.
+    static DecodePool* abandoned = nullptr;
+    abandoned = new DecodePool(1, fake.decoder());
+    abandoned->setFrameReadyHook([&wakes] { ++wakes; });
+    abandoned->startSequence(paths(3), 1, 0);
+    abandoned->readAhead({0, 1});
+    ASSERT_TRUE(eventually([&] { return fake.calls("f0") == 1; }));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(abandoned->stopWithin(50ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    fake.release("f0");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(wakes.load(), 0);
+    EXPECT_EQ(fake.calls("f1"), 0) << "queued work was dropped";
+}
+
 TEST(DecodePool, ANewSequenceNeverReceivesTheOldOnesFrames) {
     FakeDecoder fake;
     fake.hold("f1");  // frame 1 of the old sequence is still decoding at the switch

@@ -43,15 +43,20 @@ TEST(OpenDialogWindow, OuterSizeIncludesTheFrameUnlessItLeavesTooLittle) {
 }
 
 TEST(CenterWindow, CentresTheWholeWindowTruncatingTowardZero) {
-    WindowRect r = centeredClientRect(320, 322, {0, 0, 0, 0}, 1920, 1080);
+    const ScreenArea screen{0, 0, 1920, 1080};
+    WindowRect r = centeredClientRect(320, 322, {0, 0, 0, 0}, screen);
     EXPECT_EQ(r.x, 800);
     EXPECT_EQ(r.y, 379);
-    r = centeredClientRect(312, 290, {4, 28, 4, 4}, 1920, 1080);
+    r = centeredClientRect(312, 290, {4, 28, 4, 4}, screen);
     EXPECT_EQ(r.x, 4 + (1920 - 8 - 312) / 2);
     EXPECT_EQ(r.y, 28 + (1080 - 32 - 290) / 2);
-    r = centeredClientRect(2001, 1200, {0, 0, 0, 0}, 1920, 1080);  // larger than the screen
+    r = centeredClientRect(2001, 1200, {0, 0, 0, 0}, screen);  // larger than the screen
     EXPECT_EQ(r.x, -40);
     EXPECT_EQ(r.y, -60);
+    // A work area that leaves out a task bar along the top: centred in what is left.
+    r = centeredClientRect(320, 322, {0, 0, 0, 0}, {0, 30, 1920, 1050});
+    EXPECT_EQ(r.x, 800);
+    EXPECT_EQ(r.y, 30 + (1050 - 322) / 2);
 }
 
 TEST(ActivatedWindow, SizedToFrameZeroWithinTheScreen) {
@@ -70,6 +75,53 @@ TEST(ActivatedWindow, SizedToFrameZeroWithinTheScreen) {
         EXPECT_EQ(r.width, c.width) << c.fw;
         EXPECT_EQ(r.height, c.height) << c.fw;
     }
+}
+
+// A 1080p frame, the most common render size, gave a window 1092 high at y = -6 on a 1080-line
+// screen, and a window manager's title bar pushed the timeline row off the bottom. The whole
+// window now lies in the work area, the picture scaled down in its own shape; frames that fit
+// keep the sizes above.
+TEST(ActivatedWindow, TheWholeWindowFitsTheWorkArea) {
+    struct Case {
+        const char* what;
+        int fw, fh, count;
+        ScreenArea work;
+        FrameExtents frame;
+        WindowRect expected;
+    };
+    const ScreenArea screen{0, 0, 1920, 1080};
+    const FrameExtents none{0, 0, 0, 0}, decorated{1, 23, 1, 4};
+    const Case cases[] = {
+        {"small keeps its size", 300, 200, 100, screen, none, {660, 384, 600, 312}},
+        {"small single image", 300, 200, 1, screen, none, {660, 390, 600, 300}},
+        {"small, decorated", 300, 200, 100, screen, decorated, {660, 23 + (1053 - 312) / 2, 600, 312}},
+        {"small under a top bar", 300, 200, 100, {0, 30, 1920, 1050}, none, {660, 399, 600, 312}},
+        {"720p fits", 1280, 720, 96, screen, decorated, {320, 23 + (1053 - 832) / 2, 1280, 832}},
+        // 968 rows of picture above the panel: 1920 * 968 / 1080 = 1720.9 columns.
+        {"1080p", 1920, 1080, 10, screen, none, {100, 0, 1720, 1080}},
+        {"1080p, decorated", 1920, 1080, 10, screen, decorated, {124, 23, 1672, 1053}},
+        {"portrait 1080 x 1920", 1080, 1920, 10, screen, decorated, {660, 23, 600, 1053}},
+        {"4K", 3840, 2160, 120, screen, decorated, {124, 23, 1672, 1053}},
+        {"wide but fits", 8000, 1000, 10, screen, decorated, {20, 376, 1880, 347}},
+    };
+    for (const Case& c : cases) {
+        WindowRect r = fittedWindowRect(c.fw, c.fh, c.count, 1920, 1080, c.work, c.frame);
+        EXPECT_EQ(r.x, c.expected.x) << c.what;
+        EXPECT_EQ(r.y, c.expected.y) << c.what;
+        EXPECT_EQ(r.width, c.expected.width) << c.what;
+        EXPECT_EQ(r.height, c.expected.height) << c.what;
+        // Frame included, inside the work area.
+        EXPECT_GE(r.x - c.frame.left, c.work.x) << c.what;
+        EXPECT_GE(r.y - c.frame.top, c.work.y) << c.what;
+        EXPECT_LE(r.x + r.width + c.frame.right, c.work.x + c.work.width) << c.what;
+        EXPECT_LE(r.y + r.height + c.frame.bottom, c.work.y + c.work.height) << c.what;
+    }
+}
+
+TEST(ActivatedWindow, TheSmallestViewerKeepsThePanelsFirstRowWhole) {
+    EXPECT_EQ(minimumViewerSize(10).width, 504);
+    EXPECT_EQ(minimumViewerSize(10).height, 113);
+    EXPECT_EQ(minimumViewerSize(1).height, 51);
 }
 
 TEST(PanelHeight, ScalesWithTheFramebufferRoundingHalvesAway) {
