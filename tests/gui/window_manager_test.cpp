@@ -12,6 +12,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
+#include "tests/support/xdnd_source.h"
 
 namespace {
 
@@ -117,6 +118,46 @@ TEST(WindowManager, SmallFramesKeepTheirWindowSizeCentredInTheWorkArea) {
     Geometry work = workArea();
     EXPECT_NEAR(g.x - d.left - work.x, work.x + work.width - (g.x + g.width + d.right), 1);
     EXPECT_NEAR(g.y - d.top - work.y, work.y + work.height - (g.y + g.height + d.bottom), 1);
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
+}
+
+// A file dropped on a large viewer shrank the window to the dialog's size around its old top
+// left corner: the size lands later under a window manager, and centring read the old one.
+TEST(WindowManager, TheOpenDialogIsCentredAfterADropAndWhenSingleChangesItsHeight) {
+    REQUIRE_WINDOW_MANAGER();
+    TempDir dir;
+    std::vector<std::string> paths = writeSequence(dir, 2, 1920, 1080);
+    Process viewer = startViewer({paths[0]});
+    auto window = openAndAccept(viewer, paths[0], 2);
+    ASSERT_TRUE(window) << describe(viewer);
+    waitForSettledGeometry(*window);
+    ASSERT_TRUE(dropUris(*window, {fileUri(paths[1])}, 200, 200));
+
+    const Geometry work = workArea();
+    auto expectDialogCentred = [&](int outerHeight) {
+        Decorations d = windowDecorations(*window);
+        Geometry g;
+        waitUntil([&] {
+            g = windowGeometry(*window);
+            return g.width + d.left + d.right == 320 && g.height + d.top + d.bottom == outerHeight;
+        });
+        g = waitForSettledGeometry(*window);
+        EXPECT_EQ(g.width + d.left + d.right, 320);
+        EXPECT_EQ(g.height + d.top + d.bottom, outerHeight);
+        EXPECT_NEAR(g.x - d.left - work.x, work.x + work.width - (g.x + g.width + d.right), 1);
+        EXPECT_NEAR(g.y - d.top - work.y, work.y + work.height - (g.y + g.height + d.bottom), 1);
+    };
+    expectDialogCentred(322);
+    // Input Type: Single, from the combo at the top of the dialog.
+    const int middle = windowGeometry(*window).width / 2;
+    clickAt(*window, middle, 43);
+    Screenshot listed = waitForScreenshot(*window, [&](const Screenshot& s) {
+        return s.valid() && s.at(middle, 80).r > 200;  // the light list under the combo
+    });
+    ASSERT_GT(listed.at(middle, 80).r, 200) << "the Input Type list did not open";
+    clickAt(*window, middle, 80);
+    expectDialogCentred(230);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }
