@@ -46,8 +46,9 @@ bool scanlineHoldsAllSamples(TIFF* tiff, const TiffLayout& layout) {
     return scanlineBytes > 0 && static_cast<uint64_t>(scanlineBytes) >= needed;
 }
 
-// One scanline of 16-bit samples to RGBA8 through the fixed curve. Missing green and blue
-// repeat red; missing alpha is opaque.
+// One scanline of 16-bit samples to RGBA8 through the fixed curve. One sample is grey, two are
+// grey and alpha (as a grey image with a mask is written), three are RGB; missing alpha is
+// opaque.
 void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samplesPerPixel,
                        uint8_t* out) {
     const uint8_t* colour = tiff16ColourTable();
@@ -64,8 +65,8 @@ void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samples
         case 2:
             for (uint32_t x = 0; x < width; ++x, out += 4) {
                 const uint16_t* s = samples + x * step;
-                const uint8_t red = colour[s[0]];
-                storeRgba(out, red, colour[s[1]], red, 255);
+                const uint8_t grey = colour[s[0]];
+                storeRgba(out, grey, grey, grey, alpha[s[1]]);
             }
             break;
         case 3:
