@@ -31,6 +31,10 @@ tiff* openTiffFile(const std::string& path);
 // libtiff reads the file again by its path.
 FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes = 0);
 FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
+// CMYK pixels as JPEG files store them, each byte inverted (255: no ink; the way print and photo
+// programs write them, marked by an Adobe segment), to opaque RGBA in place:
+// R = C * K / 255 rounded to nearest, and likewise G from M and B from Y.
+void invertedCmykToRgba(uint8_t* pixels, size_t pixelCount);
 FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
 // Never throws.
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
