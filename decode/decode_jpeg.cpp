@@ -30,16 +30,16 @@ void invertedCmykToRgba(uint8_t* pixels, size_t pixelCount) {
 FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
     FrameImage frame;
     std::unique_ptr<void, TurboJpegDestroyer> handle(tjInitDecompress());
-    if (!handle) return frame;
+    if (!handle) return failedFrame(tjGetErrorStr2(nullptr));
     int width = 0, height = 0, subsampling = 0, colourSpace = 0;
     unsigned long jpegLength = static_cast<unsigned long>(length);
     if (tjDecompressHeader3(handle.get(), bytes, jpegLength, &width, &height, &subsampling,
                             &colourSpace) < 0)
-        return frame;
-    if (width <= 0 || height <= 0) return frame;
+        return failedFrame(tjGetErrorStr2(handle.get()));
+    if (width <= 0 || height <= 0) return failedFrame("the header gives no size");
     if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
                           maxFrameBytes))
-        return frame;
+        return failedFrame(kFrameOverLimit);
     ByteBuffer pixels = ByteBuffer::allocate(
         frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height)));
     // Four-component files hold inks, which the library will not turn into RGB. They are decoded
@@ -52,7 +52,7 @@ FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFram
     // then writes all 4 GB of the frame before failing.
     if (tjDecompress2(handle.get(), bytes, jpegLength, pixels.data(), width, 0, height,
                       inks ? TJPF_CMYK : TJPF_RGBA, TJFLAG_FASTDCT | TJFLAG_STOPONWARNING) < 0)
-        return frame;
+        return failedFrame(tjGetErrorStr2(handle.get()));
     if (inks)
         invertedCmykToRgba(pixels.data(), static_cast<size_t>(width) * static_cast<size_t>(height));
     frame.pixels = std::move(pixels);

@@ -18,3 +18,6 @@ uint64_t totalPhysicalMemoryBytes();
 std::FILE* openFileForReading(const std::string& path);
 // The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
 int openRegularFileDescriptor(const std::string& path);
+// Why those two refuse `path`, in a few words for a diagnostic line: "not a regular file", or
+// "cannot be opened: " and the system's text ("No such file or directory").
+std::string fileOpenFailure(const std::string& path);

@@ -96,6 +96,7 @@ TEST(DecodeFrame, EachFamilyDecodesTopRowFirstToRgba) {
         ASSERT_TRUE(c.write(path, image)) << c.name;
         FrameImage frame = decodeFrame(path, 1);
         ASSERT_TRUE(frame.valid) << c.name;
+        EXPECT_EQ(frame.failure, "") << c.name;
         EXPECT_EQ(frame.width, 37) << c.name;
         EXPECT_EQ(frame.height, 23) << c.name;
         ASSERT_EQ(frame.pixels.size(), 37u * 23 * 4) << c.name;
@@ -237,30 +238,38 @@ TEST(DecodeFrame, BadFilesGiveInvalidFrames) {
     std::string corruptPng = png;
     for (size_t i = 60; i < corruptPng.size() - 20; i += 7) corruptPng[i] = '\x5A';
     std::string jpegHeaderOnly = jpeg.substr(0, jpeg.find("\xFF\xDA"));
+    // The failure is each library's own text where it has one (stb_image, libtiff, TurboJPEG).
     const struct {
         const char* what;
         std::string bytes;
+        const char* failure;
     } cases[] = {
-        {"empty file", ""},
-        {"one byte", "\x89"},
-        {"only the TIFF byte order", "II"},
-        {"TIFF letters then text", "MM this is not a TIFF file at all"},
-        {"JPEG marker then text", "\xFF\xD8\xFF garbage"},
-        {"text", "hello, world"},
-        {"PNG cut in half", png.substr(0, png.size() / 2)},
-        {"PNG with its data overwritten", corruptPng},
-        {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2)},
-        {"JPEG headers without scan", jpegHeaderOnly},
-        {"TIFF cut in half", tiff.substr(0, tiff.size() / 2)},
+        {"empty file", "", "empty file"},
+        {"one byte", "\x89", "unknown image type"},
+        {"only the TIFF byte order", "II", "Cannot read TIFF header"},
+        {"TIFF letters then text", "MM this is not a TIFF file at all", "bad version number"},
+        {"JPEG marker then text", "\xFF\xD8\xFF garbage", "Unsupported marker type"},
+        {"text", "hello, world", "unknown image type"},
+        {"PNG cut in half", png.substr(0, png.size() / 2), "outofdata"},
+        {"PNG with its data overwritten", corruptPng, "not enough pixels"},
+        {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), "Premature end of JPEG file"},
+        {"JPEG headers without scan", jpegHeaderOnly, "missing SOS marker"},
+        {"TIFF cut in half", tiff.substr(0, tiff.size() / 2), "Can not read TIFF directory"},
+    };
+    auto expectFailure = [](const FrameImage& frame, const char* failure, const std::string& what) {
+        expectInvalid(frame, what);
+        EXPECT_NE(frame.failure.find(failure), std::string::npos)
+            << what << ": \"" << frame.failure << "\"";
     };
     for (const auto& c : cases) {
         std::string path = dir.file("bad");
         writeFile(path, c.bytes);
-        expectInvalid(decodeFrame(path, 1), c.what);
-        expectInvalid(decodeFrame(path, 2), c.what);
+        expectFailure(decodeFrame(path, 1), c.failure, c.what);
+        expectFailure(decodeFrame(path, 2), c.failure, c.what);
     }
-    expectInvalid(decodeFrame(dir.file("missing.png"), 1), "missing file");
-    expectInvalid(decodeFrame(dir.path, 1), "a directory");
+    expectFailure(decodeFrame(dir.file("missing.png"), 1),
+                  "cannot be opened: No such file or directory", "missing file");
+    expectFailure(decodeFrame(dir.path, 1), "not a regular file", "a directory");
 }
 
 TEST(DecodeFrame, SizeFactorReducesAfterDecodingAndOnlyAboveOne) {
