@@ -42,6 +42,9 @@ void activateSequence(const std::vector<std::string>& paths) {
     const int32_t sizeFactor = gViewer.sizeFactor;
     gViewer.framePaths = std::move(newPaths);
     FrameCache& cache = gViewer.cache;
+    // A new activation tells failures afresh, also of the same files opened again; a loop
+    // coming round or an evicted frame decoded again does not.
+    cache.reportedFailures.clear();
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown

@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 uint64_t frameBytes(const FrameImage& frame) {
     return static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4;
+}
+
+// Never throws: it runs in the handlers that keep exceptions off the workers.
+FrameImage failedDecode(const char* reason) noexcept {
+    FrameImage frame;
+    try {
+        frame.failure = reason;
+    } catch (...) {  // not even room for the words: the frame is invalid all the same
+    }
+    return frame;
 }
 
 }  // namespace
@@ -163,10 +176,17 @@ FrameImage DecodePool::decodeGuarded(const std::string& path, int32_t factor,
 
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
                                   int32_t sizeFactor, uint64_t maxFrameBytes) {
+    // Out of memory, or a decoder's own failure: an invalid frame saying which.
     try {
         return decoder(path, sizeFactor, maxFrameBytes);
+    } catch (const std::bad_alloc&) {
+        return failedDecode("out of memory");
+    } catch (const std::length_error&) {  // a container asked for more than it can ever hold
+        return failedDecode("out of memory");
+    } catch (const std::exception& error) {
+        return failedDecode(error.what());
     } catch (...) {
-        return FrameImage{};  // out of memory, or a decoder's own failure: an invalid frame
+        return failedDecode("the decoder failed");
     }
 }
 

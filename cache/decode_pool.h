@@ -97,7 +97,8 @@ private:
 };
 
 // `decoder` on the path; any exception (out of memory on a huge frame, a decoder's own
-// failure) becomes an invalid frame, which the cache then remembers like any failed decode.
+// failure) becomes an invalid frame with the exception's text as its failure, which the cache
+// then remembers like any failed decode.
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
                                   int32_t sizeFactor, uint64_t maxFrameBytes);
 

@@ -1,6 +1,7 @@
 #include "cache/frame_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -24,7 +25,25 @@ FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
 FrameImage wholeOrInvalid(FrameImage frame) {
     bool whole = frame.valid && frame.width > 0 && frame.height > 0 &&
                  frame.pixels.size() >= frameCost(frame);
-    return whole ? std::move(frame) : FrameImage{};
+    if (whole) return frame;
+    FrameImage invalid;
+    invalid.failure = std::move(frame.failure);
+    return invalid;
+}
+
+// A control character (a newline is allowed in a Linux file name) would break the one line.
+std::string printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+// Told here, on the main thread, rather than by the decoder: decodes run on workers too, and
+// the same file is decoded again when its invalid entry is evicted or a loop comes round.
+void reportFailureOnce(FrameCache& cache, const std::string& path, const FrameImage& frame) {
+    if (frame.valid || !cache.reportedFailures.insert(path).second) return;
+    const std::string reason = frame.failure.empty() ? "cannot be decoded" : frame.failure;
+    std::fprintf(stderr, "[Decode] %s: %s\n", printable(path).c_str(), printable(reason).c_str());
 }
 
 void forget(FrameCache& cache, int32_t index) {
@@ -79,15 +98,23 @@ FrameImage decodeNow(const FrameCache& cache, int32_t index, const std::string& 
     return frame ? std::move(*frame) : decodeGuarded(cache, path);
 }
 
+// storeFrame for a frame just decoded from `path`, telling its failure.
+const FrameImage* storeDecoded(FrameCache& cache, int32_t index, const std::string& path,
+                               FrameImage frame, bool evictForBudget, uint64_t heldElsewhere) {
+    reportFailureOnce(cache, path, frame);
+    return storeFrame(cache, index, std::move(frame), evictForBudget, heldElsewhere);
+}
+
 }  // namespace
 
 const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
                            DecodePool* decodePool) {
     if (index < 0 || static_cast<size_t>(index) >= paths.size()) return nullptr;
     if (const FrameImage* hit = cachedFrame(cache, index)) return hit;
-    FrameImage frame = decodeNow(cache, index, paths[static_cast<size_t>(index)], decodePool);
-    return storeFrame(cache, index, std::move(frame), true,
-                      decodePool ? decodePool->heldBytes() : 0);
+    const std::string& path = paths[static_cast<size_t>(index)];
+    FrameImage frame = decodeNow(cache, index, path, decodePool);
+    return storeDecoded(cache, index, path, std::move(frame), true,
+                        decodePool ? decodePool->heldBytes() : 0);
 }
 
 const FrameImage* frameIfReady(int32_t index) {
@@ -96,7 +123,9 @@ const FrameImage* frameIfReady(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= gViewer.framePaths.size()) return nullptr;
     if (const FrameImage* hit = cachedFrame(cache, index)) return hit;
     std::optional<FrameImage> ahead = pool->takeReady(index);
-    return ahead ? storeFrame(cache, index, std::move(*ahead), true, pool->heldBytes()) : nullptr;
+    if (!ahead) return nullptr;
+    return storeDecoded(cache, index, gViewer.framePaths[static_cast<size_t>(index)],
+                        std::move(*ahead), true, pool->heldBytes());
 }
 
 bool frameBeingDecoded(int32_t index) { return pool && pool->isPending(index); }
@@ -151,7 +180,7 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 }
 
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path, DecodePool* decodePool) {
-    storeFrame(cache, index, decodeNow(cache, index, path, decodePool), false);
+    storeDecoded(cache, index, path, decodeNow(cache, index, path, decodePool), false, 0);
 }
 
 const FrameImage* getFrame(int32_t index) {

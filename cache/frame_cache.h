@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cache/decode_pool.h"
@@ -17,11 +18,16 @@ struct FrameCache {
     uint64_t cacheBytes = 0;                               // sum of width * height * 4
     uint64_t cacheBudgetBytes = 0;                         // 0: no limit
     int32_t cacheSizeFactor = 1;                           // passed to every decode
+    // Paths whose failure to decode is written already: each is told once per activation,
+    // however often its frame is dropped and decoded again (playback loops, eviction).
+    std::unordered_set<std::string> reportedFailures;
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
 // outside `paths` (and then nothing changes). A failed decode comes back as an invalid frame,
-// and so does a frame whose full-size decode alone would exceed the budget.
+// and so does a frame whose full-size decode alone would exceed the budget; the first failure
+// of each path is written to the standard error stream as "[Decode] <path>: <reason>" (this
+// and primeFrame and frameIfReady, which decode too).
 // The pointer stays good only until the next miss, clearFrameCache, activation, or a call of
 // frameIfReady or readAheadFrames (which store and evict too).
 // With a `pool`, a miss takes the frame the pool finished or waits for the one it is decoding,
@@ -66,14 +72,16 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path,
                 DecodePool* pool = nullptr);
 
-// Drops every entry; keeps the budget and the size factor.
+// Drops every entry; keeps the budget, the size factor and the failures told, which belong to
+// the activation.
 void clearFrameCache(FrameCache& cache);
 void clearFrameCache();
 
 // 80 % of the machine's physical memory, truncated; 0 (no limit) when it cannot be told.
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes);
 
-// Makes `paths` the open sequence: resets transport and view, empties the cache, sets the
-// budget, decodes frame 0, runs the post-activation step and rebuilds the title.
+// Makes `paths` the open sequence: resets transport and view, empties the cache, forgets the
+// failures told (opening the same files again tells them again), sets the budget, decodes
+// frame 0, runs the post-activation step and rebuilds the title.
 // `paths` must not be the viewer's own frame list.
 void activateSequence(const std::vector<std::string>& paths);

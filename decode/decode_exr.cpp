@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "decode/decoders.h"
@@ -107,17 +108,18 @@ constexpr int64_t kBandRows = 32;
 
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
     FrameImage frame;
-    if (!exrAttributesFitFile(bytes, length)) return frame;
+    if (!exrAttributesFitFile(bytes, length))
+        return failedFrame("a header attribute is longer than the file");
     try {
         MemIStream stream(bytes, length);
         Imf::RgbaInputFile file(stream, Imf::globalThreadCount());
         const Imath::Box2i& window = file.dataWindow();
         const int32_t width = windowExtent(window.min.x, window.max.x);
         const int32_t height = windowExtent(window.min.y, window.max.y);
-        if (width <= 0 || height <= 0) return frame;
+        if (width <= 0 || height <= 0) return failedFrame("the data window is empty or too large");
         if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
                               maxFrameBytes))
-            return frame;
+            return failedFrame(kFrameOverLimit);
 
         ByteBuffer pixels = ByteBuffer::allocate(frameByteCount(width, height));
         const int64_t bandRows = std::min<int64_t>(kBandRows, height);
@@ -142,8 +144,12 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrame
         frame.width = width;
         frame.height = height;
         frame.valid = true;
+    } catch (const std::bad_alloc&) {
+        return failedFrame("out of memory");
+    } catch (const std::exception& error) {
+        return failedFrame(error.what());
     } catch (...) {
-        return FrameImage{};
+        return failedFrame("the OpenEXR library failed");
     }
     return frame;
 }

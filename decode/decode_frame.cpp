@@ -17,6 +17,16 @@ ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length) {
     return ImageFamily::StbImage;
 }
 
+FrameImage failedFrame(const char* reason) noexcept {
+    FrameImage frame;
+    // Never throws, so that decoders may call it in their exception handlers.
+    try {
+        frame.failure = reason != nullptr && reason[0] != '\0' ? reason : "cannot be decoded";
+    } catch (...) {  // not even room for the words: the frame is invalid all the same
+    }
+    return frame;
+}
+
 size_t frameByteCount(uint64_t width, uint64_t height) {
     const uint64_t limit = static_cast<uint64_t>(PTRDIFF_MAX) / 4;
     if (width != 0 && height > limit / width) throw std::bad_alloc();
@@ -30,7 +40,7 @@ bool frameWithinLimit(uint64_t width, uint64_t height, uint64_t maxFrameBytes) {
 
 FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
     ImageFileContents file = readImageFile(path);
-    if (!file.readable) return {};
+    if (!file.readable) return failedFrame(file.failure);
     FrameImage frame;
     switch (file.family) {
         case ImageFamily::Exr:

@@ -1,6 +1,8 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,8 +48,9 @@ bool scanlineHoldsAllSamples(TIFF* tiff, const TiffLayout& layout) {
     return scanlineBytes > 0 && static_cast<uint64_t>(scanlineBytes) >= needed;
 }
 
-// One scanline of 16-bit samples to RGBA8 through the fixed curve. Missing green and blue
-// repeat red; missing alpha is opaque.
+// One scanline of 16-bit samples to RGBA8 through the fixed curve. One sample is grey, two are
+// grey and alpha (as a grey image with a mask is written), three are RGB; missing alpha is
+// opaque.
 void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samplesPerPixel,
                        uint8_t* out) {
     const uint8_t* colour = tiff16ColourTable();
@@ -64,8 +67,8 @@ void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samples
         case 2:
             for (uint32_t x = 0; x < width; ++x, out += 4) {
                 const uint16_t* s = samples + x * step;
-                const uint8_t red = colour[s[0]];
-                storeRgba(out, red, colour[s[1]], red, 255);
+                const uint8_t grey = colour[s[0]];
+                storeRgba(out, grey, grey, grey, alpha[s[1]]);
             }
             break;
         case 3:
@@ -123,27 +126,65 @@ bool readRgbaImage(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
     return true;
 }
 
+// libtiff's default handler writes each error to the standard error stream as it comes, from
+// whichever thread decodes; kept in the handle's own record instead, the first one (the cause;
+// later ones tend to follow from it) becomes the frame's failure.
+int keepFirstError(TIFF*, void* record, const char* module, const char* format, va_list args) {
+    auto* complaints = static_cast<TiffComplaints*>(record);
+    if (!complaints->firstError.empty()) return 1;
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    // Many messages name the file as their module; the diagnostic line names it already.
+    const bool namesFile = module == nullptr || complaints->fileName == module;
+    try {  // no exception may cross libtiff's C frames; without memory the words are lost
+        complaints->firstError = namesFile ? message : std::string(module) + ": " + message;
+    } catch (...) {
+    }
+    return 1;  // handled: the default handler stays quiet
+}
+
+int dropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Why the read failed: libtiff's words, or ours when it said nothing.
+FrameImage tiffFailure(const TiffComplaints& complaints, const std::string& ours) {
+    return failedFrame(complaints.firstError.empty() ? ours : complaints.firstError);
+}
+
 }  // namespace
 
-TIFF* openTiffFile(const std::string& path) {
+TIFF* openTiffFile(const std::string& path, TiffComplaints& complaints) {
     // The file is opened again here, after the caller read its first bytes: it must still be a
     // regular file, or a pipe put in its place would hold the open for ever.
     int fd = openRegularFileDescriptor(path);
     if (fd < 0) return nullptr;
-    TIFF* tiff = TIFFFdOpen(fd, path.c_str(), "r");  // closes the descriptor at TIFFClose
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    complaints.fileName = path;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &complaints);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
+    // Closes the descriptor at TIFFClose; the handlers are copied into the handle.
+    TIFF* tiff = TIFFFdOpenExt(fd, path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
     if (tiff == nullptr) close(fd);
     return tiff;
 }
 
 FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
     FrameImage frame;
-    TiffHandle tiff(openTiffFile(path));
-    if (!tiff) return frame;
+    TiffComplaints complaints;  // outlives the handle, which reports into it
+    TiffHandle tiff(openTiffFile(path, complaints));
+    if (!tiff) return tiffFailure(complaints, fileOpenFailure(path));
     TiffLayout layout = readLayout(tiff.get());
-    if (layout.width == 0 || layout.length == 0) return frame;
+    if (layout.width == 0 || layout.length == 0)
+        return tiffFailure(complaints, "the image width or length is 0");
     // A frame's sides are 32-bit signed; the product is checked before anything is allocated.
-    if (layout.width > INT32_MAX || layout.length > INT32_MAX) return frame;
-    if (!frameWithinLimit(layout.width, layout.length, maxFrameBytes)) return frame;
+    if (layout.width > INT32_MAX || layout.length > INT32_MAX)
+        return failedFrame("a side of 2^31 pixels or more");
+    if (!frameWithinLimit(layout.width, layout.length, maxFrameBytes))
+        return failedFrame(kFrameOverLimit);
     const size_t byteCount = frameByteCount(layout.width, layout.length);
 
     bool scanlinePath = layout.bitsPerSample == 16 && !TIFFIsTiled(tiff.get()) &&
@@ -162,7 +203,7 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
         read = readRgbaImage(tiff.get(), layout, pixels.data());
         if (read) frame.pixels = std::move(pixels);
     }
-    if (!read) return frame;
+    if (!read) return tiffFailure(complaints, "the image data cannot be read");
     frame.width = static_cast<int32_t>(layout.width);
     frame.height = static_cast<int32_t>(layout.length);
     frame.valid = true;

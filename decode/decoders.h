@@ -10,6 +10,14 @@
 
 enum class ImageFamily { Exr, Tiff, Jpeg, StbImage };
 
+// An invalid frame saying why; an empty or null reason becomes a general one. Never throws.
+FrameImage failedFrame(const char* reason) noexcept;
+inline FrameImage failedFrame(const std::string& reason) noexcept {
+    return failedFrame(reason.c_str());
+}
+// Each decoder's words when frameWithinLimit refuses a frame.
+constexpr const char kFrameOverLimit[] = "frame larger than the memory budget";
+
 // The family named by a file's leading bytes; `length` is the whole file's length and `bytes`
 // holds at least min(length, 4) of its first bytes.
 ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length);
@@ -24,13 +32,24 @@ size_t frameByteCount(uint64_t width, uint64_t height);
 bool frameWithinLimit(uint64_t width, uint64_t height, uint64_t maxFrameBytes);
 
 struct tiff;  // libtiff's TIFF
+// What libtiff says about one open file, kept here instead of written to the standard error
+// stream. Each handle has its own record, so decodes on several threads stay apart.
+struct TiffComplaints {
+    std::string fileName;    // as libtiff names the file; left out of the messages
+    std::string firstError;  // "module: message"; empty while libtiff has not complained
+};
 // libtiff on the regular file at `path`, read-only; null when it is no regular file or libtiff
-// refuses it. Close with TIFFClose.
-tiff* openTiffFile(const std::string& path);
+// refuses it. Its errors go to `complaints`, which must outlive the handle; its warnings are
+// dropped (an unknown tag does not stop a decode). Close with TIFFClose.
+tiff* openTiffFile(const std::string& path, TiffComplaints& complaints);
 
 // libtiff reads the file again by its path.
 FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes = 0);
 FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
+// CMYK pixels as JPEG files store them, each byte inverted (255: no ink; the way print and photo
+// programs write them, marked by an Adobe segment), to opaque RGBA in place:
+// R = C * K / 255 rounded to nearest, and likewise G from M and B from Y.
+void invertedCmykToRgba(uint8_t* pixels, size_t pixelCount);
 FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
 // Never throws.
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);

@@ -16,15 +16,23 @@ void readOrZero(std::FILE* file, uint8_t* destination, size_t count) {
     if (got < count) std::memset(destination + got, 0, count - got);
 }
 
+struct FileLength {
+    size_t length = 0;              // 0 when refused
+    const char* refusal = nullptr;  // why, when refused
+};
+
+FileLength measureFile(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return {0, "the size cannot be told"};
+    long end = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0 || end < 0) return {0, "the size cannot be told"};
+    if (end == 0) return {0, "empty file"};
+    if (end > INT32_MAX) return {0, "file of 2 GB or more"};
+    return {static_cast<size_t>(end), nullptr};
+}
+
 }  // namespace
 
-size_t acceptedFileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-    long end = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    if (end <= 0 || end > INT32_MAX) return 0;
-    return static_cast<size_t>(end);
-}
+size_t acceptedFileLength(std::FILE* file) { return measureFile(file).length; }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     FileHandle file(openFileForReading(path));
@@ -39,9 +47,16 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
 ImageFileContents readImageFile(const std::string& path) {
     ImageFileContents contents;
     FileHandle file(openFileForReading(path));
-    if (!file) return contents;
-    size_t length = acceptedFileLength(file.get());
-    if (length == 0) return contents;
+    if (!file) {
+        contents.failure = fileOpenFailure(path);
+        return contents;
+    }
+    const FileLength measured = measureFile(file.get());
+    if (measured.length == 0) {
+        contents.failure = measured.refusal;
+        return contents;
+    }
+    const size_t length = measured.length;
 
     uint8_t lead[4] = {};
     size_t leadLength = length < sizeof lead ? length : sizeof lead;

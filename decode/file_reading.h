@@ -18,6 +18,7 @@ size_t acceptedFileLength(std::FILE* file);
 
 struct ImageFileContents {
     bool readable = false;  // opened, 1 byte up to 2^31 - 1 bytes long
+    std::string failure;    // why not, when not readable
     ImageFamily family = ImageFamily::StbImage;
     ByteBuffer bytes;  // the whole file, except for a TIFF (empty: libtiff reads it by path)
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Image decoding: one file becomes one RGBA8 frame. The only place pixels are produced.
 // Everything here runs on the calling thread and keeps no state between calls.
-// Failures are values: an unreadable, unknown or corrupt file gives an invalid frame.
+// Failures are values: an unreadable, unknown or corrupt file gives an invalid frame, which
+// says why in a few words; nothing here writes to the standard error stream.
 // Only allocation failures leave as exceptions (the frame cache catches them).
 
 #include <cstddef>
@@ -54,13 +55,15 @@ private:
 
 // One decoded frame. Rows top to bottom, packed, bytes R, G, B, A.
 // valid == true: width, height >= 1 and pixels holds width * height * 4 bytes.
-// valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing.
+// valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and
+// failure says why: the decoding library's own text where it gave one, else ours.
 // Moved, never copied: a move hands the pixel buffer over.
 struct FrameImage {
     ByteBuffer pixels;
     int32_t width = 0;
     int32_t height = 0;
     bool valid = false;
+    std::string failure;  // empty when valid: no allocation for a good frame
 
     FrameImage() = default;
     FrameImage(FrameImage&&) noexcept = default;
@@ -74,9 +77,9 @@ struct FrameImage {
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Decodes the file at `path` (format told by its first bytes, never by its name) and
-// reduces it by `sizeFactor` when that is 2 or more. Invalid frame on any failure, also when
-// the size the file claims would take more than `maxFrameBytes` decoded at full size (0: no
-// limit); such a frame is refused before its memory is taken.
+// reduces it by `sizeFactor` when that is 2 or more. Invalid frame with its failure on any
+// failure, also when the size the file claims would take more than `maxFrameBytes` decoded at
+// full size (0: no limit); such a frame is refused before its memory is taken.
 FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes = 0);
 
 // Box-filter reduction by an integer factor; does nothing for factor <= 1 or an invalid frame.

@@ -19,7 +19,8 @@ constexpr size_t kFirstHeaderBytes = size_t(64) << 10;
 constexpr size_t kMostHeaderBytes = size_t(16) << 20;
 
 bool probeTiff(const std::string& path, int32_t& width, int32_t& height) {
-    TIFF* tiff = openTiffFile(path);
+    TiffComplaints complaints;  // a size or none: what libtiff says about the file is not needed
+    TIFF* tiff = openTiffFile(path, complaints);
     if (tiff == nullptr) return false;
     uint32_t tagWidth = 0, tagLength = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tagWidth);

@@ -19,6 +19,10 @@ std::FILE* openFileForReading(const std::string& path);
 // The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
 int openRegularFileDescriptor(const std::string& path);
 
+// Why those two refuse `path`, in a few words for a diagnostic line: "not a regular file", or
+// "cannot be opened: " and the system's text ("No such file or directory").
+std::string fileOpenFailure(const std::string& path);
+
 // Ends the process with `exitCode` now, after flushing the standard streams, without running
 // static destructors or exit handlers: for a process whose worker threads are still inside a
 // library those would tear down.

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "platform/platform.h"
 
 std::string commandLineTail(int argc, char** argv) {
@@ -38,6 +41,20 @@ int openRegularFileDescriptor(const std::string& path) {
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+// Asked again after the open failed: the message is all it is for, and a failure is rare.
+std::string fileOpenFailure(const std::string& path) {
+    auto systemText = [](int error) {
+        return "cannot be opened: " + std::generic_category().message(error);
+    };
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) return systemText(errno);
+    if (!S_ISREG(named.st_mode)) return "not a regular file";
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return systemText(errno);
+    close(fd);
+    return "cannot be opened";
 }
 
 std::FILE* openFileForReading(const std::string& path) {

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     ok &= writeTga(at("tga4"), image, 4);
     ok &= writeJpeg(at("jpeg444"), image, 90, false);
     ok &= writeJpeg(at("jpeg420"), image, 60, true);
+    ok &= writeCmykJpeg(at("jpeg_cmyk"), 7, 5, image.rgba, false);
+    ok &= writeCmykJpeg(at("jpeg_ycck"), 7, 5, image.rgba, true);
 
     std::vector<float> rgb, rgba;
     for (size_t i = 0; i < image.rgba.size(); i += 4) {

@@ -8,9 +8,14 @@
 #include <tiffio.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+// After <cstdio>: libjpeg's header uses FILE and size_t without declaring them.
+#include <jpeglib.h>
 
 namespace {
 
@@ -110,6 +115,39 @@ bool writeJpeg(const std::string& path, const TestImage& image, int quality, boo
     if (ok) ok = writeBytes(path, std::string(reinterpret_cast<char*>(jpeg), jpegSize));
     tjFree(jpeg);
     tjDestroy(handle);
+    return ok;
+}
+
+bool writeCmykJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& cmyk,
+                   bool ycck) {
+    if (cmyk.size() != static_cast<size_t>(width) * height * 4) return false;
+    jpeg_compress_struct compress{};
+    jpeg_error_mgr errors{};
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    jpeg_mem_dest(&compress, &jpeg, &jpegSize);
+    compress.image_width = static_cast<JDIMENSION>(width);
+    compress.image_height = static_cast<JDIMENSION>(height);
+    compress.input_components = 4;
+    compress.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&compress);
+    // Also sets the Adobe segment's transform: 0 for CMYK, 2 for YCCK.
+    jpeg_set_colorspace(&compress, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg_set_quality(&compress, 100, TRUE);
+    for (int c = 0; c < 4; ++c) compress.comp_info[c].h_samp_factor = 1;
+    for (int c = 0; c < 4; ++c) compress.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&compress, TRUE);
+    while (compress.next_scanline < compress.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(
+            &cmyk[static_cast<size_t>(compress.next_scanline) * static_cast<size_t>(width) * 4]);
+        jpeg_write_scanlines(&compress, &row, 1);
+    }
+    jpeg_finish_compress(&compress);
+    jpeg_destroy_compress(&compress);
+    bool ok = writeBytes(path, std::string(reinterpret_cast<char*>(jpeg), jpegSize));
+    std::free(jpeg);
     return ok;
 }
 

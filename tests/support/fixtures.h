@@ -29,6 +29,11 @@ bool writeHdr(const std::string& path, int width, int height, const std::vector<
 // Baseline JPEG through TurboJPEG, 4:4:4 unless `subsampled` (then 4:2:0).
 bool writeJpeg(const std::string& path, const TestImage& image, int quality = 95,
                bool subsampled = false);
+// A four-component JPEG of `cmyk` (width * height * 4 bytes, stored as given) through libjpeg,
+// with the Adobe segment it writes: transform 0 (CMYK) or, when `ycck`, 2 (YCCK). TurboJPEG
+// writes YCCK only. Quality 100, no subsampling.
+bool writeCmykJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& cmyk,
+                   bool ycck);
 
 struct TiffOptions {
     int bitsPerSample = 8;    // 8 or 16

@@ -174,3 +174,19 @@ TEST(CacheBudget, EightyPercentOfPhysicalMemoryTruncated) {
     EXPECT_GT(top, UINT64_MAX / 10 * 7);
     EXPECT_LT(top, UINT64_MAX / 10 * 9);
 }
+
+// Opening the same files again tells their failures again: the user may have replaced them,
+// or missed the first report.
+TEST(Activation, TellsFailuresAfreshForEachActivation) {
+    gViewer = ViewerState();
+    TempDir dir;
+    const std::vector<std::string> paths = {dir.file("missing_0.png")};
+    testing::internal::CaptureStderr();
+    activateSequence(paths);
+    getFrame(0);
+    activateSequence(paths);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "[Decode] " + paths[0] + ": cannot be opened: No such file or directory\n";
+    EXPECT_EQ(told, line + line);
+}

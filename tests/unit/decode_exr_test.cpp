@@ -155,10 +155,14 @@ TEST(DecodeExr, DamagedFilesAreInvalidAndNeverThrow) {
         EXPECT_NO_THROW(frame = decodeExr(cut)) << length;
         EXPECT_FALSE(frame.valid) << length;
         EXPECT_EQ(frame.width, 0) << length;
+        EXPECT_EQ(frame.failure, "EXR: eof") << length;  // the stream's own, through the library
     }
     std::vector<uint8_t> scrambled(bytes.begin(), bytes.end());
     for (size_t i = 400; i < scrambled.size(); i += 3) scrambled[i] ^= 0xA5;
-    EXPECT_FALSE(decodeExr(scrambled).valid);
+    FrameImage scrambledFrame = decodeExr(scrambled);
+    EXPECT_FALSE(scrambledFrame.valid);
+    EXPECT_NE(scrambledFrame.failure.find("image file"), std::string::npos)  // the library's
+        << scrambledFrame.failure;
 
     // Through the cache, a cut file is stored as invalid at no cost.
     std::string cutPath = dir.file("cut.exr");

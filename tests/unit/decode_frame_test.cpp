@@ -96,6 +96,7 @@ TEST(DecodeFrame, EachFamilyDecodesTopRowFirstToRgba) {
         ASSERT_TRUE(c.write(path, image)) << c.name;
         FrameImage frame = decodeFrame(path, 1);
         ASSERT_TRUE(frame.valid) << c.name;
+        EXPECT_EQ(frame.failure, "") << c.name;
         EXPECT_EQ(frame.width, 37) << c.name;
         EXPECT_EQ(frame.height, 23) << c.name;
         ASSERT_EQ(frame.pixels.size(), 37u * 23 * 4) << c.name;
@@ -117,6 +118,61 @@ TEST(DecodeFrame, RadianceHdrGoesThroughTheLibrarysGammaCurve) {
     ASSERT_TRUE(frame.valid);
     const std::vector<uint8_t> expected = {0, 136, 186, 255, 255, 255, 186, 255};
     EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), expected);
+}
+
+// Four-component JPEGs as print and photo programs write them: an Adobe segment (transform 0
+// for CMYK, 2 for YCCK, as libjpeg writes it) and every byte inverted, 255 meaning no ink. They
+// used to be refused by the RGBA conversion, leaving the frame empty.
+TEST(DecodeFrame, CmykJpegsDecodeAsInvertedInks) {
+    const struct {
+        const char* colour;
+        uint8_t ink[4];  // C, M, Y, K as printed: 255 is full ink
+        uint8_t rgb[3];
+    } colours[] = {
+        {"paper", {0, 0, 0, 0}, {255, 255, 255}},
+        {"black", {0, 0, 0, 255}, {0, 0, 0}},
+        {"half black", {0, 0, 0, 128}, {127, 127, 127}},
+        {"cyan", {255, 0, 0, 0}, {0, 255, 255}},
+        {"magenta", {0, 255, 0, 0}, {255, 0, 255}},
+        {"yellow", {0, 0, 255, 0}, {255, 255, 0}},
+        // Stored 191, 127, 63 under 223: 191 * 223 / 255 = 167.0, 111.1, 55.1.
+        {"mixed", {64, 128, 192, 32}, {167, 111, 55}},
+    };
+    TempDir dir;
+    for (bool ycck : {false, true})
+        for (const auto& c : colours) {
+            const std::string what = std::string(c.colour) + (ycck ? " YCCK" : " CMYK");
+            std::vector<uint8_t> stored;
+            for (int i = 0; i < 16 * 16; ++i)
+                for (uint8_t ink : c.ink) stored.push_back(static_cast<uint8_t>(255 - ink));
+            std::string path = dir.file("inks.jpg");
+            ASSERT_TRUE(writeCmykJpeg(path, 16, 16, stored, ycck)) << what;
+            FrameImage frame = decodeFrame(path, 1);
+            ASSERT_TRUE(frame.valid) << what;
+            ASSERT_EQ(frame.width, 16) << what;
+            ASSERT_EQ(frame.height, 16) << what;
+            const std::vector<uint8_t> expected =
+                expectedRgba(solidImage(16, 16, c.rgb[0], c.rgb[1], c.rgb[2]), 3);
+            EXPECT_LE(largestDifference(frame, expected), 2) << what;  // the JPEG's own loss
+        }
+}
+
+TEST(InvertedCmyk, ScalesEachInkByBlackRoundingToNearest) {
+    const struct {
+        uint8_t ink, black, out;
+    } cases[] = {
+        {255, 255, 255}, {0, 255, 0},    {255, 0, 0},
+        {1, 127, 0},     {1, 128, 1},  // 0.498 and 0.502: to nearest, not truncated or up
+        {128, 128, 64},  {200, 100, 78}, {254, 254, 253},
+    };
+    for (const auto& c : cases) {
+        uint8_t pixel[4] = {c.ink, 0, 255, c.black};
+        invertedCmykToRgba(pixel, 1);
+        EXPECT_EQ(pixel[0], c.out) << int(c.ink) << " under " << int(c.black);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], c.black);  // no ink: black alone
+        EXPECT_EQ(pixel[3], 255);
+    }
 }
 
 TEST(DecodeFrame, FormatIsToldByContentNotByName) {
@@ -182,30 +238,38 @@ TEST(DecodeFrame, BadFilesGiveInvalidFrames) {
     std::string corruptPng = png;
     for (size_t i = 60; i < corruptPng.size() - 20; i += 7) corruptPng[i] = '\x5A';
     std::string jpegHeaderOnly = jpeg.substr(0, jpeg.find("\xFF\xDA"));
+    // The failure is each library's own text where it has one (stb_image, libtiff, TurboJPEG).
     const struct {
         const char* what;
         std::string bytes;
+        const char* failure;
     } cases[] = {
-        {"empty file", ""},
-        {"one byte", "\x89"},
-        {"only the TIFF byte order", "II"},
-        {"TIFF letters then text", "MM this is not a TIFF file at all"},
-        {"JPEG marker then text", "\xFF\xD8\xFF garbage"},
-        {"text", "hello, world"},
-        {"PNG cut in half", png.substr(0, png.size() / 2)},
-        {"PNG with its data overwritten", corruptPng},
-        {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2)},
-        {"JPEG headers without scan", jpegHeaderOnly},
-        {"TIFF cut in half", tiff.substr(0, tiff.size() / 2)},
+        {"empty file", "", "empty file"},
+        {"one byte", "\x89", "unknown image type"},
+        {"only the TIFF byte order", "II", "Cannot read TIFF header"},
+        {"TIFF letters then text", "MM this is not a TIFF file at all", "bad version number"},
+        {"JPEG marker then text", "\xFF\xD8\xFF garbage", "Unsupported marker type"},
+        {"text", "hello, world", "unknown image type"},
+        {"PNG cut in half", png.substr(0, png.size() / 2), "outofdata"},
+        {"PNG with its data overwritten", corruptPng, "not enough pixels"},
+        {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), "Premature end of JPEG file"},
+        {"JPEG headers without scan", jpegHeaderOnly, "missing SOS marker"},
+        {"TIFF cut in half", tiff.substr(0, tiff.size() / 2), "Can not read TIFF directory"},
+    };
+    auto expectFailure = [](const FrameImage& frame, const char* failure, const std::string& what) {
+        expectInvalid(frame, what);
+        EXPECT_NE(frame.failure.find(failure), std::string::npos)
+            << what << ": \"" << frame.failure << "\"";
     };
     for (const auto& c : cases) {
         std::string path = dir.file("bad");
         writeFile(path, c.bytes);
-        expectInvalid(decodeFrame(path, 1), c.what);
-        expectInvalid(decodeFrame(path, 2), c.what);
+        expectFailure(decodeFrame(path, 1), c.failure, c.what);
+        expectFailure(decodeFrame(path, 2), c.failure, c.what);
     }
-    expectInvalid(decodeFrame(dir.file("missing.png"), 1), "missing file");
-    expectInvalid(decodeFrame(dir.path, 1), "a directory");
+    expectFailure(decodeFrame(dir.file("missing.png"), 1),
+                  "cannot be opened: No such file or directory", "missing file");
+    expectFailure(decodeFrame(dir.path, 1), "not a regular file", "a directory");
 }
 
 TEST(DecodeFrame, SizeFactorReducesAfterDecodingAndOnlyAboveOne) {

@@ -89,6 +89,7 @@ TEST(DecodeLimits, AClaimedFrameBeyondTheLimitIsInvalidInEveryFamily) {
         FrameImage over = decodeFrame(path, 1, frameBytes - 1);
         EXPECT_FALSE(over.valid) << c.name;
         EXPECT_EQ(over.width, 0) << c.name;
+        EXPECT_EQ(over.failure, "frame larger than the memory budget") << c.name;
         // The full-size decode is what takes the memory, whatever the load size.
         EXPECT_FALSE(decodeFrame(path, 2, frameBytes - 1).valid) << c.name << " at size 0.5";
     }

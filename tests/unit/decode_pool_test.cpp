@@ -323,14 +323,18 @@ TEST(DecodeAhead, GetFrameOnAFrameInFlightWaitsForIt) {
     EXPECT_EQ(viewer.fake.calls("f2"), 1);
 }
 
+// A worker's failure reaches the main thread with its reason and is told there, once.
 TEST(DecodeAhead, FailuresAreRememberedAsInvalid) {
     ViewerWithWorkers viewer(4, 1);
     viewer.fake.script->failing = {"f1"};
     viewer.fake.script->throwing = {"f2"};
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(runLoadingPass().ended);
     EXPECT_FALSE(getFrame(1)->valid);
     EXPECT_FALSE(getFrame(2)->valid);
     EXPECT_TRUE(getFrame(3)->valid);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Decode] f1: cannot be decoded\n[Decode] f2: decoder gave up\n");
     EXPECT_EQ(viewer.fake.calls("f1"), 1) << "a failed frame is not decoded again";
     EXPECT_EQ(viewer.fake.calls("f2"), 1);
 }

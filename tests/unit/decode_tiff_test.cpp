@@ -78,8 +78,9 @@ TEST(DecodeTiff, Striped16BitSamplesGoThroughThePowerCurve) {
         std::vector<uint8_t> r, g, b, a;
     } cases[] = {
         {1, -1, kCurved, kCurved, kCurved, opaque},
-        // Sample 0 goes to red and blue, sample 1 to green; no alpha from it.
-        {2, 1, kCurved, reversed(kCurved), kCurved, opaque},
+        // Grey and alpha. Sample 1 once went to green, with sample 0 in red and blue: a grey
+        // image with a mask was painted magenta and green.
+        {2, 1, kCurved, kCurved, kCurved, reversed(kCut)},
         {3, 2, kCurved, kCurved, reversed(kCurved), opaque},
         // Alpha is not curved: 16-bit value / 65535 to a byte.
         {4, 3, kCurved, kCurved, kCurved, reversed(kCut)},

@@ -148,6 +148,40 @@ TEST(FrameCache, FailedDecodeIsRememberedAsInvalidAtNoCost) {
     EXPECT_TRUE(seq.get(1)->valid);
 }
 
+// A file that fails to decode is told on the standard error stream with its path and the
+// library's reason, once: not again on a hit, nor when its invalid entry is evicted and the
+// next round of a loop decodes it again, nor after the cache is cleared. Good frames say nothing.
+TEST(FrameCache, EachFailedFileIsToldOnceOnStandardError) {
+    CachedSequence seq(2);
+    const std::string corrupt = seq.dir.file("corrupt.tif");  // libtiff would print on its own
+    ASSERT_TRUE(writeTiff8(corrupt, patternImage(40, 30)));
+    const std::string whole = readWholeFile(corrupt);
+    writeFile(corrupt, whole.substr(0, whole.size() / 2));
+    const std::string missing = seq.dir.file("missing.png");
+    seq.paths.push_back(corrupt);
+    seq.paths.push_back(missing);
+    seq.cache.cacheBudgetBytes = 4000;  // one good frame: the next evicts every other entry
+
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; ++round) {
+        for (int32_t index : {2, 3, 2, 3, 0, 1}) ASSERT_NE(seq.get(index), nullptr);
+        ASSERT_EQ(seq.cachedIndices(), std::vector<int32_t>{1}) << "failed frames evicted";
+    }
+    clearFrameCache(seq.cache);
+    seq.get(2);
+    seq.get(3);
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    const std::string corruptLine = "[Decode] " + corrupt + ": ";
+    const std::string missingLine =
+        "[Decode] " + missing + ": cannot be opened: No such file or directory\n";
+    ASSERT_EQ(told.rfind(corruptLine, 0), 0u) << told;
+    const size_t end = told.find('\n');
+    ASSERT_NE(end, std::string::npos) << told;
+    EXPECT_GT(end, corruptLine.size()) << "a reason follows the path: " << told;
+    EXPECT_EQ(told.substr(end + 1), missingLine) << told;
+}
+
 TEST(FrameCache, ClearDropsEntriesButKeepsBudgetAndFactor) {
     CachedSequence seq(2);
     seq.cache.cacheBudgetBytes = 123456;

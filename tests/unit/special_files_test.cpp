@@ -75,10 +75,13 @@ TEST(SpecialFiles, ReadingDecodingAndProbingRefuseThemWithoutWaiting) {
         ASSERT_TRUE(files.returnsPromptly([&] {
             int32_t width = -1, height = -1;
             std::FILE* opened = openFileForReading(path);
+            TiffComplaints complaints;
             refused = opened == nullptr && openRegularFileDescriptor(path) < 0 &&
-                      readFileBytes(path).empty() && !decodeFrame(path, 1).valid &&
+                      readFileBytes(path).empty() &&
+                      decodeFrame(path, 1).failure == "not a regular file" &&
                       !probeImageSize(path, width, height) && width == 0 && height == 0 &&
-                      !decodeTiffFile(path).valid && openTiffFile(path) == nullptr;
+                      decodeTiffFile(path).failure == "not a regular file" &&
+                      openTiffFile(path, complaints) == nullptr;
             if (opened) std::fclose(opened);
         })) << path;
         EXPECT_TRUE(refused) << path;
