@@ -122,13 +122,6 @@ void releaseSequence() {
 
 }  // namespace
 
-std::string startupPathFromCommandTail(std::string tail) {
-    while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\0')) tail.pop_back();
-    if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"')
-        tail = tail.substr(1, tail.size() - 2);
-    return tail;
-}
-
 int runViewer(const std::string& startupPath) {
     if (!startViewer(startupPath)) return 1;
     while (mainLoopTurn()) {

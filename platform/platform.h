@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// The argument tail as the program received it: the arguments after the program name joined
-// by single spaces (on Linux the shell has already split and unquoted them).
-std::string commandLineTail(int argc, char** argv);
+// The arguments after the program name, one UTF-8 string each, as the program received them
+// (on Linux the shell has already split and unquoted them).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Total physical memory in bytes; 0 when the system cannot tell.
 uint64_t totalPhysicalMemoryBytes();
@@ -18,3 +19,9 @@ uint64_t totalPhysicalMemoryBytes();
 std::FILE* openFileForReading(const std::string& path);
 // The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
 int openRegularFileDescriptor(const std::string& path);
+
+// Whether anything (a file, a folder, a device ...) is at the UTF-8 path, links followed.
+bool pathExists(const std::string& path);
+// Whether the path is a regular file (links followed) that this process may read. Asks only:
+// nothing is opened, so a named pipe or a device is answered at once.
+bool isReadableRegularFile(const std::string& path);
