@@ -1,7 +1,30 @@
-// Kinetto: the process entry. The whole argument tail is one image path (or none).
+// Kinetto: the process entry. --help and --version answer without a display; anything else
+// names the image to open (or none).
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/shell.h"
 #include "platform/platform.h"
 
+namespace {
+
+// Output that could not be written (a closed pipe, a full disk) is a failure, not a success.
+int exitCodeAfterPrinting(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    return runViewer(startupPathFromCommandTail(commandLineTail(argc, argv)));
+    CommandLine command = parseCommandLine(commandLineArguments(argc, argv), pathExists);
+    switch (command.action) {
+        case CommandLine::Action::help:
+            return exitCodeAfterPrinting(usageText());
+        case CommandLine::Action::version:
+            return exitCodeAfterPrinting(versionText());
+        case CommandLine::Action::open:
+            break;
+    }
+    return runViewer(command.path);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/frame_render.h"
 #include "app/input.h"
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "ui/app_icon.h"
 #include "ui/ui.h"
 
 namespace {
@@ -116,19 +118,24 @@ void printGlfwError(int code, const char* description) {
                  description ? description : "");
 }
 
+// The task bar and the window switcher show this rather than a generic picture; GLFW copies
+// the pixels.
+void setWindowIcon(GLFWwindow* window) {
+    const int sizes[] = {16, 32, 48, 64};
+    std::vector<std::vector<unsigned char>> pixels;
+    std::vector<GLFWimage> images;
+    for (int size : sizes) pixels.push_back(drawAppIcon(size));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        images.push_back(GLFWimage{sizes[i], sizes[i], pixels[i].data()});
+    glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
+}
+
 void releaseSequence() {
     gViewer.framePaths.clear();
     clearFrameCache();
 }
 
 }  // namespace
-
-std::string startupPathFromCommandTail(std::string tail) {
-    while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\0')) tail.pop_back();
-    if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"')
-        tail = tail.substr(1, tail.size() - 2);
-    return tail;
-}
 
 int runViewer(const std::string& startupPath) {
     if (!startViewer(startupPath)) return 1;
@@ -153,6 +160,10 @@ bool startViewer(const std::string& startupPath) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    // WM_CLASS, which desktops match against the desktop entry's StartupWMClass to tie the
+    // window to its launcher; GLFW would otherwise take the title, or $RESOURCE_NAME.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Kinetto");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "kinetto");
     GLFWwindow* window =
         glfwCreateWindow(initialClientWidth, initialClientHeight, "Kinetto", nullptr, nullptr);
     if (!window) {
@@ -160,6 +171,7 @@ bool startViewer(const std::string& startupPath) {
         return false;
     }
     gViewer.window = window;
+    setWindowIcon(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
     // libepoxy resolves entry points on first use; a context below 3.3 cannot run the viewer.

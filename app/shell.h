@@ -18,7 +18,3 @@ int runViewer(const std::string& startupPath);
 bool startViewer(const std::string& startupPath);
 bool mainLoopTurn();
 int shutDownViewer();
-
-// The command-line tail to the start-up path: trailing spaces and NULs removed, then one pair
-// of surrounding double quotes. Only one path is taken: the whole tail is one file name.
-std::string startupPathFromCommandTail(std::string tail);

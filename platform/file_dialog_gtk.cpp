@@ -75,7 +75,15 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
         addCaseInsensitivePatterns(filter, filters[i].extensions);
         gtk_file_chooser_add_filter(chooser, filter);
     }
-    if (defaultPath && *defaultPath) gtk_file_chooser_set_current_folder(chooser, defaultPath);
+    if (defaultPath && *defaultPath) {
+        gtk_file_chooser_set_current_folder(chooser, defaultPath);
+    } else {
+        // The folder the viewer was started in, where a user at a terminal expects the shots,
+        // rather than GTK's "Recent" view, which is empty on a fresh account.
+        gchar* workingFolder = g_get_current_dir();
+        gtk_file_chooser_set_current_folder(chooser, workingFolder);
+        g_free(workingFolder);
+    }
 
     NfdResult result = NFD_CANCEL;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {

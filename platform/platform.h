@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// The argument tail as the program received it: the arguments after the program name joined
-// by single spaces (on Linux the shell has already split and unquoted them).
-std::string commandLineTail(int argc, char** argv);
+// The arguments after the program name, one UTF-8 string each, as the program received them
+// (on Linux the shell has already split and unquoted them).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Total physical memory in bytes; 0 when the system cannot tell.
 uint64_t totalPhysicalMemoryBytes();
@@ -27,3 +28,9 @@ std::string fileOpenFailure(const std::string& path);
 // static destructors or exit handlers: for a process whose worker threads are still inside a
 // library those would tear down.
 [[noreturn]] void endProcessNow(int exitCode);
+
+// Whether anything (a file, a folder, a device ...) is at the UTF-8 path, links followed.
+bool pathExists(const std::string& path);
+// Whether the path is a regular file (links followed) that this process may read. Asks only:
+// nothing is opened, so a named pipe or a device is answered at once.
+bool isReadableRegularFile(const std::string& path);

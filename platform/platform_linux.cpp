@@ -7,13 +7,10 @@
 
 #include "platform/platform.h"
 
-std::string commandLineTail(int argc, char** argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
-    }
-    return tail;
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
 }
 
 uint64_t totalPhysicalMemoryBytes() {
@@ -68,4 +65,15 @@ std::FILE* openFileForReading(const std::string& path) {
 void endProcessNow(int exitCode) {
     std::fflush(nullptr);
     _exit(exitCode);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0;
+}
+
+bool isReadableRegularFile(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           access(path.c_str(), R_OK) == 0;
 }

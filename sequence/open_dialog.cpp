@@ -10,6 +10,7 @@
 #include "app/window.h"
 #include "app/viewer_state.h"
 #include "decode/frame_image.h"
+#include "platform/platform.h"
 #include "ui/imgui_compat.h"
 
 OpenDialogState gOpenDialog;
@@ -35,6 +36,12 @@ constexpr float acceptWidth = 130;
 constexpr float acceptHeight = 28;
 constexpr float acceptYSequence = 226;
 constexpr float acceptYSingle = 130;
+// Where a path problem is named: in place of Total and the estimate in the Sequence layout,
+// below Accept in the Single one, which has no room above it.
+constexpr float problemYSequence = 178;
+constexpr float problemYSingle = 166;
+constexpr float problemLineStep = 22;
+constexpr float problemLineStepSingle = 16;
 
 // The combo box is drawn light with black text inside the dark dialog; the caller pops 12.
 void pushComboColours() {
@@ -114,13 +121,37 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
     s.outPosition = clampOutPosition(s.outPosition, s.inPosition, s.candidateCount);
     drawFrameDigits(s, x0 + 104, 152, s.outPosition);
 
+    if (s.pathProblem != PathProblem::none) return;  // named in place of the count instead
     int total = openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
     ImGui::SetCursorPos(ImVec2(x0, 178));
-    ImGui::Text("Total: %d frames", total);
+    ImGui::TextUnformatted(totalFramesText(total).c_str());
     std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight,
                                               tableValue(sizeDivisors, s.sizeChoice), total);
     ImGui::SetCursorPos(ImVec2(x0, 200));
     ImGui::Text("%s", estimate.c_str());
+}
+
+PathProblem pathProblemOf(const std::string& path) {
+    if (path.empty()) return PathProblem::none;  // nothing chosen yet; Accept is off anyway
+    if (!pathExists(path)) return PathProblem::notFound;
+    if (!isReadableRegularFile(path)) return PathProblem::notReadable;
+    return PathProblem::none;
+}
+
+// Two lines in a warning colour: what is wrong, then the file's name (the whole path when it
+// has no name part, as "/tmp/"), cut in the middle to the column's width.
+void drawPathProblem(const OpenDialogState& s, const std::string& path, float x0, bool sequence) {
+    std::string name = std::filesystem::u8path(path).filename().u8string();
+    if (name.empty()) name = path;
+    name = elideMiddle(name, columnWidth,
+                       [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; });
+    const float y = sequence ? problemYSequence : problemYSingle;
+    const float step = sequence ? problemLineStep : problemLineStepSingle;
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(255, 176, 64, 255));
+    labelAt(x0, y,
+            s.pathProblem == PathProblem::notFound ? "File not found:" : "Not a readable file:");
+    labelAt(x0, y + step, name.c_str());
+    ImGui::PopStyleColor();
 }
 
 // Enter is taken whatever control has the keyboard focus, repeats included.
@@ -143,6 +174,10 @@ int clampOutPosition(int outPosition, int inPosition, int candidateCount) {
 int openTotalFrames(int inPosition, int outPosition, int step) {
     int total = (outPosition - inPosition) / std::max(step, 1) + 1;
     return total > 0 ? total : 0;
+}
+
+std::string totalFramesText(int total) {
+    return total == 1 ? "Total: 1 frame" : "Total: " + std::to_string(total) + " frames";
 }
 
 std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total) {
@@ -172,9 +207,37 @@ std::string frameDigitsLabel(const std::vector<std::string>& candidates, int pos
     return "(" + frameDigits(candidates[static_cast<size_t>(position) - 1]) + ")";
 }
 
+std::string elideMiddle(const std::string& text, float maxWidth,
+                        const std::function<float(const std::string&)>& width) {
+    if (width(text) <= maxWidth) return text;
+    // Byte offsets where a UTF-8 character starts, and the end.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(text.size());
+    const size_t characters = starts.size() - 1;
+    auto keeping = [&](size_t kept) {
+        const size_t head = kept / 2, tail = kept - head;
+        return text.substr(0, starts[head]) + "..." + text.substr(starts[characters - tail]);
+    };
+    // The most characters kept that still fit; fewer always fit no worse.
+    size_t low = 0, high = characters;  // keeping(low) is the answer if nothing larger fits
+    while (low + 1 < high) {
+        const size_t middle = (low + high) / 2;
+        if (width(keeping(middle)) <= maxWidth)
+            low = middle;
+        else
+            high = middle;
+    }
+    return keeping(low);
+}
+
 bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
     if (pendingPath == state.dialogPath) return false;
     state.dialogPath = pendingPath;
+    // Asked once here, not on every frame: a missing or unreadable file is named in the dialog
+    // rather than leaving an Accept that does nothing.
+    state.pathProblem = pathProblemOf(pendingPath);
     state.inputType = 0;
     state.sizeChoice = 0;
     state.stepChoice = 0;
@@ -223,8 +286,10 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
     comboAt(x0, 90, 100, "##size", &s.sizeChoice, sizeItems, 3);
     if (sequence) drawSequenceRows(s, x0);
 
-    const bool hasPath = !pendingPath.empty();
-    if (!hasPath) ImGui::BeginDisabled(true);
+    if (s.pathProblem != PathProblem::none) drawPathProblem(s, pendingPath, x0, sequence);
+
+    const bool canAccept = !pendingPath.empty() && s.pathProblem == PathProblem::none;
+    if (!canAccept) ImGui::BeginDisabled(true);
     ImGui::SetCursorPos(
         ImVec2(width * 0.5f - acceptWidth * 0.5f, sequence ? acceptYSequence : acceptYSingle));
     const bool enter = enterPressed();
@@ -232,7 +297,7 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
     const bool clicked = ImGui::Button("Accept", ImVec2(acceptWidth, acceptHeight));
     ImGui::PopStyleColor(acceptColourCount);
     std::optional<OpenOptions> accepted;
-    if ((clicked || enter) && hasPath) {
+    if ((clicked || enter) && canAccept) {
         accepted = OpenOptions{sequence,
                                tableValue(sizeDivisors, s.sizeChoice),
                                tableValue(stepChoices, s.stepChoice),
@@ -240,7 +305,7 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
                                s.outPosition,
                                pendingPath};
     }
-    if (!hasPath) ImGui::EndDisabled();
+    if (!canAccept) ImGui::EndDisabled();
 
     ImGui::End();
     ImGui::PopStyleColor(2);

@@ -8,9 +8,13 @@
 
 #include "sequence/sequence.h"
 
+// What keeps the pending path from being opened, found once when the dialog is set up for it.
+enum class PathProblem { none, notFound, notReadable };
+
 // Kept between frames and between showings; set up afresh only when the pending path changes.
 struct OpenDialogState {
     std::string dialogPath;               // the pending path the fields below were set up for
+    PathProblem pathProblem = PathProblem::none;  // shown in place of the count; Accept is off
     std::vector<std::string> candidates;  // scanSequence of dialogPath
     int inputType = 0;                    // 0 "Sequence", 1 "Single"
     int sizeChoice = 0;                   // index into sizeDivisors
@@ -26,13 +30,14 @@ struct OpenDialogState {
 extern OpenDialogState gOpenDialog;
 
 // When `pendingPath` differs from state.dialogPath: Sequence, size "1", step "1", a fresh scan,
-// In 1, Out the number of candidates, and the probe of the first candidate. True when it set up
-// anew (the caller then retitles the window); false for the same path, which keeps everything.
+// In 1, Out the number of candidates, the probe of the first candidate, and whether the path is
+// a file that can be read. True when it set up anew (the caller then retitles the window);
+// false for the same path, which keeps everything.
 bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath);
 
 // Emits the dialog over a window of `width` x `height` window units, inside a GUI frame.
 // The choices when Accept (the button, Enter or keypad Enter) was pressed this frame with a
-// non-empty `pendingPath`; nothing otherwise.
+// non-empty `pendingPath` and no state.pathProblem; nothing otherwise.
 std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& state,
                                                 const std::string& pendingPath, float width,
                                                 float height);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ inline constexpr std::array<int, 3> stepChoices = {1, 2, 3};   // Step "1", "2",
 int clampInPosition(int inPosition, int outPosition);  // into 1 ... out, the upper bound first
 int clampOutPosition(int outPosition, int inPosition, int candidateCount);  // into in ... count
 int openTotalFrames(int inPosition, int outPosition, int step);  // (out - in) / step + 1, >= 0
+std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: %d frames"
 // "Estimated RAM: ..." for `total` frames the size of the probed first candidate, reduced by
 // `sizeDivisor`; "Estimated RAM: ---" without a probe result.
 std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total);
@@ -73,3 +75,7 @@ std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor,
 std::string openDialogTitle(const std::string& path);
 // "(digits)" for the candidate at 1-based `position`; empty when there is no such candidate.
 std::string frameDigitsLabel(const std::vector<std::string>& candidates, int position);
+// `text` cut in the middle to "head...tail" so that `width` of it is at most `maxWidth`, whole
+// UTF-8 characters kept, the tail (frame digits, extension) favoured; unchanged when it fits.
+std::string elideMiddle(const std::string& text, float maxWidth,
+                        const std::function<float(const std::string&)>& width);

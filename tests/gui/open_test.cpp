@@ -220,21 +220,27 @@ TEST_F(OpenTest, StepTwoAtHalfSizeOpensEverySecondFileSmaller) {
     closeAndExpectCleanExit(*window);
 }
 
+// The chosen file cannot be there: the dialog names it and offers Accept dimmed, and neither
+// Enter nor a click on it does anything.
 TEST_F(OpenTest, ADirectoryThatCannotBeListedLeavesTheDialogUp) {
     writeFile(dir.file("plain"), "a file where a directory should be");
     std::optional<WindowId> window =
         startOnDialog({dir.file("plain/shot_0001.png")}, "shot_0001.png");
     ASSERT_TRUE(window) << readStderr(*viewer);
     waitForSize(*window, 320, 322);
+    // The button's light grey at the disabled alpha over the dialog's background.
+    Screenshot dimmed = waitForColour(*window, acceptInSequence, 170, 170, 171);
+    EXPECT_TRUE(near(dimmed.at(acceptInSequence.x, acceptInSequence.y), 170, 170, 171))
+        << rgbText(dimmed.at(acceptInSequence.x, acceptInSequence.y));
 
     pressKeys(*window, "Return");
     clickAt(*window, acceptInSequence.x, acceptInSequence.y);
-    // Off the button, which shows hover: once Accept is drawn plain again, the program has
-    // handled the key and both clicks, which come to it in order.
-    clickAt(*window, background.x, background.y);
-    Screenshot still = waitForColour(*window, acceptInSequence, 253, 253, 253);
-    EXPECT_TRUE(near(still.at(acceptInSequence.x, acceptInSequence.y), 253, 253, 253))
-        << rgbText(still.at(acceptInSequence.x, acceptInSequence.y));
+    // Input comes to the program in order: once the type list opened by a later click is drawn,
+    // the key and the click on Accept have been handled.
+    clickAt(*window, typeCombo.x, typeCombo.y);
+    Screenshot listed = waitForColour(*window, typeSecondItem, 255, 255, 255);
+    EXPECT_TRUE(near(listed.at(typeSecondItem.x, typeSecondItem.y), 255, 255, 255));
+    pressKeys(*window, "Escape");
     EXPECT_TRUE(isRunning(*viewer));
     EXPECT_EQ(windowTitle(*window), "Open " + dash + " shot_0001.png");
     Geometry g = windowGeometry(*window);

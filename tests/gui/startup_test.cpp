@@ -76,3 +76,24 @@ TEST(Startup, WithPathTheWindowAppearsAtOnceAndClosingEndsWithZero) {
     EXPECT_EQ(*code, 0);
     EXPECT_FALSE(contains(readStderr(viewer), "[NFD]"));
 }
+
+// The file dialog used to open on GTK's "Recent" view, empty on a fresh account, so a user who
+// started the viewer in the folder of the shots had to find that folder again. It opens in the
+// working folder: a bare file name typed into it is a file of that folder.
+TEST(Startup, FileDialogOpensInTheFolderTheViewerWasStartedIn) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    ASSERT_TRUE(writePng(dir.file("plate_0001.png"), patternImage(16, 16)));
+
+    Process viewer = startProgram(
+        "/bin/sh", {"-c", "cd \"$0\" && exec \"$1\"", dir.path, std::string(KINETTO_BINARY)});
+    auto dialog = waitForAnyWindow(fileDialogTitle);
+    ASSERT_TRUE(dialog) << describe(viewer);
+    ASSERT_TRUE(chooseFileInFileDialog(*dialog, "plate_0001.png")) << readStderr(viewer);
+    auto window = waitForWindow(viewer, viewerTitle);
+    ASSERT_TRUE(window) << describe(viewer);
+    std::string err = readStderr(viewer);
+    EXPECT_TRUE(contains(err, "[NFD] selected: " + dir.file("plate_0001.png") + "\n")) << err;
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0);
+}

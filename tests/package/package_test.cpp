@@ -56,6 +56,15 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// The package names in a Depends field ("a (>= 1), b | c" gives a, b and c).
+std::set<std::string> packageNames(const std::string& depends) {
+    std::set<std::string> names;
+    std::regex name(R"((?:^|[,|]\s*)([a-z0-9][a-z0-9+.\-]+))");
+    for (std::sregex_iterator m(depends.begin(), depends.end(), name), end; m != end; ++m)
+        names.insert((*m)[1]);
+    return names;
+}
+
 // The package is built once for all tests of the suite.
 class Package : public ::testing::Test {
 protected:
@@ -99,6 +108,7 @@ TEST(Install, PutsTheViewerItsDesktopEntryIconsAndManualIntoThePrefix) {
     std::string text = readWholeFile(entry);
     EXPECT_NE(text.find("\nExec=kinetto %f\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=kinetto\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nStartupWMClass=Kinetto\n"), std::string::npos) << text;
     for (const char* type : mimeTypes)
         EXPECT_TRUE(
             std::regex_search(text, std::regex(std::string("\nMimeType=(.*;)?") + type + ";")))
@@ -145,10 +155,7 @@ TEST_F(Package, HoldsTheInstalledFilesUnderUsr) {
 // each one the binary names is found in a package the Depends field lists.
 TEST_F(Package, DependsOnThePackageOfEveryLibraryTheViewerLinks) {
     std::string depends = runCommand("dpkg-deb -f " + shellWord(debPath) + " Depends").output;
-    std::set<std::string> dependedOn;
-    std::regex name(R"((?:^|,\s*)([a-z0-9][a-z0-9+.\-]+))");
-    for (std::sregex_iterator m(depends.begin(), depends.end(), name), end; m != end; ++m)
-        dependedOn.insert((*m)[1]);
+    std::set<std::string> dependedOn = packageNames(depends);
 
     TempDir root;
     ASSERT_EQ(runCommand("dpkg -x " + shellWord(debPath) + " " + shellWord(root.path)).exitCode, 0);
@@ -190,6 +197,17 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheViewerLinks) {
     }
 }
 
+// The play symbols of the control panel are drawn in DejaVu Sans, read at start-up rather than
+// linked, so the library scan cannot know it: without the font a fresh machine shows "|>".
+TEST_F(Package, DependsOnTheFontThePlaySymbolsAreDrawnIn) {
+    std::string depends = runCommand("dpkg-deb -f " + shellWord(debPath) + " Depends").output;
+    EXPECT_EQ(packageNames(depends).count("fonts-dejavu-core"), 1u) << depends;
+    // Its libraries are still listed after it.
+    EXPECT_NE(depends.find("libglfw3"), std::string::npos) << depends;
+    CommandResult owner = runCommand("dpkg -S /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    EXPECT_EQ(owner.output.rfind("fonts-dejavu-core: ", 0), 0u) << owner.output;
+}
+
 TEST_F(Package, TheUnpackedViewerOpensAndPlaysASequence) {
     REQUIRE_DISPLAY();
     TempDir root, pictures;
@@ -203,6 +221,18 @@ TEST_F(Package, TheUnpackedViewerOpensAndPlaysASequence) {
     auto window = waitForWindow(viewer, "^Open " + dash + " shot_0001\\.png$");
     ASSERT_TRUE(window) << describe(viewer);
     waitForSize(*window, 320, 322);
+
+    // The desktop ties the window to its launcher by the class the entry names, and shows the
+    // window's own icon in the task bar.
+    const std::string id = std::to_string(*window);
+    std::smatch entryClass;
+    const std::string entry = readWholeFile(root.file("usr/share/applications/kinetto.desktop"));
+    ASSERT_TRUE(std::regex_search(entry, entryClass, std::regex("\nStartupWMClass=(.*)\n")));
+    EXPECT_EQ(runCommand("xprop -id " + id + " WM_CLASS").output,
+              "WM_CLASS(STRING) = \"kinetto\", \"" + entryClass[1].str() + "\"\n");
+    const std::string icons = runCommand("xprop -id " + id + " _NET_WM_ICON").output;
+    for (const char* size : {"16 x 16", "32 x 32", "48 x 48", "64 x 64"})
+        EXPECT_NE(icons.find(std::string("Icon (") + size + ")"), std::string::npos) << size;
     pressKeys(*window, "Return");
     std::string playing = "^Kinetto " + dash + " shot_####\\.png / 3f$";
     EXPECT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)))

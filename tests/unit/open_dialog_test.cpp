@@ -3,8 +3,10 @@
 #include "sequence/open_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
+#include <filesystem>
 #include <optional>
 
 #include "tests/support/fixtures.h"
@@ -22,6 +24,14 @@ TEST(OpenDialogArithmetic, TotalCountsEveryStepthPositionFromInToOut) {
     for (const Case& c : cases)
         EXPECT_EQ(openTotalFrames(c.in, c.out, c.step), c.total)
             << c.in << ".." << c.out << " step " << c.step;
+}
+
+TEST(OpenDialogArithmetic, TotalReadsOneFrameInTheSingular) {
+    EXPECT_EQ(totalFramesText(1), "Total: 1 frame");
+    EXPECT_EQ(totalFramesText(0), "Total: 0 frames");
+    EXPECT_EQ(totalFramesText(2), "Total: 2 frames");
+    EXPECT_EQ(totalFramesText(34), "Total: 34 frames");
+    EXPECT_EQ(totalFramesText(11), "Total: 11 frames");
 }
 
 TEST(OpenDialogArithmetic, MemoryEstimate) {
@@ -78,6 +88,32 @@ TEST(OpenDialogArithmetic, LabelsAndTitle) {
     EXPECT_EQ(openDialogTitle("/my shots/it's \"a\" 0001.exr"),
               "Open \xE2\x80\x94 it's \"a\" 0001.exr");
     EXPECT_EQ(openDialogTitle("clip_001.png"), "Open \xE2\x80\x94 clip_001.png");
+}
+
+// A long name is cut in the middle to the dialog's column, never inside a UTF-8 character.
+TEST(OpenDialogArithmetic, ElideMiddleKeepsWholeCharactersAndTheTail) {
+    auto characters = [](const std::string& text) {  // one unit a character
+        float n = 0;
+        for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1.0f : 0.0f;
+        return n;
+    };
+    struct Case {
+        std::string text;
+        float maxWidth;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"shot_0001.exr", 13, "shot_0001.exr"},  // fits as it is
+        {"shot_0001.exr", 12, "shot...1.exr"},   // 9 kept: 4 before, 5 after
+        {"a_very_long_plate_name_0001.exr", 16, "a_very...001.exr"},
+        {"pl\xC3\xA5te_\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5_1.png", 12, "pl\xC3\xA5t...1.png"},
+        {"abcdef", 3, "..."},  // nothing kept still says it was cut
+        {"abcdef", 1, "..."},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(elideMiddle(c.text, c.maxWidth, characters), c.expected)
+            << c.text << " in " << c.maxWidth;
 }
 
 TEST(OpenDialogSetUp, NewPathScansAndProbesSamePathKeepsTheChoices) {
@@ -139,6 +175,41 @@ TEST(OpenDialogSetUp, NothingToListOrProbe) {
     EXPECT_EQ(state.outPosition, 1);
 }
 
+// A path that is not there, or no file that can be read, used to show "Total: 1 frames" and an
+// Accept that did nothing. It is found once, when the dialog is set up for the path.
+TEST(OpenDialogSetUp, FindsAPathThatIsMissingOrCannotBeRead) {
+    TempDir dir;
+    ASSERT_TRUE(writePng(dir.file("s_1.png"), patternImage(4, 4)));
+    writeFile(dir.file("text_1.png"), "not an image");  // readable: the probe says the rest
+    std::filesystem::create_directory(dir.file("folder_1.png"));
+    ASSERT_EQ(mkfifo(dir.file("pipe_1.png").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        PathProblem problem;
+    } cases[] = {
+        {dir.file("s_1.png"), PathProblem::none},
+        {dir.file("text_1.png"), PathProblem::none},
+        {dir.file("s_2.png"), PathProblem::notFound},
+        {dir.file("missing/s_1.png"), PathProblem::notFound},
+        {dir.file("folder_1.png"), PathProblem::notReadable},
+        {dir.file("pipe_1.png"), PathProblem::notReadable},
+        {dir.path + "/", PathProblem::notReadable},
+        {"", PathProblem::none},  // nothing chosen yet: Accept is off without a message
+    };
+    OpenDialogState state;
+    state.dialogPath = "/earlier";
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setUpOpenDialog(state, c.path)) << c.path;
+        EXPECT_EQ(state.pathProblem, c.problem) << c.path;
+    }
+    // The same path again asks nothing anew.
+    ASSERT_TRUE(setUpOpenDialog(state, dir.file("s_3.png")));
+    EXPECT_EQ(state.pathProblem, PathProblem::notFound);
+    ASSERT_TRUE(writePng(dir.file("s_3.png"), patternImage(4, 4)));
+    EXPECT_FALSE(setUpOpenDialog(state, dir.file("s_3.png")));
+    EXPECT_EQ(state.pathProblem, PathProblem::notFound);
+}
+
 namespace {
 
 // A GUI context with a built font atlas and the viewer's drag-click setting, 320 x 322 like
@@ -198,6 +269,26 @@ protected:
         if (!accepted) accepted = frame(at, false);
         if (!accepted) accepted = frame(nowhere);
         return accepted;
+    }
+    // The text the dialog shows in one frame. The GUI's log records it and hands it over as
+    // clipboard text when the dialog's window ends.
+    std::string shownText() {
+        frame(nowhere);  // a window's first frame only measures, drawing nothing
+        std::string text;
+        ImGuiIO& io = ImGui::GetIO();
+        io.ClipboardUserData = &text;
+        io.SetClipboardTextFn = [](void* user, const char* logged) {
+            *static_cast<std::string*>(user) = logged;
+        };
+        feedMouse(nowhere, false);
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::LogToClipboard();
+        drawOpenDialogWindow(state, path, width, height);
+        ImGui::Render();
+        io.SetClipboardTextFn = nullptr;
+        io.ClipboardUserData = nullptr;
+        return text;
     }
     std::optional<OpenOptions> pressKey(ImGuiKey key) {
         feedNamedKey(key, true);
@@ -304,4 +395,44 @@ TEST_F(DialogDriver, WithoutAPathAcceptIsDisabled) {
     EXPECT_FALSE(click(acceptSequence));
     EXPECT_FALSE(pressKey(ImGuiKey_Enter));
     EXPECT_FALSE(pressKey(kKeyKeypadEnter));
+}
+
+TEST_F(DialogDriver, OneFrameIsCountedInTheSingular) {
+    state.outPosition = 1;
+    EXPECT_NE(shownText().find("Total: 1 frame\n"), std::string::npos) << shownText();
+    state.outPosition = 3;
+    EXPECT_NE(shownText().find("Total: 3 frames"), std::string::npos) << shownText();
+}
+
+TEST_F(DialogDriver, APathProblemIsNamedAndAcceptIsOff) {
+    state.pathProblem = PathProblem::notFound;
+    std::string text = shownText();
+    EXPECT_NE(text.find("File not found:"), std::string::npos) << text;
+    EXPECT_NE(text.find("f_0001.png"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Total:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Estimated RAM"), std::string::npos) << text;
+    EXPECT_FALSE(click(acceptSequence));
+    EXPECT_FALSE(pressKey(ImGuiKey_Enter));
+    EXPECT_FALSE(pressKey(kKeyKeypadEnter));
+
+    // The Single layout has no count to replace: the lines go below its Accept.
+    state.inputType = 1;
+    state.pathProblem = PathProblem::notReadable;
+    text = shownText();
+    EXPECT_NE(text.find("Not a readable file:"), std::string::npos) << text;
+    EXPECT_NE(text.find("f_0001.png"), std::string::npos) << text;
+    EXPECT_FALSE(click(acceptSingle));
+    EXPECT_FALSE(pressKey(ImGuiKey_Enter));
+}
+
+TEST_F(DialogDriver, ALongNameIsCutToTheColumn) {
+    path = "/nowhere/" + std::string(60, 'x') + "_0001.png";
+    state.pathProblem = PathProblem::notFound;
+    std::string text = shownText();
+    size_t at = text.find("...");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string line = text.substr(text.rfind('\n', at) + 1);
+    line = line.substr(0, line.find('\n'));
+    EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, 220.0f) << line;
+    EXPECT_NE(line.find("_0001.png"), std::string::npos) << line;
 }

@@ -1,24 +1,26 @@
 // The platform layer's answers the rest of the viewer builds on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 
-TEST(CommandLine, TailIsTheArgumentsAfterTheProgramJoinedBySpaces) {
+TEST(CommandLine, ArgumentsAreThoseAfterTheProgramOneStringEach) {
     char program[] = "kinetto", a[] = "/my", b[] = "shots/a\"b\" 0001.png", c[] = "";
     char* none[] = {program, nullptr};
-    EXPECT_EQ(commandLineTail(1, none), "");
     char* split[] = {program, a, b, nullptr};
-    EXPECT_EQ(commandLineTail(3, split), "/my shots/a\"b\" 0001.png");
     char* empty[] = {program, c, nullptr};
-    EXPECT_EQ(commandLineTail(2, empty), "");
+    EXPECT_EQ(commandLineArguments(1, none), std::vector<std::string>{});
+    EXPECT_EQ(commandLineArguments(3, split),
+              (std::vector<std::string>{"/my", "shots/a\"b\" 0001.png"}));
+    EXPECT_EQ(commandLineArguments(2, empty), std::vector<std::string>{""});
 }
 
-TEST(Memory, TotalPhysicalMemoryIsReported) {
-    EXPECT_GT(totalPhysicalMemoryBytes(), 64ull << 20);
-}
+TEST(Memory, TotalPhysicalMemoryIsReported) { EXPECT_GT(totalPhysicalMemoryBytes(), 64ull << 20); }
 
 TEST(Files, OpensUtf8PathsAndFailsAsNull) {
     TempDir dir;
@@ -31,4 +33,35 @@ TEST(Files, OpensUtf8PathsAndFailsAsNull) {
     std::fclose(f);
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(openFileForReading(dir.file("missing.png")), nullptr);
+}
+
+// The Open dialog names a path that is missing apart from one it cannot read, and asks without
+// opening anything: a named pipe must be answered at once, not waited on.
+TEST(Files, ExistenceAndReadabilityAreAskedWithoutOpening) {
+    TempDir dir;
+    writeFile(dir.file("plain.png"), "abc");
+    std::filesystem::create_directory(dir.file("folder.png"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("plain.png"), dir.file("link.png"));
+    std::filesystem::create_symlink(dir.file("gone.png"), dir.file("dangling.png"));
+    const struct {
+        std::string path;
+        bool exists, readable;
+    } cases[] = {
+        {dir.file("plain.png"), true, true},         {dir.file("link.png"), true, true},
+        {dir.file("folder.png"), true, false},       {dir.file("pipe.png"), true, false},
+        {dir.file("missing.png"), false, false},     {dir.file("dangling.png"), false, false},
+        {dir.file("plain.png/x.png"), false, false}, {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pathExists(c.path), c.exists) << c.path;
+        EXPECT_EQ(isReadableRegularFile(c.path), c.readable) << c.path;
+    }
+    // Permissions do not hold back the superuser, who runs the tests in some containers.
+    if (geteuid() != 0) {
+        writeFile(dir.file("locked.png"), "abc");
+        ASSERT_EQ(chmod(dir.file("locked.png").c_str(), 0), 0);
+        EXPECT_TRUE(pathExists(dir.file("locked.png")));
+        EXPECT_FALSE(isReadableRegularFile(dir.file("locked.png")));
+    }
 }

@@ -1,27 +1,7 @@
-// The shell's plain rules: the start-up path from the command line and the window geometry.
+// The shell's plain rules: the window geometry.
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
 #include "app/window.h"
-
-TEST(StartupPath, TrimsTrailingSpaceAndOnePairOfQuotes) {
-    struct Case { std::string tail, expected; };
-    const Case cases[] = {
-        {"", ""},
-        {" ", ""},
-        {"/a/shot_0001.exr", "/a/shot_0001.exr"},
-        {"/a/shot_0001.exr   ", "/a/shot_0001.exr"},
-        {std::string("/a/b.png \0\0 ", 12), "/a/b.png"},
-        {"\"/my shots/a b.png\"  ", "/my shots/a b.png"},
-        {"  /lead.png", "  /lead.png"},                   // leading spaces stay
-        {"/a/b.png\t", "/a/b.png\t"},                     // other trailing whitespace stays
-        {"\"/x/a.png\" \"/y/b.png\"", "/x/a.png\" \"/y/b.png"},  // two paths are one name
-        {"\"", "\""},                                     // a lone quote is not a pair
-        {"\"\"", ""},
-        {"\"/a.png", "\"/a.png"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(startupPathFromCommandTail(c.tail), c.expected) << c.tail;
-}
 
 TEST(OpenDialogWindow, OuterSizeIncludesTheFrameUnlessItLeavesTooLittle) {
     struct Case { FrameExtents frame; bool sequence; int width, height; };

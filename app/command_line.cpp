@@ -1,0 +1,86 @@
+#include "app/command_line.h"
+
+#ifndef KINETTO_VERSION
+#error "KINETTO_VERSION is given by the build: the project's version"
+#endif
+
+namespace {
+
+std::string joinedBySpaces(const std::vector<std::string>& words) {
+    std::string joined;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += words[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string startupPathFromCommandTail(std::string tail) {
+    while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\0')) tail.pop_back();
+    if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"')
+        tail = tail.substr(1, tail.size() - 2);
+    return tail;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::function<bool(const std::string&)>& exists) {
+    // Options only in first place: any other word may be part of a file name with spaces.
+    std::vector<std::string> words = arguments;
+    if (!words.empty()) {
+        if (words.front() == "-h" || words.front() == "--help")
+            return {CommandLine::Action::help, {}};
+        if (words.front() == "--version") return {CommandLine::Action::version, {}};
+        if (words.front() == "--") words.erase(words.begin());
+    }
+    CommandLine command;
+    command.path = startupPathFromCommandTail(joinedBySpaces(words));
+    // The joined path wins whenever something is there, so an unquoted name with spaces keeps
+    // opening; only when it names nothing is the line taken for a list the shell expanded.
+    if (words.size() > 1 && !exists(command.path)) {
+        std::string first = startupPathFromCommandTail(words.front());
+        if (!first.empty() && exists(first)) command.path = first;
+    }
+    return command;
+}
+
+const char* usageText() {
+    return R"(Usage: kinetto [IMAGE]
+       kinetto -h | --help | --version
+
+Plays a numbered sequence of images as a flipbook. IMAGE is one file of it (PNG, JPEG,
+BMP, TGA, Radiance HDR, OpenEXR or TIFF): the files of its folder named like it up to a
+run of digits form the sequence, and a small Open dialog chooses the range, the load size
+and the step. Without IMAGE a file dialog asks for one.
+
+The words of the command line are joined with one space each into one path, so a name
+with single spaces needs no quotes. When that path names nothing but the first word does,
+the first word is opened: kinetto shot_*.exr opens the sequence of the first match.
+Only the first word can be an option, and a first -- is dropped: kinetto -- -h opens
+a file named -h.
+
+Options (only as the first word):
+  -h, --help    print this help and exit
+  --version     print the version and exit
+
+Keys and mouse:
+  Space, double-click        play / pause
+  Right / Left               one frame forward / back (with Shift: 10 frames)
+  Home / End                 go to the In / Out frame
+  F                          fit the frame to the window
+  Ctrl+Q, Super+Q            quit
+  mouse wheel                zoom
+  middle button drag         move the picture
+  drop a file on the window  open its sequence
+
+Environment:
+  KINETTO_DECODE_THREADS     number of decode workers, 1 to 16 (by default one per
+                             processor thread beyond the first)
+
+Exit status: 0 after a normal run or a cancelled file dialog; 1 when the window cannot
+be opened (a line on standard error says why).
+)";
+}
+
+std::string versionText() { return std::string("kinetto ") + KINETTO_VERSION + "\n"; }

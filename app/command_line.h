@@ -1,0 +1,31 @@
+#pragma once
+// The command line: the two options that answer without a window, and the rule that turns the
+// arguments into the one image path the viewer opens. Plain code; the caller passes the
+// file-system question in, so the rule runs in tests without files or a display.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    enum class Action { open, help, version };
+    Action action = Action::open;
+    std::string path;  // for open: the image path (UTF-8); empty asks with the file dialog
+};
+
+// `arguments`: those after the program name. `exists`: whether anything is at a path.
+// Only a first argument of exactly "-h", "--help" or "--version" is an option, and a first "--"
+// is dropped; everything else is the path. The arguments joined by single spaces are one path
+// (a name with single spaces needs no quoting); when that names nothing but the first argument
+// does, the shell expanded a list (`kinetto shot_*.exr`) and the first is opened.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::function<bool(const std::string&)>& exists);
+
+// One path from the command-line text: trailing spaces and NULs removed, then one pair of
+// surrounding double quotes.
+std::string startupPathFromCommandTail(std::string tail);
+
+// What --help prints: usage, keys and mouse, the environment, the exit codes. Ends in a newline.
+const char* usageText();
+// What --version prints: "kinetto " and the version, then a newline.
+std::string versionText();

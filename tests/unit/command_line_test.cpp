@@ -1,0 +1,142 @@
+// The command line: which arguments are options, which path is opened, and the built viewer
+// answering --help and --version without a display.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+TEST(StartupPath, TrimsTrailingSpaceAndOnePairOfQuotes) {
+    struct Case {
+        std::string tail, expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" ", ""},
+        {"/a/shot_0001.exr", "/a/shot_0001.exr"},
+        {"/a/shot_0001.exr   ", "/a/shot_0001.exr"},
+        {std::string("/a/b.png \0\0 ", 12), "/a/b.png"},
+        {"\"/my shots/a b.png\"  ", "/my shots/a b.png"},
+        {"  /lead.png", "  /lead.png"},                          // leading spaces stay
+        {"/a/b.png\t", "/a/b.png\t"},                            // other trailing whitespace stays
+        {"\"/x/a.png\" \"/y/b.png\"", "/x/a.png\" \"/y/b.png"},  // two paths are one name
+        {"\"", "\""},                                            // a lone quote is not a pair
+        {"\"\"", ""},
+        {"\"/a.png", "\"/a.png"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(startupPathFromCommandTail(c.tail), c.expected) << c.tail;
+}
+
+TEST(CommandLine, OptionsOnlyFirstAndThePathThatExistsWins) {
+    // What the file system holds in these cases.
+    const std::set<std::string> present = {
+        "/s/shot_0001.exr", "/s/shot_0002.exr",
+        "/s/shot_0003.exr", "/my",
+        "/my shots/a.png",  "x.png",
+        "-x.png",           "/x/a.png",
+    };
+    auto exists = [&](const std::string& path) { return present.count(path) > 0; };
+    using Action = CommandLine::Action;
+    const struct {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string path;
+    } cases[] = {
+        {{}, Action::open, ""},  // the file dialog asks
+        {{"--help"}, Action::help, ""},
+        {{"-h"}, Action::help, ""},
+        {{"--version"}, Action::version, ""},
+        {{"--help", "x.png"}, Action::help, ""},
+        {{"x.png", "--help"}, Action::open, "x.png"},  // not first: a word of the path
+        {{"--"}, Action::open, ""},
+        {{"--", "-x.png"}, Action::open, "-x.png"},
+        {{"--", "--help"}, Action::open, "--help"},
+        {{"-x.png"}, Action::open, "-x.png"},  // an unknown option is a file name
+        {{"-q"}, Action::open, "-q"},          // the Open dialog then says it is not there
+        // A list the shell expanded: the joined words name nothing, the first word a file.
+        {{"/s/shot_0001.exr", "/s/shot_0002.exr", "/s/shot_0003.exr"},
+         Action::open,
+         "/s/shot_0001.exr"},
+        {{"--", "/s/shot_0001.exr", "/s/shot_0002.exr"}, Action::open, "/s/shot_0001.exr"},
+        // A name with a space given unquoted: the joined path exists and wins over "/my".
+        {{"/my", "shots/a.png"}, Action::open, "/my shots/a.png"},
+        // Neither exists: the joined path, for the Open dialog to name.
+        {{"/no", "such.png"}, Action::open, "/no such.png"},
+        // The quote and trailing-space rules apply to the joined path and to the first word.
+        {{"\"/my shots/a.png\"  "}, Action::open, "/my shots/a.png"},
+        {{"\"/x/a.png\"", "\"/y/b.png\""}, Action::open, "/x/a.png"},
+        {{"\"/q/a.png\"", "\"/y/b.png\""}, Action::open, "/q/a.png\" \"/y/b.png"},
+        {{"x.png", ""}, Action::open, "x.png"},
+        {{""}, Action::open, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        CommandLine command = parseCommandLine(c.arguments, exists);
+        EXPECT_EQ(command.action, c.action) << shown;
+        EXPECT_EQ(command.path, c.path) << shown;
+    }
+}
+
+namespace {
+
+struct ViewerRun {
+    int exitCode = -1;
+    std::string output, errors;
+};
+
+// Runs the built viewer with `arguments` (shell words) and no display at all, standard output
+// into `outputTarget`.
+ViewerRun runWithoutDisplay(const std::string& arguments, const std::string& outputTarget = "") {
+    TempDir dir;
+    const std::string output = outputTarget.empty() ? dir.file("out") : outputTarget;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" +
+                                std::string(KINETTO_BINARY) + "' " + arguments + " >'" + output +
+                                "' 2>'" + dir.file("err") + "'";
+    ViewerRun run;
+    int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (outputTarget.empty()) run.output = readWholeFile(output);
+    run.errors = readWholeFile(dir.file("err"));
+    return run;
+}
+
+}  // namespace
+
+TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
+    for (const char* option : {"--help", "-h"}) {
+        ViewerRun help = runWithoutDisplay(option);
+        EXPECT_EQ(help.exitCode, 0) << option << "\n" << help.errors;
+        EXPECT_EQ(help.errors, "") << option;
+        EXPECT_EQ(help.output, usageText()) << option;
+    }
+    // The help names what a first-time user looks for.
+    const std::string usage = usageText();
+    for (const char* part :
+         {"Usage: kinetto [IMAGE]", "--version", "Space", "Shift", "Home", "End", "Ctrl+Q",
+          "Super+Q", "wheel", "middle button", "double-click", "KINETTO_DECODE_THREADS", "1 to 16",
+          "Exit status: 0", "; 1 when", "--"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+
+    ViewerRun version = runWithoutDisplay("--version");
+    EXPECT_EQ(version.exitCode, 0) << version.errors;
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.output, versionText());
+    EXPECT_TRUE(std::regex_match(version.output, std::regex("kinetto [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.output;
+}
+
+// Text that did not reach its reader is not a success.
+TEST(CommandLineOfTheBuiltViewer, OutputThatCannotBeWrittenEndsWithOne) {
+    EXPECT_EQ(runWithoutDisplay("--version", "/dev/full").exitCode, 1);
+    EXPECT_EQ(runWithoutDisplay("--help", "/dev/full").exitCode, 1);
+}
