@@ -54,6 +54,10 @@ void drawInterfaceFrame() {
     if (!gViewer.window) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    // The back end reads the window's size from GLFW, which for a window destroyed behind its
+    // back reports whatever it finds; the GUI stops the program on a negative size.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!(io.DisplaySize.x >= 0 && io.DisplaySize.y >= 0)) io.DisplaySize = ImVec2(0, 0);
     ImGui::NewFrame();
     if (gViewer.openDialogActive) {
         drawOpenDialog();

@@ -18,6 +18,7 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
+#include "app/window_system_faults.h"
 #include "cache/frame_cache.h"
 #include "platform/file_dialog.h"
 #include "platform/platform.h"
@@ -29,6 +30,7 @@
 namespace {
 
 bool windowShown = false;          // sized, centred and shown once
+bool windowLost = false;           // another program destroyed the window
 bool fileDialogRequested = false;  // open the native file dialog at the next loop turn
 
 constexpr int initialClientWidth = 320;
@@ -66,6 +68,12 @@ void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
     waitForWindowEvents(!fileDialogRequested && (windowShown || gViewer.pendingOpenPath.empty()));
+    // Every size GLFW reports for a destroyed window is made up: nothing may draw into it.
+    if (windowDestroyedElsewhere()) {
+        windowLost = true;
+        glfwSetWindowShouldClose(gViewer.window, GLFW_TRUE);
+        return;
+    }
     if (gViewer.presentRequested && gViewer.frameCount > 0) {
         gViewer.presentRequested = false;
         presentFrame();
@@ -84,7 +92,7 @@ void runOneTurn() {
         PresentationDeferral coveredByWindowFrame(true);
         runEventsAndPlayback();
     }
-    if (windowFrameOwed()) drawOwedWindowFrame();
+    if (!windowLost && windowFrameOwed()) drawOwedWindowFrame();
 }
 
 void shutdownGui() {
@@ -192,6 +200,7 @@ bool startViewer(const std::string& startupPath) {
     // A worker that finishes a frame wakes the loop, which may be waiting for events.
     startDecodePool(decodeWorkerCount(), decodeFrame, [] { glfwPostEmptyEvent(); });
     nfdInit();
+    watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     if (!startupPath.empty())
         gViewer.pendingOpenPath = startupPath;
     else
@@ -201,6 +210,13 @@ bool startViewer(const std::string& startupPath) {
 }
 
 int shutDownViewer() {
+    if (windowLost) {
+        // What is left of the window and its context cannot be released without errors from
+        // the display; the process ends, as with the close box, and the system takes it all.
+        std::fprintf(stderr, "[GLFW] The window was destroyed by another program\n");
+        stopDecodePoolWithin(quitPatienceMs);
+        endProcessNow(0);
+    }
     // The window goes at once. A decode in flight is given a moment to finish; a 4K frame can
     // take seconds, and quitting must not, so a worker still busy after that is left behind
     // and the process ends around it.
