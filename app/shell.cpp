@@ -8,8 +8,11 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_render.h"
@@ -121,9 +124,42 @@ void setUpGui(GLFWwindow* window) {
 
 // GLFW reports what failed only through this callback: without it a start-up that finds no
 // display, or a display that turns the connection away, ends with code 1 and not a word.
+std::string glfwErrorLine(int code, const char* description) {
+    char line[1024];
+    std::snprintf(line, sizeof line, "[GLFW] Error 0x%05X: %s\n", static_cast<unsigned>(code),
+                  description ? description : "");
+    return line;
+}
+
 void printGlfwError(int code, const char* description) {
-    std::fprintf(stderr, "[GLFW] Error 0x%05X: %s\n", static_cast<unsigned>(code),
-                 description ? description : "");
+    std::fputs(glfwErrorLine(code, description).c_str(), stderr);
+}
+
+// What GLFW said during one attempt to connect, held back until it is known to be final.
+std::string heldGlfwErrors;
+void holdGlfwError(int code, const char* description) {
+    heldGlfwErrors += glfwErrorLine(code, description);
+}
+
+// An X server starts afresh when its last client leaves (unless told -noreset), and closes a
+// connection made meanwhile: a viewer started the moment another one quit was turned away. The
+// connection is tried again for a moment, and GLFW's complaint is printed only if it stands.
+bool initialiseGlfw() {
+    constexpr double patienceMs = 2000, pauseMs = 50;
+    const double start = clockMs();
+    for (;;) {
+        heldGlfwErrors.clear();
+        glfwSetErrorCallback(holdGlfwError);
+        const bool ready = glfwInit();
+        glfwSetErrorCallback(printGlfwError);
+        if (ready) return true;
+        const bool refused = heldGlfwErrors.find("Failed to open display") != std::string::npos;
+        if (!refused || clockMs() - start >= patienceMs) {
+            std::fputs(heldGlfwErrors.c_str(), stderr);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pauseMs));
+    }
 }
 
 // The task bar and the window switcher show this rather than a generic picture; GLFW copies
@@ -162,8 +198,7 @@ bool startViewer(const std::string& startupPath) {
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
     // A start-up that fails says why: no display, a display that turns us away, no context.
-    glfwSetErrorCallback(printGlfwError);
-    if (!glfwInit()) return false;
+    if (!initialiseGlfw()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);

@@ -171,6 +171,10 @@ Process startProgram(const std::string& program, const std::vector<std::string>&
     }
 }
 
+Process startProgramOnce(const std::string& program, const std::vector<std::string>& args) {
+    return spawnProgram(program, args);
+}
+
 Process startViewer(const std::vector<std::string>& args) {
     return startProgram(KINETTO_BINARY, args);
 }

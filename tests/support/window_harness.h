@@ -40,6 +40,8 @@ struct Process {
 
 // Starts `program` with `args`; its standard output and error go to temporary files.
 Process startProgram(const std::string& program, const std::vector<std::string>& args);
+// Starts `program` once, even when the display turns it away (startProgram tries again then).
+Process startProgramOnce(const std::string& program, const std::vector<std::string>& args);
 // Starts the built viewer with the given arguments (none: it asks with its file dialog).
 Process startViewer(const std::vector<std::string>& args = {});
 // Waits for the process to end; its exit code, or nullopt on time-out (the process is then killed).
