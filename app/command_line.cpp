@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <cstdio>
+
+#include "ui/key_bindings.h"
+
 #ifndef KINETTO_VERSION
 #error "KINETTO_VERSION is given by the build: the project's version"
 #endif
@@ -45,8 +49,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     return command;
 }
 
-const char* usageText() {
-    return R"(Usage: kinetto [IMAGE]
+std::string usageText() {
+    std::string text = R"(Usage: kinetto [IMAGE]
        kinetto -h | --help | --version
 
 Plays a numbered sequence of images as a flipbook. IMAGE is one file of it (PNG, JPEG,
@@ -65,15 +69,13 @@ Options (only as the first word):
   --version     print the version and exit
 
 Keys and mouse:
-  Space, double-click        play / pause
-  Right / Left               one frame forward / back (with Shift: 10 frames)
-  Home / End                 go to the In / Out frame
-  F                          fit the frame to the window
-  Ctrl+Q, Super+Q            quit
-  mouse wheel                zoom
-  middle button drag         move the picture
-  drop a file on the window  open its sequence
-
+)";
+    for (const KeyBinding& binding : keyBindings) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-26s %s\n", binding.keys, binding.action);
+        text += line;
+    }
+    return text + R"(
 Environment:
   KINETTO_DECODE_THREADS     number of decode workers, 1 to 16 (by default one per
                              processor thread beyond the first)

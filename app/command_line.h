@@ -26,6 +26,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 std::string startupPathFromCommandTail(std::string tail);
 
 // What --help prints: usage, keys and mouse, the environment, the exit codes. Ends in a newline.
-const char* usageText();
+std::string usageText();
 // What --version prints: "kinetto " and the version, then a newline.
 std::string versionText();

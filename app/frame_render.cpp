@@ -64,7 +64,10 @@ void drawInterfaceFrame() {
     } else {
         int winW = 0, winH = 0;
         glfwGetWindowSize(gViewer.window, &winW, &winH);
-        drawControlPanel(winW, winH, panelHeightUnits(gViewer.frameCount));
+        const int32_t panel = panelHeightUnits(gViewer.frameCount);
+        drawControlPanel(winW, winH, panel);
+        if (gViewer.helpShown)
+            drawHelpOverlay(static_cast<float>(winW), static_cast<float>(winH - panel));
     }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -98,9 +98,22 @@ void installInputCallbacks(GLFWwindow* window) {
     glfwSetWindowRefreshCallback(window, onWindowRefresh);
 }
 
+namespace {
+
+bool isQuitKey(int key, int mods) {
+    return key == GLFW_KEY_Q && (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+}
+
+}  // namespace
+
 bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
     if (guiWantsKeyboard) return false;
     if (action != GLFW_PRESS && action != GLFW_REPEAT) return false;
+    // The list of keys stays up until a key is pressed; that key does nothing else, but quit.
+    if (gViewer.helpShown && action == GLFW_PRESS) {
+        gViewer.helpShown = false;
+        return isQuitKey(key, mods);
+    }
     // The loading pass shows each frame as it arrives; keys that move the playhead would fight
     // it. Quit and pause still answer: a heavy pass lasts minutes.
     if (gViewer.loadingPass && gViewer.playing && key != GLFW_KEY_Q && key != GLFW_KEY_SPACE)
@@ -108,7 +121,7 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
     const int32_t step = (mods & GLFW_MOD_SHIFT) ? 10 : 1;
     switch (key) {
         case GLFW_KEY_Q:
-            return (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+            return isQuitKey(key, mods);
         case GLFW_KEY_SPACE:
             if (action == GLFW_PRESS) togglePlayback();
             break;
@@ -127,6 +140,16 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
         case GLFW_KEY_F:
             fitToWindow();
             presentFrame();
+            break;
+        case GLFW_KEY_I:
+            setInFrame((mods & GLFW_MOD_SHIFT) ? 0 : gViewer.currentFrame);
+            break;
+        case GLFW_KEY_O:
+            setOutFrame((mods & GLFW_MOD_SHIFT) ? gViewer.frameCount - 1 : gViewer.currentFrame);
+            break;
+        case GLFW_KEY_H:
+        case GLFW_KEY_F1:
+            if (action == GLFW_PRESS) gViewer.helpShown = true;
             break;
         default:
             break;

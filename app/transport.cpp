@@ -171,6 +171,27 @@ void seekTo(int32_t index) {
     if (!gViewer.playing) updateWindowTitle();
 }
 
+void seekKeepingPlayback(int32_t index) {
+    seekTo(index);
+    if (gViewer.playing) {
+        gViewer.playStartFrame = gViewer.currentFrame;
+        gViewer.playStartTime = clockMs();
+    }
+    presentFrame();
+}
+
+void setInFrame(int32_t index) {
+    if (gViewer.frameCount == 0) return;
+    gViewer.inFrame = std::min(std::max(index, 0), gViewer.outFrame);
+    if (gViewer.currentFrame < gViewer.inFrame) seekKeepingPlayback(gViewer.inFrame);
+}
+
+void setOutFrame(int32_t index) {
+    if (gViewer.frameCount == 0) return;
+    gViewer.outFrame = std::max(std::min(index, gViewer.frameCount - 1), gViewer.inFrame);
+    if (gViewer.currentFrame > gViewer.outFrame) seekKeepingPlayback(gViewer.outFrame);
+}
+
 void startPlayback() { startPlaybackAt(clockMs()); }
 
 void startPlaybackAt(double nowMs) {

@@ -12,6 +12,14 @@
 double clockMs();
 
 void seekTo(int32_t index);  // clamps to the sequence; rebuilds the title while stopped
+// seekTo, and while playing the clock starts again from there: otherwise the next tick would go
+// back to the frame the old anchor has due. Presents.
+void seekKeepingPlayback(int32_t index);
+// The play range from the keyboard or the timeline's markers: In never passes Out and Out never
+// passes In, both within the sequence. Playback goes on; a playhead the range leaves behind
+// follows the marker that moved.
+void setInFrame(int32_t index);
+void setOutFrame(int32_t index);
 void startPlayback();        // startPlaybackAt(clockMs())
 void stopPlayback();         // stops and rebuilds the title; the loading pass stays as it is
 // Sets windowTitleText of the viewer's state; nothing without a window or while the Open

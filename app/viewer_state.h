@@ -47,6 +47,7 @@ struct ViewerState {
     float panY = 0;  // framebuffer pixels, positive moves the image up
     float displayScale = 1;
     bool panDragActive = false;
+    bool helpShown = false;  // the list of keys (H, F1) over the picture, until a key is pressed
 
     // Colour
     float hue = 0;

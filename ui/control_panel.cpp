@@ -210,17 +210,6 @@ void drawCurrentFrameField() {
         stopAndSeek(std::clamp(shown, 1, frameCount) - 1);
 }
 
-// A seek moved onto the range while playing starts the clock again from there; without it the
-// next tick would go back to the frame the old anchor has due, outside the range.
-void seekKeepingPlayback(int32_t frame) {
-    seekTo(frame);
-    if (gViewer.playing) {
-        gViewer.playStartFrame = gViewer.currentFrame;
-        gViewer.playStartTime = clockMs();
-    }
-    presentFrame();
-}
-
 void drawTimeline() {
     ImGui::SameLine(0, 4);
     ViewerState& v = gViewer;

@@ -13,3 +13,7 @@ void setUpFontsAndTheme();
 // panelHeight units high along its bottom edge (50, or 112 with two frames or more). Inside a
 // GUI frame. Changes the viewer's state and presents the frame at once when the picture changes.
 void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight);
+
+// Emits the list of every key and mouse binding, centred over the viewer area (the window's
+// width and the height above the panel, in window units). Inside a GUI frame; takes no input.
+void drawHelpOverlay(float windowWidth, float viewerHeight);

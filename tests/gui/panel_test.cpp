@@ -310,3 +310,37 @@ TEST(Panel, TransportTimelineAndCurrentFieldShowTheirFrame) {
     viewer.click(rateX - 24, selected + 2 * lineHeight);
     EXPECT_TRUE(viewer.waitForState("fps=60 "));
 }
+
+// In and Out were only on the timeline's small markers. I and O set them at the playhead, with
+// Shift they go back to the ends; H shows the list of keys over the picture until a key is
+// pressed.
+TEST(Panel, InOutAndTheListOfKeysFromTheKeyboard) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    const int n = 12;
+    PanelViewer viewer(writeSequence(dir, n));
+    ASSERT_TRUE(viewer.ready(600, 312)) << viewer.describeState();
+
+    pressKeys(viewer.window, "Right Right Right i");
+    EXPECT_TRUE(viewer.waitForState("frame=3 playing=0 in=3 out=11")) << viewer.describeState();
+    pressKeys(viewer.window, "Right Right Right Right o");
+    EXPECT_TRUE(viewer.waitForState("frame=7 playing=0 in=3 out=7")) << viewer.describeState();
+    pressKeys(viewer.window, "shift+i shift+o");
+    EXPECT_TRUE(viewer.waitForState("frame=7 playing=0 in=0 out=11")) << viewer.describeState();
+
+    // The share of the picture (320 x 200 in the middle of the area) in the frame's colour.
+    auto frameShare = [](const Screenshot& s) {
+        int shown = 0, all = 0;
+        for (int y = 5; y < 195; y += 5)
+            for (int x = 150; x < 450; x += 5, ++all)
+                if (near(s.at(x, y), 100 + 12 * 7, 40, 200 - 8 * 7)) ++shown;
+        return s.valid() ? static_cast<double>(shown) / all : 0.0;
+    };
+    pressKeys(viewer.window, "h");
+    EXPECT_TRUE(viewer.waitForPicture([&](const Screenshot& s) { return frameShare(s) < 0.5; }))
+        << "no list over the picture";
+    pressKeys(viewer.window, "Left");  // closes the list and does nothing else
+    EXPECT_TRUE(viewer.waitForPicture([&](const Screenshot& s) { return frameShare(s) > 0.99; }))
+        << "the list stayed";
+    EXPECT_TRUE(viewer.waitForState("frame=7 ")) << viewer.describeState();
+}

@@ -94,6 +94,64 @@ TEST(Keys, MoveThePlayheadStartStopAndQuitByTheTable) {
     }
 }
 
+// Setting In and Out meant dragging small markers on the timeline. I and O set them at the
+// playhead with the markers' rules (In never passes Out, Out never passes In); with Shift they
+// go back to the ends. Playback goes on.
+TEST(Keys, InAndOutFromTheKeyboard) {
+    struct Case {
+        const char* what;
+        int key, mods;
+        int32_t current;
+        bool playing;
+        int32_t in, out;  // afterwards; the range starts as 10..30 of 0..39
+    };
+    const Case cases[] = {
+        {"I at the playhead", GLFW_KEY_I, 0, 20, false, 20, 30},
+        {"I past Out stops at Out", GLFW_KEY_I, 0, 35, false, 30, 30},
+        {"O at the playhead", GLFW_KEY_O, 0, 15, false, 10, 15},
+        {"O before In stops at In", GLFW_KEY_O, 0, 5, false, 10, 10},
+        {"Shift+I: the first frame", GLFW_KEY_I, shift, 20, false, 0, 30},
+        {"Shift+O: the last frame", GLFW_KEY_O, shift, 20, false, 10, 39},
+        {"I while playing keeps playing", GLFW_KEY_I, 0, 25, true, 25, 30},
+        {"O on the In frame: a one-frame range", GLFW_KEY_O, 0, 10, true, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPausedSequence(40, c.current);
+        gViewer.inFrame = 10;
+        gViewer.outFrame = 30;
+        gViewer.playing = c.playing;
+        EXPECT_FALSE(handleKey(c.key, press, c.mods, false));
+        EXPECT_EQ(gViewer.inFrame, c.in);
+        EXPECT_EQ(gViewer.outFrame, c.out);
+        EXPECT_EQ(gViewer.playing, c.playing);
+        EXPECT_LE(gViewer.inFrame, gViewer.outFrame);
+    }
+    // Not while the GUI has the keyboard, nor during a playing loading pass.
+    openPausedSequence(40, 20);
+    handleKey(GLFW_KEY_I, press, 0, true);
+    EXPECT_EQ(gViewer.inFrame, 0);
+    gViewer.playing = gViewer.loadingPass = true;
+    handleKey(GLFW_KEY_O, press, 0, false);
+    EXPECT_EQ(gViewer.outFrame, 39);
+}
+
+TEST(Keys, HelpOpensWithHOrF1AndAnyKeyClosesIt) {
+    for (int opener : {GLFW_KEY_H, GLFW_KEY_F1}) {
+        openPausedSequence(40, 20);
+        handleKey(opener, press, 0, false);
+        EXPECT_TRUE(gViewer.helpShown);
+        handleKey(opener, repeat, 0, false);  // held down: stays open
+        EXPECT_TRUE(gViewer.helpShown);
+        EXPECT_FALSE(handleKey(GLFW_KEY_RIGHT, press, 0, false));
+        EXPECT_FALSE(gViewer.helpShown);
+        EXPECT_EQ(gViewer.currentFrame, 20) << "the closing key does nothing else";
+    }
+    handleKey(GLFW_KEY_H, press, 0, false);
+    EXPECT_TRUE(handleKey(GLFW_KEY_Q, press, control, false)) << "but quit still quits";
+    EXPECT_FALSE(gViewer.helpShown);
+}
+
 TEST(Keys, SeekingClampsToTheWholeSequenceNotThePlayRange) {
     openPausedSequence(40, 35);
     gViewer.inFrame = 10;

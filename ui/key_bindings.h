@@ -1,0 +1,26 @@
+#pragma once
+// Every key and mouse binding of the viewer, in one table: the help overlay (H, F1) and
+// `kinetto --help` both list it, so neither can fall behind what the input handlers do.
+
+#include <array>
+
+struct KeyBinding {
+    const char* keys;
+    const char* action;
+};
+
+inline constexpr std::array<KeyBinding, 13> keyBindings = {{
+    {"Space, double-click", "play / pause"},
+    {"Right / Left", "one frame forward / back (Shift: 10 frames)"},
+    {"Home / End", "go to the In / Out frame"},
+    {"I / O", "set In / Out at the current frame"},
+    {"Shift+I / Shift+O", "In / Out back to the first / last frame"},
+    {"F", "fit the frame to the window"},
+    {"N", "sharp pixels when enlarged, on / off"},
+    {"P", "the pixel under the pointer, on / off"},
+    {"H, F1", "this list; any key closes it"},
+    {"Ctrl+Q, Super+Q", "quit"},
+    {"mouse wheel", "zoom"},
+    {"middle button drag", "move the picture"},
+    {"drop a file on the window", "open its sequence"},
+}};
