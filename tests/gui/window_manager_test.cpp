@@ -67,6 +67,12 @@ void expectInsideWorkArea(const Geometry& g, const Decorations& d, const Geometr
     EXPECT_LE(g.y + g.height + d.bottom, work.y + work.height) << what;
 }
 
+// The window, its frame included, is centred in the work area (to a unit of rounding).
+void expectCentredInWorkArea(const Geometry& g, const Decorations& d, const Geometry& work) {
+    EXPECT_NEAR(g.x - d.left - work.x, work.x + work.width - (g.x + g.width + d.right), 1);
+    EXPECT_NEAR(g.y - d.top - work.y, work.y + work.height - (g.y + g.height + d.bottom), 1);
+}
+
 }  // namespace
 
 // A 1080p frame gave a window 1092 high at y = -6 on a 1080-line screen; under a title bar the
@@ -114,10 +120,7 @@ TEST(WindowManager, SmallFramesKeepTheirWindowSizeCentredInTheWorkArea) {
     g = waitForSettledGeometry(*window);
     EXPECT_EQ(g.width, 600);
     EXPECT_EQ(g.height, 312);
-    Decorations d = windowDecorations(*window);
-    Geometry work = workArea();
-    EXPECT_NEAR(g.x - d.left - work.x, work.x + work.width - (g.x + g.width + d.right), 1);
-    EXPECT_NEAR(g.y - d.top - work.y, work.y + work.height - (g.y + g.height + d.bottom), 1);
+    expectCentredInWorkArea(g, windowDecorations(*window), workArea());
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }
@@ -145,8 +148,7 @@ TEST(WindowManager, TheOpenDialogIsCentredAfterADropAndWhenSingleChangesItsHeigh
         g = waitForSettledGeometry(*window);
         EXPECT_EQ(g.width + d.left + d.right, 320);
         EXPECT_EQ(g.height + d.top + d.bottom, outerHeight);
-        EXPECT_NEAR(g.x - d.left - work.x, work.x + work.width - (g.x + g.width + d.right), 1);
-        EXPECT_NEAR(g.y - d.top - work.y, work.y + work.height - (g.y + g.height + d.bottom), 1);
+        expectCentredInWorkArea(g, d, work);
     };
     expectDialogCentred(322);
     // Input Type: Single, from the combo at the top of the dialog.
