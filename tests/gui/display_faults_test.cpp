@@ -208,9 +208,13 @@ TEST(DisplayFaults, TwentyActivationsInOneProcessLeaveNothingBehind) {
     };
     for (auto field : {&ProcessFigures::residentKb, &ProcessFigures::privateKb}) {
         long first = lowest(0, field), last = lowest(figures.size() - 5, field);
+        std::printf("[soak] %s: lowest of the first five %ld kB, of the last five %ld kB\n",
+                    field == &ProcessFigures::residentKb ? "resident" : "private", first, last);
         EXPECT_LE(last, first + first / 10 + 8 * 1024) << "first five " << first << " kB, last five "
                                                        << last << " kB";
     }
+    std::printf("[soak] threads %d -> %d, descriptors %d -> %d\n", figures.front().threads,
+                figures.back().threads, figures.front().descriptors, figures.back().descriptors);
     EXPECT_EQ(figures.back().threads, figures.front().threads);
     EXPECT_EQ(figures.back().descriptors, figures.front().descriptors);
     requestClose(*window);
