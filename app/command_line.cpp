@@ -69,6 +69,8 @@ Keys and mouse:
   Right / Left               one frame forward / back (with Shift: 10 frames)
   Home / End                 go to the In / Out frame
   F                          fit the frame to the window
+  N                          sharp pixels when zoomed in (on / off)
+  P                          show the pixel under the pointer in the panel (on / off)
   Ctrl+Q, Super+Q            quit
   mouse wheel                zoom
   middle button drag         move the picture

@@ -128,6 +128,15 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
             fitToWindow();
             presentFrame();
             break;
+        case GLFW_KEY_N:  // toggles: a held key would flicker between the two
+            if (action == GLFW_PRESS) {
+                gViewer.nearestWhenEnlarged = !gViewer.nearestWhenEnlarged;
+                presentFrame();
+            }
+            break;
+        case GLFW_KEY_P:
+            if (action == GLFW_PRESS) gViewer.pixelReadout = !gViewer.pixelReadout;
+            break;
         default:
             break;
     }

@@ -27,6 +27,7 @@ struct VisibleState {
     float zoom = 1, panX = 0, panY = 0;
     float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
     int32_t channelMode = 0;
+    bool nearestWhenEnlarged = false, pixelReadout = false;
 };
 bool operator==(const VisibleState& a, const VisibleState& b);
 // The snapshot of the viewer's state now.

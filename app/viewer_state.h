@@ -48,6 +48,10 @@ struct ViewerState {
     float displayScale = 1;
     bool panDragActive = false;
 
+    // Pixel inspection, kept across sequences
+    bool nearestWhenEnlarged = false;  // N: an enlarged picture shows each pixel as a square
+    bool pixelReadout = false;         // P: the panel names the pixel under the pointer
+
     // Colour
     float hue = 0;
     float saturation = 1;
