@@ -150,13 +150,15 @@ TEST_F(ExactPixels, EnlargedWithNEachTexelIsASquareOfItsOwnColourWithoutNItIsBle
     TestImage image = inspectionImage(16, 12);
     show(image, 400, 200);
     gViewer.zoom = 4;  // 64 x 48 pixels
+    int left = 0, top = 0;
     for (bool nearest : {true, false}) {
         SCOPED_TRACE(nearest ? "N on" : "N off");
         gViewer.nearestWhenEnlarged = nearest;
         Shown shown = present();
         EXPECT_EQ(magnificationFilter(), nearest ? GL_NEAREST : GL_LINEAR);
         // The image's corner: its first pixel that is not the area's black.
-        int left = shown.width, top = areaHeight();
+        left = shown.width;
+        top = areaHeight();
         for (int y = 0; y < areaHeight(); ++y)
             for (int x = 0; x < shown.width; ++x)
                 if (!shown.black(x, y)) {
@@ -179,6 +181,22 @@ TEST_F(ExactPixels, EnlargedWithNEachTexelIsASquareOfItsOwnColourWithoutNItIsBle
             EXPECT_GT(blended, 64 * 48 / 4) << "linear filtering mixes neighbouring texels";
         }
     }
+
+    // The colour pipeline samples the same way: the alpha view shows each texel's alpha byte,
+    // untouched by any adjustment, as a square.
+    gViewer.nearestWhenEnlarged = true;
+    gViewer.channelMode = 4;
+    Shown alphaView = present();
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = alphaView.at(left + x, top + y);
+            const uint8_t alpha = image.at(x / 4, y / 4)[3];
+            wrong += p[0] != alpha || p[1] != alpha || p[2] != alpha;
+        }
+    EXPECT_EQ(wrong, 0);
+    gViewer.channelMode = 0;
+
     gViewer.zoom = 0.5f;  // reduced: linear, N or not
     gViewer.nearestWhenEnlarged = true;
     present();
