@@ -59,8 +59,6 @@ void clearToBlack(int32_t panelPixels, int32_t areaWidth, int32_t areaHeight) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// A frame that cannot be drawn still owns the image area: without this the area would show
-// whatever the back buffer held, which after a swap is undefined.
 // What the layout of `frame` reads, from the viewer's state and the window now.
 PresentInput presentInputFor(const FrameImage& frame) {
     PresentInput in;
@@ -79,6 +77,8 @@ PresentInput presentInputFor(const FrameImage& frame) {
     return in;
 }
 
+// A frame that cannot be drawn still owns the image area: without this the area would show
+// whatever the back buffer held, which after a swap is undefined.
 void showUndrawableFrame() {
     int fbW = 0, fbH = 0;
     glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
@@ -173,7 +173,7 @@ PresentLayout presentLayout(const PresentInput& in) {
     out.scaleX = out.drawWidth / fbW;
     out.scaleY = out.drawHeight / area;
     // The image's corner goes on a whole pixel, so that shown 1:1 every pixel centre meets a
-    // texel centre and linear filtering returns the texel itself rather than a blend of two.
+    // texel centre and the sample is the texel itself, never a blend of two or its neighbour.
     // A pan of half a pixel, or an odd area around an even image, rounds to the next pixel.
     out.imageLeft = std::floor((fbW - out.drawWidth) * 0.5f + out.panX + 0.5f);
     out.imageBottom = std::floor((area - out.drawHeight) * 0.5f + out.panY + 0.5f);
