@@ -151,6 +151,15 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
         case GLFW_KEY_F1:
             if (action == GLFW_PRESS) gViewer.helpShown = true;
             break;
+        case GLFW_KEY_N:  // toggles: a held key would flicker between the two
+            if (action == GLFW_PRESS) {
+                gViewer.nearestWhenEnlarged = !gViewer.nearestWhenEnlarged;
+                presentFrame();
+            }
+            break;
+        case GLFW_KEY_P:
+            if (action == GLFW_PRESS) gViewer.pixelReadout = !gViewer.pixelReadout;
+            break;
         default:
             break;
     }

@@ -89,7 +89,7 @@ auto tied(const VisibleState& s) {
                     s.inFrame, s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor,
                     s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
                     s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
-                    s.gamma, s.channelMode, s.helpShown);
+                    s.gamma, s.channelMode, s.helpShown, s.nearestWhenEnlarged, s.pixelReadout);
 }
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
@@ -139,6 +139,8 @@ VisibleState visibleStateNow() {
     s.gamma = v.gamma;
     s.channelMode = v.channelMode;
     s.helpShown = v.helpShown;
+    s.nearestWhenEnlarged = v.nearestWhenEnlarged;
+    s.pixelReadout = v.pixelReadout;
     return s;
 }
 

@@ -28,6 +28,7 @@ struct VisibleState {
     float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
     int32_t channelMode = 0;
     bool helpShown = false;
+    bool nearestWhenEnlarged = false, pixelReadout = false;
 };
 bool operator==(const VisibleState& a, const VisibleState& b);
 // The snapshot of the viewer's state now.

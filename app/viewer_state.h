@@ -49,6 +49,10 @@ struct ViewerState {
     bool panDragActive = false;
     bool helpShown = false;  // the list of keys (H, F1) over the picture, until a key is pressed
 
+    // Pixel inspection, kept across sequences
+    bool nearestWhenEnlarged = false;  // N: an enlarged picture shows each pixel as a square
+    bool pixelReadout = false;         // P: the panel names the pixel under the pointer
+
     // Colour
     float hue = 0;
     float saturation = 1;

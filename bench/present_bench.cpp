@@ -1,7 +1,8 @@
 // Cost of showing a frame on this machine's OpenGL: presentFrame at 1920 x 1080 and
 // 3840 x 2160 on its plain path (every adjustment at its default) and its adjusted path,
 // against the floor of the same GL: the same upload and clear, then a bare textured quad over
-// the same rectangle. Also the upload alone and a whole window frame. Times are the process's
+// the same rectangle; and the picture enlarged four times, sampled linear and nearest. Also the
+// upload alone and a whole window frame. Times are the process's
 // CPU (a software rasteriser draws on threads of its own) and the wall clock; the table at the
 // end gives the ratios to the floor, from the medians of the repetitions. Needs an X display.
 //
@@ -104,6 +105,26 @@ void BM_PresentFrame(benchmark::State& state) {
         glFinish();  // the driver draws lazily: count the work, not the queuing
     }
     setAdjusted(false);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+    reportWindow(state);
+}
+
+// The picture enlarged four times, as when a reviewer zooms in on a detail: the whole area is
+// sampled from a quarter of the frame. range(2): 0 linear sampling, 1 nearest (N).
+void BM_PresentEnlarged(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    gViewer.zoom = 4;
+    gViewer.nearestWhenEnlarged = state.range(2) != 0;
+    int32_t frame = 0;
+    for (auto _ : state) {
+        gViewer.currentFrame = frame;
+        frame = (frame + 1) % cachedFrames;
+        presentFrame();
+        glFinish();
+    }
+    gViewer.zoom = 1;
+    gViewer.nearestWhenEnlarged = false;
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
     reportWindow(state);
 }
@@ -227,7 +248,9 @@ public:
             const std::pair<const char*, std::string> rows[] = {
                 {"floor", floor->first},
                 {"plain", std::string("BM_PresentFrame/") + size + "/0"},
-                {"adjusted", std::string("BM_PresentFrame/") + size + "/1"}};
+                {"adjusted", std::string("BM_PresentFrame/") + size + "/1"},
+                {"x4 linear", std::string("BM_PresentEnlarged/") + size + "/0"},
+                {"x4 nearest", std::string("BM_PresentEnlarged/") + size + "/1"}};
             for (const auto& row : rows) {
                 auto t = times.find(row.second);
                 if (t == times.end()) continue;
@@ -235,6 +258,15 @@ public:
                             t->second.cpu, t->second.wall, t->second.cpu / floor->second.cpu,
                             t->second.wall / floor->second.wall);
             }
+        }
+        // Nearest sampling of an enlarged picture must cost no more than linear.
+        for (const char* size : {"1920/1080", "3840/2160"}) {
+            auto linear = times.find(std::string("BM_PresentEnlarged/") + size + "/0");
+            auto nearest = times.find(std::string("BM_PresentEnlarged/") + size + "/1");
+            if (linear == times.end() || nearest == times.end()) continue;
+            std::printf("%-10s x4 nearest / x4 linear: cpu %.3f, wall %.3f\n", size,
+                        nearest->second.cpu / linear->second.cpu,
+                        nearest->second.wall / linear->second.wall);
         }
     }
 
@@ -256,6 +288,11 @@ BENCHMARK(BM_PresentFrame)
     ->Args({1920, 1080, 1})
     ->Args({3840, 2160, 0})
     ->Args({3840, 2160, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentEnlarged)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTexturedQuad)

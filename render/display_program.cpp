@@ -194,4 +194,5 @@ void releaseDisplayResources() {
     gpu.glResourcesReady = false;
     gpu.textureWidth = 0;
     gpu.textureHeight = 0;
+    gpu.textureFilter = 0;
 }

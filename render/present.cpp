@@ -38,6 +38,7 @@ void uploadFrame(DisplayResources& gpu, const FrameImage& frame) {
         glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gpu.textureFilter = GL_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         specifyTexture(gpu, frame);
@@ -58,6 +59,24 @@ void clearToBlack(int32_t panelPixels, int32_t areaWidth, int32_t areaHeight) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// What the layout of `frame` reads, from the viewer's state and the window now.
+PresentInput presentInputFor(const FrameImage& frame) {
+    PresentInput in;
+    in.frameWidth = frame.width;
+    in.frameHeight = frame.height;
+    in.nativeWidth = gViewer.nativeWidth;
+    in.nativeHeight = gViewer.nativeHeight;
+    glfwGetFramebufferSize(gViewer.window, &in.framebufferWidth, &in.framebufferHeight);
+    glfwGetWindowSize(gViewer.window, &in.windowWidth, &in.windowHeight);
+    in.panelPixels = panelHeightPixels();
+    in.frameCount = gViewer.frameCount;
+    in.contentScale = contentScale();
+    in.zoom = gViewer.zoom;
+    in.panX = gViewer.panX;
+    in.panY = gViewer.panY;
+    return in;
+}
+
 // A frame that cannot be drawn still owns the image area: without this the area would show
 // whatever the back buffer held, which after a swap is undefined.
 void showUndrawableFrame() {
@@ -68,7 +87,17 @@ void showUndrawableFrame() {
     clearToBlack(panel, fbW, fbH - panel);
 }
 
-void drawFrame(const DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels) {
+// The texture's filters are set only when the rule's answer changes: a presentation at an
+// unchanged scale makes no extra GL call. Expects the texture bound.
+void useTextureFilter(DisplayResources& gpu, TextureFilter filter) {
+    const GLint wanted = filter == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR;
+    if (gpu.textureFilter == wanted) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
+    gpu.textureFilter = wanted;
+}
+
+void drawFrame(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels) {
     // The colour fields are read once so every uniform of this draw comes from the same state.
     const float hue = gViewer.hue, saturation = gViewer.saturation, value = gViewer.value;
     const float contrast = gViewer.contrast, gamma = gViewer.gamma;
@@ -82,6 +111,10 @@ void drawFrame(const DisplayResources& gpu, const PresentLayout& layout, int32_t
     glBindVertexArray(gpu.vertexArrayId);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
+    // Decided on the texture's size, which is smaller than the frame's only for a frame beyond
+    // the largest texture: that one is enlarged on screen even at 1:1.
+    useTextureFilter(gpu, textureFilterFor(layout.drawWidth, layout.drawHeight, gpu.textureWidth,
+                                           gpu.textureHeight, gViewer.nearestWhenEnlarged));
     const int32_t* at = plain ? gpu.plainUniformLocations : gpu.uniformLocations;
     glUniform1i(at[uTexSlot], 0);
     glUniform2f(at[uScaleSlot], layout.scaleX, layout.scaleY);
@@ -127,17 +160,73 @@ PresentLayout presentLayout(const PresentInput& in) {
     // is shown at frame 0's scale even when the sizes differ.
     out.drawWidth = in.contentScale * out.displayScale * static_cast<float>(in.frameWidth);
     out.drawHeight = in.contentScale * out.displayScale * static_cast<float>(in.frameHeight);
+    // One to one up to float residue is drawn exactly one to one: a size a hair short of the
+    // frame's would shift the sampling point across the image by up to that hair, and a
+    // nearest sample on a texel's edge may take its neighbour.
+    if (drawnAtImageSize(out.drawWidth, in.frameWidth) &&
+        drawnAtImageSize(out.drawHeight, in.frameHeight)) {
+        out.drawWidth = static_cast<float>(in.frameWidth);
+        out.drawHeight = static_cast<float>(in.frameHeight);
+    }
     out.panX = clampPan(in.panX, out.drawWidth, fbW);
     out.panY = clampPan(in.panY, out.drawHeight, area);
     out.scaleX = out.drawWidth / fbW;
     out.scaleY = out.drawHeight / area;
     // The image's corner goes on a whole pixel, so that shown 1:1 every pixel centre meets a
-    // texel centre and linear filtering returns the texel itself rather than a blend of two.
-    float left = std::floor((fbW - out.drawWidth) * 0.5f + out.panX + 0.5f);
-    float bottom = std::floor((area - out.drawHeight) * 0.5f + out.panY + 0.5f);
-    out.offsetX = (2.0f * left + out.drawWidth) / fbW - 1.0f;
-    out.offsetY = (2.0f * bottom + out.drawHeight) / area - 1.0f;
+    // texel centre and the sample is the texel itself, never a blend of two or its neighbour.
+    // A pan of half a pixel, or an odd area around an even image, rounds to the next pixel.
+    out.imageLeft = std::floor((fbW - out.drawWidth) * 0.5f + out.panX + 0.5f);
+    out.imageBottom = std::floor((area - out.drawHeight) * 0.5f + out.panY + 0.5f);
+    out.offsetX = (2.0f * out.imageLeft + out.drawWidth) / fbW - 1.0f;
+    out.offsetY = (2.0f * out.imageBottom + out.drawHeight) / area - 1.0f;
     return out;
+}
+
+bool drawnAtImageSize(float drawn, int32_t imageSize) {
+    const float size = static_cast<float>(imageSize);
+    return std::fabs(drawn - size) <= std::min(0.5f, size * 1e-4f);
+}
+
+TextureFilter textureFilterFor(float drawWidth, float drawHeight, int32_t textureWidth,
+                               int32_t textureHeight, bool nearestWhenEnlarged) {
+    if (textureWidth <= 0 || textureHeight <= 0) return TextureFilter::linear;
+    const bool sameWidth = drawnAtImageSize(drawWidth, textureWidth);
+    const bool sameHeight = drawnAtImageSize(drawHeight, textureHeight);
+    if (sameWidth && sameHeight) return TextureFilter::nearest;
+    const bool reduced = (!sameWidth && drawWidth < static_cast<float>(textureWidth)) ||
+                         (!sameHeight && drawHeight < static_cast<float>(textureHeight));
+    return nearestWhenEnlarged && !reduced ? TextureFilter::nearest : TextureFilter::linear;
+}
+
+std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const PresentInput& in,
+                                       double cursorX, double cursorY) {
+    if (!layout.drawable || !(layout.drawWidth > 0) || !(layout.drawHeight > 0) ||
+        in.frameWidth <= 0 || in.frameHeight <= 0)
+        return std::nullopt;
+    // Window units to framebuffer pixels on each axis, as the window system scales them.
+    const double toPixelsX = in.windowWidth > 0
+                                 ? static_cast<double>(in.framebufferWidth) / in.windowWidth
+                                 : static_cast<double>(in.contentScale);
+    const double toPixelsY = in.windowHeight > 0
+                                 ? static_cast<double>(in.framebufferHeight) / in.windowHeight
+                                 : static_cast<double>(in.contentScale);
+    // The framebuffer pixel under the pointer; the area is the top rows of the framebuffer.
+    const double column = std::floor(cursorX * toPixelsX);
+    const double rowFromTop = std::floor(cursorY * toPixelsY);
+    if (column < 0 || column >= layout.areaWidth || rowFromTop < 0 ||
+        rowFromTop >= layout.areaHeight)
+        return std::nullopt;
+    // Its centre in the area's own coordinates, bottom-up as GL counts, then in the image:
+    // the first row of the frame is at the image's top.
+    const double centreX = column + 0.5;
+    const double centreY = layout.areaHeight - rowFromTop - 0.5;
+    const double u = (centreX - layout.imageLeft) / layout.drawWidth;
+    const double v = (layout.imageBottom + layout.drawHeight - centreY) / layout.drawHeight;
+    if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) return std::nullopt;
+    FramePixel pixel;
+    pixel.x = std::min(static_cast<int32_t>(u * in.frameWidth), in.frameWidth - 1);
+    pixel.y = std::min(static_cast<int32_t>(v * in.frameHeight), in.frameHeight - 1);
+    return pixel;
 }
 
 bool colourAdjustmentsNeutral(float hue, float saturation, float value, float brightness,
@@ -176,19 +265,7 @@ void presentFrame() {
         return;
     }
 
-    PresentInput in;
-    in.frameWidth = frame->width;
-    in.frameHeight = frame->height;
-    in.nativeWidth = gViewer.nativeWidth;
-    in.nativeHeight = gViewer.nativeHeight;
-    glfwGetFramebufferSize(gViewer.window, &in.framebufferWidth, &in.framebufferHeight);
-    glfwGetWindowSize(gViewer.window, &in.windowWidth, &in.windowHeight);
-    in.panelPixels = panelHeightPixels();
-    in.frameCount = gViewer.frameCount;
-    in.contentScale = contentScale();
-    in.zoom = gViewer.zoom;
-    in.panX = gViewer.panX;
-    in.panY = gViewer.panY;
+    const PresentInput in = presentInputFor(*frame);
     PresentLayout layout = presentLayout(in);
     if (!layout.drawable) return;  // minimised, or no room above the panel: pan kept as it is
 
@@ -198,4 +275,20 @@ void presentFrame() {
     FrameImage reducedForTexture;  // only for a frame beyond the largest texture
     uploadFrame(gpu, frameWithinTextureLimit(*frame, gpu.maxTextureSize, reducedForTexture));
     drawFrame(gpu, layout, in.panelPixels);
+}
+
+std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY) {
+    if (!gViewer.window || !gViewer.display.glResourcesReady || gViewer.frameCount == 0)
+        return std::nullopt;
+    const FrameImage* frame = getFrame(gViewer.currentFrame);
+    if (!canDraw(frame)) return std::nullopt;
+    const PresentInput in = presentInputFor(*frame);
+    const std::optional<FramePixel> pixel = imagePixelAt(presentLayout(in), in, cursorX, cursorY);
+    if (!pixel) return std::nullopt;
+    PixelUnderPointer under;
+    under.pixel = *pixel;
+    const size_t at =
+        (static_cast<size_t>(pixel->y) * static_cast<size_t>(frame->width) + pixel->x) * 4;
+    for (int c = 0; c < 4; ++c) under.rgba[c] = frame->pixels[at + c];
+    return under;
 }

@@ -4,6 +4,7 @@
 // The scale and pan rules are plain functions (presentLayout) so they need no display.
 
 #include <cstdint>
+#include <optional>
 
 // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER source to a shader name; 0 after logging the error.
 uint32_t compileShader(uint32_t type, const char* source);
@@ -72,12 +73,49 @@ struct PresentLayout {
     float displayScale = 1;                 // window units per reference-width pixel
     float drawWidth = 0, drawHeight = 0;    // on-screen size in framebuffer pixels
     float panX = 0, panY = 0;               // the pan, clamped
+    float imageLeft = 0, imageBottom = 0;   // the image's corner in the area, whole pixels
     float scaleX = 0, scaleY = 0;           // half extent of the image in clip units
     float offsetX = 0, offsetY = 0;         // centre of the image in clip units
 };
 
-// The reference-width scale rule and the pan clamp, in 32-bit floats.
+// The reference-width scale rule and the pan clamp, in 32-bit floats. The image's corner lies
+// on a whole pixel, and a size within drawnAtImageSize of the frame's is made exactly the
+// frame's: shown one to one, every pixel centre then meets a texel centre.
 PresentLayout presentLayout(const PresentInput& in);
 // The pan on one axis kept so the image cannot leave the area; 0 while it fits, or overhangs
 // by at most one pixel.
 float clampPan(float pan, float drawnExtent, float areaExtent);
+
+// A drawn extent (framebuffer pixels) that counts as `imageSize` pixels: within 0.01 % of it, as
+// the panel's 1:1 is, and never more than half a pixel off. Catches the float residue of a
+// zoom that undoes the base scale (1 / b times b) or a wheel step undone.
+bool drawnAtImageSize(float drawn, int32_t imageSize);
+
+enum class TextureFilter { linear, nearest };
+// How the picture is sampled, from the drawn size (framebuffer pixels) and the texture's size:
+// nearest when it is drawn one texel per pixel, so the framebuffer holds the texels themselves;
+// nearest when it is enlarged and `nearestWhenEnlarged` (N), so each texel is a sharp square;
+// linear otherwise, and always for a reduced picture, which nearest sampling would break up.
+TextureFilter textureFilterFor(float drawWidth, float drawHeight, int32_t textureWidth,
+                               int32_t textureHeight, bool nearestWhenEnlarged);
+
+// A pixel of the frame, counted from its top-left corner.
+struct FramePixel {
+    int32_t x = 0, y = 0;
+};
+// The frame pixel under the pointer at (cursorX, cursorY) window units from the window's
+// top-left corner, for a frame drawn with `layout` from `in`: the pixel whose texel is sampled
+// at the centre of the framebuffer pixel the pointer is on, so it names what nearest sampling
+// shows there. None outside the image, outside the area above the panel, or when the layout is
+// not drawable. Coordinates are the frame's own, also for a frame of another size than the
+// reference.
+std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const PresentInput& in,
+                                       double cursorX, double cursorY);
+
+// imagePixelAt for the current frame as presentFrame draws it now, with its bytes as decoded
+// (before any adjustment). None without a window, GL resources or a drawable frame.
+struct PixelUnderPointer {
+    FramePixel pixel;
+    uint8_t rgba[4] = {0, 0, 0, 0};
+};
+std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY);

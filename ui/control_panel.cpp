@@ -1,6 +1,7 @@
 // The strip of controls along the bottom of the window: colour sliders, channel view and zoom
 // buttons in the first row; with a sequence of two frames or more, the transport and the rate
-// in the second and the current frame with the timeline in the third. Every control writes the
+// in the second and the current frame with the timeline in the third, which ends with the pixel
+// readout while it is on (the first row does, for a single image). Every control writes the
 // viewer's state directly and presents the frame at once when the picture changes.
 #include "ui/control_panel.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -36,6 +38,7 @@ constexpr AdjustmentSlider adjustmentSliders[valueSliderCount] = {
 constexpr float zoomButtonStep = 0.25f;
 constexpr float zoomButtonMin = 0.25f;
 constexpr float zoomButtonMax = 16.0f;
+constexpr float zoomButtonHeight = 34.0f;
 constexpr float seekBarWidth = 282.0f;
 constexpr float seekBarHeight = 24.0f;
 constexpr int32_t fineStepFrames = 10;  // "<" and ">" with Shift
@@ -111,23 +114,23 @@ void drawChannelSelector() {
 void drawZoomButtons(int32_t windowWidth, int32_t windowHeight) {
     ImGui::SameLine(0, 4);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
-    if (ImGui::Button("FIT", ImVec2(38, 34))) {
+    if (ImGui::Button("FIT", ImVec2(38, zoomButtonHeight))) {
         fitToWindow();
         presentFrame();
     }
     ImGui::SameLine(0, 2);
-    if (ImGui::Button("1:1", ImVec2(28, 34))) {
+    if (ImGui::Button("1:1", ImVec2(28, zoomButtonHeight))) {
         applyOneToOne(windowWidth, windowHeight);
         presentFrame();
     }
     ImGui::SameLine(0, 2);
     const ZoomHighlight highlight = zoomHighlight(gViewer.displayScale);
-    if (accentButtonIf(highlight.zoomOut, "-", ImVec2(28, 34))) {
+    if (accentButtonIf(highlight.zoomOut, "-", ImVec2(28, zoomButtonHeight))) {
         setZoomScalingPan(zoomOutButtonZoom(gViewer.zoom));
         presentFrame();
     }
     ImGui::SameLine(0, 2);
-    if (accentButtonIf(highlight.zoomIn, "+", ImVec2(28, 34))) {
+    if (accentButtonIf(highlight.zoomIn, "+", ImVec2(28, zoomButtonHeight))) {
         setZoomScalingPan(zoomInButtonZoom(gViewer.zoom));
         presentFrame();
     }
@@ -227,6 +230,32 @@ void drawTimeline() {
     if (v.outFrame != out && v.currentFrame > v.outFrame) seekKeepingPlayback(v.outFrame);
 }
 
+// At the end of a row `rowHeight` high, while the readout is on and the pointer is over the
+// picture (and over no window of the interface, such as an open list): the frame pixel under
+// it and that pixel's bytes, on two short lines so that it fits beside the rows in a window
+// barely wider than them. Drawn into the draw list over a reserved item, so its height does
+// not move the rows below.
+void drawPixelReadout(float rowHeight) {
+    if (!gViewer.pixelReadout) return;
+    const ImVec2 pointer = ImGui::GetIO().MousePos;
+    if (!ImGui::IsMousePosValid(&pointer) || ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow))
+        return;
+    const std::optional<PixelUnderPointer> under = currentFramePixelAt(pointer.x, pointer.y);
+    if (!under) return;
+    const PixelReadoutLines lines = pixelReadoutLines(under->pixel.x, under->pixel.y, under->rgba);
+    ImGui::SameLine(0, 12);
+    const ImVec2 first = ImGui::CalcTextSize(lines.position.data());
+    const ImVec2 second = ImGui::CalcTextSize(lines.colour.data());
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(std::max(first.x, second.x), rowHeight));
+    const float lineHeight = ImGui::GetTextLineHeight();
+    const float top = corner.y + (rowHeight - 2 * lineHeight) * 0.5f;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+    draw->AddText(ImVec2(corner.x, top), colour, lines.position.data());
+    draw->AddText(ImVec2(corner.x, top + lineHeight), colour, lines.colour.data());
+}
+
 void drawTimelineRow(float rowX) {
     ImGui::Spacing();
     ImGui::SetCursorPosX(rowX);
@@ -236,6 +265,7 @@ void drawTimelineRow(float rowX) {
     char total[32];
     std::snprintf(total, sizeof total, "/ %d", gViewer.frameCount);
     ImGui::TextUnformatted(total);
+    drawPixelReadout(seekBarHeight);
 }
 
 }  // namespace
@@ -257,6 +287,14 @@ OneToOneZoom oneToOneZoom(int32_t windowWidth, int32_t windowHeight, int32_t pan
     const float base =
         std::min(static_cast<float>(windowWidth) / static_cast<float>(referenceWidth), 1.0f);
     return {true, base > 0 ? 1.0f / base : 1.0f};
+}
+
+PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]) {
+    PixelReadoutLines lines;
+    std::snprintf(lines.position.data(), lines.position.size(), "x %d  y %d", x, y);
+    std::snprintf(lines.colour.data(), lines.colour.size(), "R %d G %d B %d A %d", rgba[0],
+                  rgba[1], rgba[2], rgba[3]);
+    return lines;
 }
 
 int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
@@ -287,6 +325,8 @@ void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHe
     drawAdjustmentSliders();
     drawChannelSelector();
     drawZoomButtons(windowWidth, windowHeight);
+    // A single image has no third row: its readout goes at the end of the first.
+    if (gViewer.frameCount <= 1) drawPixelReadout(zoomButtonHeight);
     if (gViewer.frameCount > 1) {
         drawTransportRow(rowX);
         drawTimelineRow(rowX);

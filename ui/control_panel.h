@@ -43,4 +43,12 @@ inline constexpr std::array<FpsChoice, 7> fpsChoices = {
 // when no entry has it.
 int32_t fpsChoiceForRate(int32_t index, double playbackFps);
 
+// The pixel readout's two lines for frame pixel (x, y) and its decoded bytes:
+// "x 812  y 433" over "R 201 G 187 B 150 A 255".
+struct PixelReadoutLines {
+    std::array<char, 32> position{};
+    std::array<char, 32> colour{};
+};
+PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]);
+
 inline constexpr std::array<const char*, 5> channelNames = {"RGB", "R", "G", "B", "A"};

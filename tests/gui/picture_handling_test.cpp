@@ -4,6 +4,7 @@
 // zoom and the pan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -203,4 +204,74 @@ TEST_F(PictureHandling, AResizeRefitsTheFrame) {
     EXPECT_NEAR(block.height(), 60, 1);
     EXPECT_NEAR(block.middleX(), 400, 1);
     EXPECT_NEAR(block.middleY(), 150, 1);
+}
+
+namespace {
+
+// Pixels of row y across the frame that are neither the frame's colour nor the block's white:
+// what linear filtering blends at the block's edges.
+int blendedPixels(const Screenshot& shot, int y) {
+    if (!shot.valid()) return -1;
+    int blended = 0;
+    for (int x = 150; x < 450; ++x) {
+        Screenshot::Rgb p = shot.at(x, y);
+        bool frame = p.r == 10 && p.g == 40 && p.b == 200;
+        bool block = p.r == 255 && p.g == 255 && p.b == 255;
+        blended += !frame && !block;
+    }
+    return blended;
+}
+
+// White text pixels right of the timeline row, where the readout goes ("/ 20" ends at x 482).
+std::vector<bool> readoutInk(const Screenshot& shot) {
+    std::vector<bool> ink;
+    if (!shot.valid()) return ink;
+    for (int y = 300 - 112 + 70; y < 300 - 4; ++y)
+        for (int x = 490; x < 598; ++x) {
+            Screenshot::Rgb p = shot.at(x, y);
+            ink.push_back(p.r > 200 && p.g > 200 && p.b > 200);
+        }
+    return ink;
+}
+bool readoutShown(const Screenshot& shot) {
+    std::vector<bool> ink = readoutInk(shot);
+    return std::find(ink.begin(), ink.end(), true) != ink.end();
+}
+
+}  // namespace
+
+TEST_F(PictureHandling, NSharpensTheEnlargedPictureAndPShowsThePixelUnderThePointer) {
+    // Fitted, the frame is enlarged 1.88 times: the block's edges are blended.
+    Screenshot shot = waitForScreenshot(
+        *window, [](const Screenshot& s) { return blendedPixels(s, centreY) > 0; });
+    ASSERT_GT(blendedPixels(shot, centreY), 0);
+    pressKeys(*window, "n");
+    shot = waitForScreenshot(*window,
+                             [](const Screenshot& s) { return blendedPixels(s, centreY) == 0; });
+    EXPECT_EQ(blendedPixels(shot, centreY), 0) << "N did not sharpen the picture";
+    pressKeys(*window, "n");
+    shot = waitForScreenshot(*window,
+                             [](const Screenshot& s) { return blendedPixels(s, centreY) > 0; });
+    EXPECT_GT(blendedPixels(shot, centreY), 0) << "a second N did not smooth it again";
+
+    movePointerTo(*window, probeX, probeY);
+    EXPECT_FALSE(readoutShown(screenshot(*window)));
+    pressKeys(*window, "p");
+    shot = waitForScreenshot(*window, readoutShown);
+    ASSERT_TRUE(readoutShown(shot)) << "P showed no readout";
+    // It follows the pointer: another column of the frame reads differently.
+    movePointerTo(*window, centreX + 100, probeY);
+    Screenshot moved = waitForScreenshot(*window, [&](const Screenshot& s) {
+        return readoutShown(s) && readoutInk(s) != readoutInk(shot);
+    });
+    EXPECT_NE(readoutInk(moved), readoutInk(shot)) << "the readout did not follow the pointer";
+    // Over the panel the pointer is off the picture.
+    movePointerTo(*window, 300, 300 - 20);
+    auto hidden = [](const Screenshot& s) { return s.valid() && !readoutShown(s); };
+    EXPECT_TRUE(hidden(waitForScreenshot(*window, hidden)))
+        << "a readout with the pointer over the panel";
+    movePointerTo(*window, probeX, probeY);
+    EXPECT_TRUE(readoutShown(waitForScreenshot(*window, readoutShown)));
+    pressKeys(*window, "p");
+    EXPECT_TRUE(hidden(waitForScreenshot(*window, hidden))) << "a second P did not hide it";
 }

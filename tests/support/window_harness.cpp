@@ -377,6 +377,11 @@ void clickAt(WindowId window, int x, int y, int button) {
             " click " + std::to_string(button));
 }
 
+void movePointerTo(WindowId window, int x, int y) {
+    capture("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+            std::to_string(y));
+}
+
 void doubleClickAt(WindowId window, int x, int y) {
     // One command, so the two presses come well within any double-click interval.
     capture("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +

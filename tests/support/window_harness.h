@@ -102,6 +102,8 @@ void pressKeys(WindowId window, const std::string& keys);
 void typeText(WindowId window, const std::string& text);
 // Clicks at a point given relative to the window's client area.
 void clickAt(WindowId window, int x, int y, int button = 1);
+// Moves the pointer to a point of the client area without pressing anything.
+void movePointerTo(WindowId window, int x, int y);
 // Two left clicks 60 ms apart at a point of the client area.
 void doubleClickAt(WindowId window, int x, int y);
 // Presses `button` at one point of the client area, moves to another and releases it there.

@@ -92,6 +92,16 @@ TEST(ControlPanelRules, TheRateSelectorShowsTheRateInUse) {
     EXPECT_EQ(fpsChoiceForRate(9, 25), 6);
 }
 
+TEST(ControlPanelRules, PixelReadoutNamesThePixelOverItsBytes) {
+    const uint8_t bytes[4] = {201, 0, 150, 255};
+    PixelReadoutLines lines = pixelReadoutLines(812, 433, bytes);
+    EXPECT_STREQ(lines.position.data(), "x 812  y 433");
+    EXPECT_STREQ(lines.colour.data(), "R 201 G 0 B 150 A 255");
+    // Sides beyond 16 bits fit the line too.
+    lines = pixelReadoutLines(70000, 123456, bytes);
+    EXPECT_STREQ(lines.position.data(), "x 70000  y 123456");
+}
+
 namespace {
 
 // A ten-frame sequence behind a 1000 x 412 window; the panel is 112 units high at y = 300.

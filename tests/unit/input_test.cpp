@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "app/redraw.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 
@@ -172,6 +173,39 @@ TEST(Keys, NothingMovesWithoutASequence) {
         EXPECT_FALSE(handleKey(key, press, 0, false));
         EXPECT_EQ(gViewer.currentFrame, 0);
         EXPECT_FALSE(gViewer.playing);
+    }
+}
+
+TEST(Keys, NAndPToggleNearestSamplingAndTheReadoutOnAPressWithoutStoppingPlayback) {
+    struct Case {
+        const char* what;
+        int key, action, mods;
+        bool guiWantsKeyboard, nearestAfter, readoutAfter;
+    };
+    const Case cases[] = {
+        {"N", GLFW_KEY_N, press, 0, false, true, false},
+        {"Shift+N", GLFW_KEY_N, press, shift, false, true, false},
+        {"N held does not flicker", GLFW_KEY_N, repeat, 0, false, false, false},
+        {"N while the GUI has the keyboard", GLFW_KEY_N, press, 0, true, false, false},
+        {"P", GLFW_KEY_P, press, 0, false, false, true},
+        {"P held", GLFW_KEY_P, repeat, 0, false, false, false},
+        {"P released", GLFW_KEY_P, release, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPausedSequence(10, 4);
+        gViewer.playing = true;
+        const VisibleState before = visibleStateNow();
+        handleKey(c.key, c.action, c.mods, c.guiWantsKeyboard);
+        EXPECT_EQ(gViewer.nearestWhenEnlarged, c.nearestAfter);
+        EXPECT_EQ(gViewer.pixelReadout, c.readoutAfter);
+        // The loop draws a window frame for a changed state, so a toggle shows at once.
+        EXPECT_EQ(visibleStateNow() == before, !c.nearestAfter && !c.readoutAfter);
+        EXPECT_TRUE(gViewer.playing);
+        EXPECT_EQ(gViewer.currentFrame, 4);
+        handleKey(c.key, c.action, c.mods, c.guiWantsKeyboard);
+        EXPECT_FALSE(gViewer.nearestWhenEnlarged) << "a second press toggles back";
+        EXPECT_FALSE(gViewer.pixelReadout);
     }
 }
 
