@@ -46,7 +46,7 @@ const ImVec4 accentPressed(0.157f, 0.749f, 0.784f, 1.0f);
 const ImVec4 accentText(0.080f, 0.080f, 0.110f, 1.0f);
 const ImVec4 playingButton(0.235f, 0.878f, 0.902f, 0.30f);
 
-int32_t fpsChoiceIndex = 3;  // "30"
+int32_t fpsChoiceIndex = defaultFpsChoice;
 
 // A zoom from a button: the pan scales with it, so the point at the centre of the viewer area
 // stays put.
@@ -155,7 +155,9 @@ void drawRateSelector() {
     fpsChoiceIndex = fpsChoiceForRate(fpsChoiceIndex, gViewer.playbackFps);
     const bool loading = gViewer.loadingPass;
     if (loading) ImGui::BeginDisabled();
-    if (ImGui::BeginCombo("##fps", fpsChoices[static_cast<size_t>(fpsChoiceIndex)].label)) {
+    // Tall enough for every rate at once: the regular height would hide some behind a scroll.
+    if (ImGui::BeginCombo("##fps", fpsChoices[static_cast<size_t>(fpsChoiceIndex)].label,
+                          ImGuiComboFlags_HeightLarge)) {
         for (int32_t k = 0; k < static_cast<int32_t>(fpsChoices.size()); ++k) {
             const bool selected = fpsChoiceIndex == k;
             if (ImGui::Selectable(fpsChoices[static_cast<size_t>(k)].label, selected)) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/viewer_state.h"
@@ -326,4 +329,41 @@ TEST(NextFrameDue, NowWhileLoadingOrBehindNeverWhileNothingCanChange) {
     playbackTick(0);
     EXPECT_EQ(nextFrameDueMs(5000), never);
     EXPECT_EQ(gViewer.currentFrame, 0);
+}
+
+// The frame due at the start of every period of the exact NTSC rates, through an hour of
+// playback: a rate kept as 23.976 would be 3.6 ms late by the end of the hour, and frame
+// 86313 would fall due after its time.
+TEST(ClockedPlayback, ExactFilmAndVideoRatesKeepTimeOverAnHour) {
+    struct Case {
+        int32_t numerator;  // the rate is numerator / 1001 frames per second
+        int32_t frames;     // a sequence longer than an hour, or a short loop
+        int32_t framesInTheHour;
+    };
+    // floor(3 600 000 ms * rate / 1000)
+    const Case cases[] = {
+        {24000, 90000, 86313}, {24000, 48, 86313}, {30000, 110000, 107892}, {30000, 61, 107892}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.numerator) + "/1001 over " + std::to_string(c.frames));
+        openSequence(c.frames);
+        // One missing file throughout: its failure is told once, not once per frame visited.
+        const std::string path = gViewer.framePaths[0];
+        gViewer.framePaths.assign(static_cast<size_t>(c.frames), path);
+        playClocked(c.numerator / 1001.0, 0);
+        // Frame n is due at exactly n * 1001 / numerator seconds; look a microsecond either side.
+        auto dueAtMs = [&](int64_t n) { return n * 1001000.0 / c.numerator; };
+        // Ticks less than a cycle apart: a longer stall would restart the loop at In.
+        const int64_t stride = std::min(997, c.frames - 1);
+        std::set<int64_t> checked;
+        for (int64_t n = 1; n < c.framesInTheHour; n += stride) checked.insert(n);
+        for (int64_t n = c.framesInTheHour - 2; n <= c.framesInTheHour + 1; ++n) checked.insert(n);
+        for (int64_t n : checked) {
+            playbackTick(dueAtMs(n) - 0.001);
+            ASSERT_EQ(gViewer.currentFrame, (n - 1) % c.frames) << "before frame " << n;
+            playbackTick(dueAtMs(n) + 0.001);
+            ASSERT_EQ(gViewer.currentFrame, n % c.frames) << "at frame " << n;
+        }
+        EXPECT_LE(dueAtMs(c.framesInTheHour), 3600000);
+        EXPECT_GT(dueAtMs(c.framesInTheHour + 1), 3600000);
+    }
 }
