@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/playback_health.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -172,6 +173,22 @@ void drawRateSelector() {
     if (loading) ImGui::EndDisabled();
 }
 
+// Only while clocked playback runs: paused there is nothing to measure, and the loading pass
+// shows frames as fast as they decode. Frames dropped turn it the accent colour. The text is
+// not part of what the loop compares to decide on a window frame; it changes only as playback
+// shows frames, and each of those is drawn anyway.
+void drawPlaybackHealth() {
+    if (!gViewer.playing || gViewer.loadingPass) return;
+    const PlaybackHealth& health = gViewer.playbackHealth;
+    const PlaybackHealthText line =
+        playbackHealthText(shownFramesPerSecond(health, clockMs()), health.droppedFrames);
+    ImGui::SameLine(0, 12);
+    const bool dropped = health.droppedFrames > 0;
+    if (dropped) ImGui::PushStyleColor(ImGuiCol_Text, accentButton);
+    ImGui::TextUnformatted(line.text);
+    if (dropped) ImGui::PopStyleColor();
+}
+
 void drawTransportRow(float rowX) {
     ImGui::Spacing();
     ImGui::SetCursorPosX(rowX);
@@ -200,6 +217,7 @@ void drawTransportRow(float rowX) {
     ImGui::SameLine(0, 6);
     if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(gViewer.outFrame);
     drawRateSelector();
+    drawPlaybackHealth();
 }
 
 void drawCurrentFrameField() {
@@ -216,10 +234,7 @@ void drawCurrentFrameField() {
 // next tick would go back to the frame the old anchor has due, outside the range.
 void seekKeepingPlayback(int32_t frame) {
     seekTo(frame);
-    if (gViewer.playing) {
-        gViewer.playStartFrame = gViewer.currentFrame;
-        gViewer.playStartTime = clockMs();
-    }
+    if (gViewer.playing) reanchorPlaybackAt(clockMs());
     presentFrame();
 }
 

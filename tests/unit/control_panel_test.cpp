@@ -264,11 +264,13 @@ TEST_F(PanelGui, RateSelectorSetsTheRateAndReanchorsWhilePlaying) {
     gViewer.playing = true;
     gViewer.playStartFrame = 0;
     gViewer.playStartTime = 0;
+    gViewer.playbackHealth.droppedFrames = 5;
     const double before = clockMs();
     choose(rate, 9);
     EXPECT_EQ(gViewer.playbackFps, 60);
     EXPECT_EQ(gViewer.playStartFrame, 4) << "the new rate runs from the frame shown";
     EXPECT_GE(gViewer.playStartTime, before);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0) << "the count starts again";
 
     gViewer.playing = false;
     gViewer.playStartTime = 0;
@@ -292,6 +294,25 @@ TEST_F(PanelGui, TheRateSelectorHoldsTheLongestRateInItsSeventyUnits) {
                       ImGui::GetFrameHeight(),
                   70)
             << choice.label;
+}
+
+TEST_F(PanelGui, PlaybackHealthFollowsTheRateSelectorOnlyWhileClockedPlaybackRuns) {
+    auto rowWidth = [&] {
+        step(ImVec2(0, 0));
+        step(ImVec2(0, 0));
+        return HeadlessGui::windowContentSize("##panel").x;
+    };
+    const float paused = rowWidth();
+    gViewer.playing = true;
+    gViewer.loadingPass = true;
+    EXPECT_EQ(rowWidth(), paused) << "not during the loading pass";
+    gViewer.loadingPass = false;
+    // "0.0 fps · 0 dropped" after a 12-unit gap, 7 units a character.
+    EXPECT_NEAR(rowWidth(), paused + 12 + 19 * 7, 1);
+    gViewer.playbackHealth.droppedFrames = 12;
+    EXPECT_NEAR(rowWidth(), paused + 12 + 20 * 7, 1);
+    gViewer.playing = false;
+    EXPECT_EQ(rowWidth(), paused);
 }
 
 TEST_F(PanelGui, RateSelectorIgnoresInputDuringTheLoadingPass) {

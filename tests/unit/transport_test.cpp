@@ -367,3 +367,101 @@ TEST(ClockedPlayback, ExactFilmAndVideoRatesKeepTimeOverAnHour) {
         EXPECT_GT(dueAtMs(c.framesInTheHour + 1), 3600000);
     }
 }
+
+// A frame whose time came while another was on screen counts as dropped: each step past the
+// first from the frame shown to the frame due, a wrap from Out to In being one step.
+TEST(PlaybackHealth, AStallOfKPeriodsDropsKMinusOneFrames) {
+    struct Case {
+        const char* what;
+        int32_t in, out;
+        bool loop;
+        int32_t startFrame;
+        std::vector<double> ticksMs;  // after the start, at 10 fps: 100 ms a frame
+        int32_t shown;
+        int64_t dropped;
+    };
+    const Case cases[] = {
+        {"one period", 0, 99, true, 10, {100}, 11, 0},
+        {"two periods", 0, 99, true, 10, {200}, 12, 1},
+        {"five periods", 0, 99, true, 10, {500}, 15, 4},
+        {"late within the next period", 0, 99, true, 10, {199}, 11, 0},
+        {"Out to In is one step", 2, 8, true, 2, {100, 200, 300, 400, 500, 600, 700}, 2, 0},
+        {"across the wrap: 8, 2 and 3", 2, 8, true, 2, {100, 200, 300, 400, 500, 900}, 4, 3},
+        {"three cycles, back on the frame shown", 2, 8, true, 2, {2150}, 2, 20},
+        {"ONCE: nothing lies past Out", 0, 20, false, 15, {1500}, 20, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openSequence(100);
+        gViewer.inFrame = c.in;
+        gViewer.outFrame = c.out;
+        gViewer.currentFrame = c.startFrame;
+        playClocked(10, 1000, c.loop);
+        for (double t : c.ticksMs) playbackTick(1000 + t);
+        EXPECT_EQ(gViewer.currentFrame, c.shown);
+        EXPECT_EQ(gViewer.playbackHealth.droppedFrames, c.dropped);
+    }
+    // A loop of one frame shows it at every step, however late.
+    openSequence(10);
+    gViewer.inFrame = gViewer.outFrame = 4;
+    gViewer.currentFrame = 4;
+    playClocked(10, 0);
+    for (double t : {50, 350, 2000}) playbackTick(t);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+}
+
+TEST(PlaybackHealth, ASteadyRunDropsNothingAndReadsItsRate) {
+    // Ticks as the loop makes them, a little after each frame falls due, for ten seconds
+    // round the 40-frame loop at 24 fps.
+    openSequence(40);
+    playClocked(24, 0);
+    double now = 0;
+    for (int i = 0; i < 240; ++i) {
+        now = nextFrameDueMs(now) + (i % 3) * 0.4;
+        playbackTick(now);
+    }
+    EXPECT_EQ(gViewer.currentFrame, 0);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+    EXPECT_NEAR(shownFramesPerSecond(gViewer.playbackHealth, now), 24.0, 0.05);
+}
+
+TEST(PlaybackHealth, PlaySeekRateChangeAndTheEndOfTheLoadingPassStartTheCountAfresh) {
+    auto stalled = [] {
+        openSequence(100);
+        playClocked(10, 0);
+        playbackTick(500);  // frames 1 ... 4 dropped
+        EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 4);
+        EXPECT_EQ(gViewer.playbackHealth.shownHeld, 1);
+    };
+    auto restartedAt = [](double nowMs) {
+        EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+        EXPECT_EQ(gViewer.playbackHealth.shownHeld, 0);
+        EXPECT_EQ(gViewer.playbackHealth.restartedAtMs, nowMs);
+    };
+    stalled();
+    setPlaybackRate(20, 600);
+    restartedAt(600);
+    playbackTick(650);
+    EXPECT_EQ(gViewer.currentFrame, 6) << "the new rate runs from the frame shown";
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+
+    stalled();
+    seekTo(40);  // a playhead moved while playing, as by the panel's range markers
+    reanchorPlaybackAt(700);
+    restartedAt(700);
+    playbackTick(800);
+    EXPECT_EQ(gViewer.currentFrame, 41);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+
+    stalled();
+    stopPlayback();
+    startPlaybackAt(900);
+    restartedAt(900);
+
+    stalled();
+    gViewer.loadingPass = true;  // a new sequence's loading pass, which ends on the next tick
+    gViewer.currentFrame = gViewer.outFrame;
+    playbackTick(1000);
+    EXPECT_FALSE(gViewer.loadingPass);
+    restartedAt(1000);
+}
