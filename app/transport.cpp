@@ -61,6 +61,7 @@ void finishLoadingPass(double nowMs) {
     v.playStartFrame = target;
     v.currentFrame = target;
     v.lastShownFrame = -1;
+    resetPlaybackHealth(v.playbackHealth, nowMs);
     getFrame(target);
     updateWindowTitle();
     presentFrame();
@@ -99,6 +100,16 @@ void loadingPassTick(double nowMs) {
     presentFrame();
 }
 
+// How many steps the playhead must take from the frame on screen to the one due at `nowMs`,
+// counted on the anchor before the tick wraps it, so that a wrap from Out to In is one step and
+// a stall of several cycles counts every period. Under ONCE nothing lies beyond Out.
+double stepsToFrameDue(double nowMs, double rate) {
+    const ViewerState& v = gViewer;
+    double due = v.playStartFrame + framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
+    if (!v.loopPlayback) due = std::min(due, static_cast<double>(v.outFrame));
+    return due - v.currentFrame;
+}
+
 // The frame due at `nowMs`, wrapping the anchor under LOOP. A slow turn skips frames rather
 // than slowing the sequence down.
 int32_t frameDueAt(double nowMs, double rate) {
@@ -121,12 +132,20 @@ int32_t frameDueAt(double nowMs, double rate) {
 
 void clockedTick(double nowMs) {
     ViewerState& v = gViewer;
-    int32_t due = frameDueAt(nowMs, effectiveRate(v.playbackFps, v.frameStep));
+    const double rate = effectiveRate(v.playbackFps, v.frameStep);
+    const double steps = stepsToFrameDue(nowMs, rate);
+    int32_t due = frameDueAt(nowMs, rate);
     // Frames that do not all fit in memory are decoded just ahead of the playhead.
     std::vector<int32_t> wanted = {due};
     for (int32_t next : framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, readAheadDepth))
         wanted.push_back(next);
     readAheadFrames(wanted);
+    // Each step past the first passed over a frame whose time came while another was shown,
+    // also when a stall of whole cycles lands on the frame on screen. A loop of one frame
+    // shows its frame at every step and drops none.
+    const bool loopOfOneFrame = v.loopPlayback && v.inFrame >= v.outFrame;
+    if (steps > 1 && !loopOfOneFrame)
+        noteFramesDropped(v.playbackHealth, static_cast<int64_t>(steps) - 1);
     if (due != v.currentFrame) {
         getFrame(due);
         v.currentFrame = due;
@@ -135,6 +154,7 @@ void clockedTick(double nowMs) {
             v.lastShownFrame = v.currentFrame;
         }
         presentFrame();
+        noteFrameShown(v.playbackHealth, nowMs);
     } else if (v.currentFrame != v.lastShownFrame) {
         updateWindowTitle();
         v.lastShownFrame = v.currentFrame;
@@ -173,10 +193,7 @@ void seekTo(int32_t index) {
 
 void seekKeepingPlayback(int32_t index) {
     seekTo(index);
-    if (gViewer.playing) {
-        gViewer.playStartFrame = gViewer.currentFrame;
-        gViewer.playStartTime = clockMs();
-    }
+    if (gViewer.playing) reanchorPlaybackAt(clockMs());
     presentFrame();
 }
 
@@ -201,6 +218,7 @@ void startPlaybackAt(double nowMs) {
     gViewer.playStartTime = nowMs;
     gViewer.lastShownFrame = -1;
     gViewer.playing = true;
+    resetPlaybackHealth(gViewer.playbackHealth, nowMs);
     updateWindowTitle();
 }
 
@@ -212,9 +230,13 @@ void stopPlayback() {
 void setPlaybackRate(double fps, double nowMs) {
     if (fps == gViewer.playbackFps) return;
     gViewer.playbackFps = fps;
-    if (!gViewer.playing) return;
+    if (gViewer.playing) reanchorPlaybackAt(nowMs);
+}
+
+void reanchorPlaybackAt(double nowMs) {
     gViewer.playStartFrame = gViewer.currentFrame;
     gViewer.playStartTime = nowMs;
+    resetPlaybackHealth(gViewer.playbackHealth, nowMs);
 }
 
 double effectiveRate(double playbackFps, int32_t frameStep) {

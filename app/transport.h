@@ -12,8 +12,7 @@
 double clockMs();
 
 void seekTo(int32_t index);  // clamps to the sequence; rebuilds the title while stopped
-// seekTo, and while playing the clock starts again from there: otherwise the next tick would go
-// back to the frame the old anchor has due. Presents.
+// seekTo, and while playing the clock starts again from there (reanchorPlaybackAt). Presents.
 void seekKeepingPlayback(int32_t index);
 // The play range from the keyboard or the timeline's markers: In never passes Out and Out never
 // passes In, both within the sequence. Playback goes on; a playhead the range leaves behind
@@ -31,6 +30,10 @@ void startPlaybackAt(double nowMs);
 // Sets the chosen rate (frames per second, above 0). While playing, the anchor moves to the
 // frame now shown and `nowMs`, so the new rate applies from there without a jump.
 void setPlaybackRate(double fps, double nowMs);
+// Playback runs on from the frame now shown as if started there at `nowMs`, and its count of
+// frames shown and dropped starts afresh. For a playhead moved while playing: without it the
+// next tick goes back to the frame the old anchor has due.
+void reanchorPlaybackAt(double nowMs);
 // Frames of the sequence shown per second: the rate divided by a frame step above 1.
 double effectiveRate(double playbackFps, int32_t frameStep);
 

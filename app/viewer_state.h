@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/playback_health.h"
 #include "cache/frame_cache.h"
 #include "render/display_resources.h"
 
@@ -40,6 +41,10 @@ struct ViewerState {
     int32_t lastShownFrame = -1;
     bool loadingPass = true;
     bool presentRequested = false;
+
+    // What clocked playback actually showed and passed over since it last started, was moved
+    // or changed rate; the panel shows it while playing.
+    PlaybackHealth playbackHealth;
 
     // View
     float zoom = 1;

@@ -6,7 +6,9 @@
 //
 // A frame counts as shown when a buffer swap put it on screen; the frames due are the seconds
 // measured times the rate. The machine's load average is printed beside the share: on a shared
-// machine it says how much of the shortfall is the others' work.
+// machine it says how much of the shortfall is the others' work. The viewer's own playback
+// health, which the panel shows, is printed beside the measurement: its count starts afresh with
+// the measurement.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/frame_render.h"
+#include "app/playback_health.h"
 #include "app/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     const std::string loadBefore = loadAverage();
     std::vector<double> turnMs;
     const double start = clockMs();
+    reanchorPlaybackAt(start);
     for (double now = start; now - start < o.seconds * 1000; now = clockMs()) {
         if (!mainLoopTurn()) break;
         turnMs.push_back(clockMs() - now);
@@ -127,6 +131,12 @@ int main(int argc, char** argv) {
                 "(load average %s before, %s after)\n",
                 measured / 1000, o.fps, due, static_cast<long long>(shown), 100.0 * shown / due,
                 loadBefore.c_str(), loadAverage().c_str());
+    const PlaybackHealth& health = gViewer.playbackHealth;
+    const double end = start + measured;
+    std::printf("the viewer's count: \"%s\" (over the last second; dropped since the start), "
+                "against %.0f due and not shown as measured\n",
+                playbackHealthText(shownFramesPerSecond(health, end), health.droppedFrames).text,
+                due - static_cast<double>(shown));
     std::printf("window frames drawn while measuring: %llu\n",
                 static_cast<unsigned long long>(windowFramesDrawn() - swapsBefore));
     if (!turnMs.empty())

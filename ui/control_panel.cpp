@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/playback_health.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -49,7 +50,7 @@ const ImVec4 accentPressed(0.157f, 0.749f, 0.784f, 1.0f);
 const ImVec4 accentText(0.080f, 0.080f, 0.110f, 1.0f);
 const ImVec4 playingButton(0.235f, 0.878f, 0.902f, 0.30f);
 
-int32_t fpsChoiceIndex = 3;  // "30"
+int32_t fpsChoiceIndex = defaultFpsChoice;
 
 // A zoom from a button: the pan scales with it, so the point at the centre of the viewer area
 // stays put.
@@ -158,7 +159,9 @@ void drawRateSelector() {
     fpsChoiceIndex = fpsChoiceForRate(fpsChoiceIndex, gViewer.playbackFps);
     const bool loading = gViewer.loadingPass;
     if (loading) ImGui::BeginDisabled();
-    if (ImGui::BeginCombo("##fps", fpsChoices[static_cast<size_t>(fpsChoiceIndex)].label)) {
+    // Tall enough for every rate at once: the regular height would hide some behind a scroll.
+    if (ImGui::BeginCombo("##fps", fpsChoices[static_cast<size_t>(fpsChoiceIndex)].label,
+                          ImGuiComboFlags_HeightLarge)) {
         for (int32_t k = 0; k < static_cast<int32_t>(fpsChoices.size()); ++k) {
             const bool selected = fpsChoiceIndex == k;
             if (ImGui::Selectable(fpsChoices[static_cast<size_t>(k)].label, selected)) {
@@ -171,6 +174,22 @@ void drawRateSelector() {
         ImGui::EndCombo();
     }
     if (loading) ImGui::EndDisabled();
+}
+
+// Only while clocked playback runs: paused there is nothing to measure, and the loading pass
+// shows frames as fast as they decode. Frames dropped turn it the accent colour. The text is
+// not part of what the loop compares to decide on a window frame; it changes only as playback
+// shows frames, and each of those is drawn anyway.
+void drawPlaybackHealth() {
+    if (!gViewer.playing || gViewer.loadingPass) return;
+    const PlaybackHealth& health = gViewer.playbackHealth;
+    const PlaybackHealthText line =
+        playbackHealthText(shownFramesPerSecond(health, clockMs()), health.droppedFrames);
+    ImGui::SameLine(0, 12);
+    const bool dropped = health.droppedFrames > 0;
+    if (dropped) ImGui::PushStyleColor(ImGuiCol_Text, accentButton);
+    ImGui::TextUnformatted(line.text);
+    if (dropped) ImGui::PopStyleColor();
 }
 
 void drawTransportRow(float rowX) {
@@ -201,6 +220,7 @@ void drawTransportRow(float rowX) {
     ImGui::SameLine(0, 6);
     if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(gViewer.outFrame);
     drawRateSelector();
+    drawPlaybackHealth();
 }
 
 void drawCurrentFrameField() {

@@ -37,8 +37,22 @@ struct FpsChoice {
     const char* label;
     double rate;  // frames per second
 };
-inline constexpr std::array<FpsChoice, 7> fpsChoices = {
-    {{"1", 1}, {"15", 15}, {"24", 24}, {"30", 30}, {"48", 48}, {"60", 60}, {"120", 120}}};
+// Film and video rates as well as the round ones. The NTSC-derived rates are the exact
+// fractions, so that a sequence keeps time with its sound over an hour and more.
+inline constexpr std::array<FpsChoice, 11> fpsChoices = {{{"1", 1},
+                                                          {"15", 15},
+                                                          {"23.976", 24000.0 / 1001.0},
+                                                          {"24", 24},
+                                                          {"25", 25},
+                                                          {"29.97", 30000.0 / 1001.0},
+                                                          {"30", 30},
+                                                          {"48", 48},
+                                                          {"50", 50},
+                                                          {"60", 60},
+                                                          {"120", 120}}};
+// The entry shown at start: 30, the rate the viewer starts and ends the loading pass at.
+inline constexpr int32_t defaultFpsChoice = 6;
+static_assert(fpsChoices[defaultFpsChoice].rate == 30);
 // The entry the rate selector shows for the rate in use: the one whose rate it is, or `index`
 // when no entry has it.
 int32_t fpsChoiceForRate(int32_t index, double playbackFps);

@@ -300,14 +300,14 @@ TEST(Panel, TransportTimelineAndCurrentFieldShowTheirFrame) {
     viewer.click(loopX, row2Y);
     EXPECT_TRUE(viewer.waitForState("loop=0"));
 
-    // The rate selector's list opens above it; "60" is two lines below the selected "30".
+    // The rate selector's list opens above it; "60" is three lines below the selected "30".
     viewer.click(rateX, row2Y);
     int selected = -1;
     ASSERT_TRUE(viewer.waitForPicture([&](const Screenshot& s) {
         selected = selectedLineY(s, rateX - 24);
         return selected >= 0;
     })) << "the rate list never opened";
-    viewer.click(rateX - 24, selected + 2 * lineHeight);
+    viewer.click(rateX - 24, selected + 3 * lineHeight);
     EXPECT_TRUE(viewer.waitForState("fps=60 "));
 }
 

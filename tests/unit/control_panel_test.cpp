@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "app/transport.h"
@@ -83,13 +84,41 @@ TEST(ControlPanelRules, OneToOneShowsOneReferencePixelPerWindowUnit) {
     EXPECT_FALSE(oneToOneZoom(1000, 412, 112, 0).applies);
 }
 
+TEST(ControlPanelRules, RatesOfFilmVideoAndRoundNumbersWithThirtyFirst) {
+    struct Case {
+        const char* label;
+        double rate;
+    };
+    const Case expected[] = {{"1", 1},   {"15", 15},  {"23.976", 24000.0 / 1001.0},
+                             {"24", 24}, {"25", 25},  {"29.97", 30000.0 / 1001.0},
+                             {"30", 30}, {"48", 48},  {"50", 50},
+                             {"60", 60}, {"120", 120}};
+    ASSERT_EQ(fpsChoices.size(), std::size(expected));
+    for (size_t k = 0; k < fpsChoices.size(); ++k) {
+        EXPECT_STREQ(fpsChoices[k].label, expected[k].label) << k;
+        EXPECT_EQ(fpsChoices[k].rate, expected[k].rate) << expected[k].label;
+        // The label is the rate to its last digit: 23.976 is 23.97602..., 29.97 is 29.97002...
+        EXPECT_NEAR(fpsChoices[k].rate, std::stod(expected[k].label), 0.0001) << k;
+    }
+    EXPECT_STREQ(fpsChoices[defaultFpsChoice].label, "30");
+    EXPECT_EQ(fpsChoices[defaultFpsChoice].rate, ViewerState().playbackFps);
+}
+
 TEST(ControlPanelRules, TheRateSelectorShowsTheRateInUse) {
-    EXPECT_EQ(fpsChoiceForRate(3, 30), 3);
-    EXPECT_EQ(fpsChoiceForRate(5, 30), 3) << "after a loading pass set 30 under a chosen 60";
-    EXPECT_EQ(fpsChoiceForRate(3, 120), 6);
-    EXPECT_EQ(fpsChoiceForRate(0, 1), 0);
-    EXPECT_EQ(fpsChoiceForRate(5, 25), 5) << "a rate with no entry keeps the entry";
-    EXPECT_EQ(fpsChoiceForRate(9, 25), 6);
+    struct Case {
+        int32_t index;
+        double rate;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {6, 30, 6},      {6, 120, 10},
+        {0, 1, 0},       {6, 24000.0 / 1001.0, 2},
+        {2, 24, 3},      {6, 30000.0 / 1001.0, 5},
+        {9, 30, 6},     // the end of a loading pass set 30 under a chosen 60
+        {5, 29.97, 5},  // a rate with no entry keeps the entry
+        {12, 29.97, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fpsChoiceForRate(c.index, c.rate), c.shown) << c.rate;
 }
 
 TEST(ControlPanelRules, PixelReadoutNamesThePixelOverItsBytes) {
@@ -245,17 +274,55 @@ TEST_F(PanelGui, RateSelectorSetsTheRateAndReanchorsWhilePlaying) {
     gViewer.playing = true;
     gViewer.playStartFrame = 0;
     gViewer.playStartTime = 0;
+    gViewer.playbackHealth.droppedFrames = 5;
     const double before = clockMs();
-    choose(rate, 5);
+    choose(rate, 9);
     EXPECT_EQ(gViewer.playbackFps, 60);
     EXPECT_EQ(gViewer.playStartFrame, 4) << "the new rate runs from the frame shown";
     EXPECT_GE(gViewer.playStartTime, before);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0) << "the count starts again";
 
     gViewer.playing = false;
     gViewer.playStartTime = 0;
-    choose(rate, 2);
+    choose(rate, 3);
     EXPECT_EQ(gViewer.playbackFps, 24);
     EXPECT_EQ(gViewer.playStartTime, 0) << "stopped, only the rate changes";
+    // The list is tall enough for every rate: the last is reached without scrolling.
+    choose(rate, 10);
+    EXPECT_EQ(gViewer.playbackFps, 120);
+    choose(rate, 2);
+    EXPECT_EQ(gViewer.playbackFps, 24000.0 / 1001.0);
+    step(ImVec2(0, 0));
+    EXPECT_EQ(gViewer.playbackFps, 24000.0 / 1001.0) << "the selector keeps the exact rate";
+}
+
+TEST_F(PanelGui, TheRateSelectorHoldsTheLongestRateInItsSeventyUnits) {
+    // The closed combo shows its text left of a square arrow button, inside the frame padding.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    for (const FpsChoice& choice : fpsChoices)
+        EXPECT_LE(ImGui::CalcTextSize(choice.label).x + 2 * style.FramePadding.x +
+                      ImGui::GetFrameHeight(),
+                  70)
+            << choice.label;
+}
+
+TEST_F(PanelGui, PlaybackHealthFollowsTheRateSelectorOnlyWhileClockedPlaybackRuns) {
+    auto rowWidth = [&] {
+        step(ImVec2(0, 0));
+        step(ImVec2(0, 0));
+        return HeadlessGui::windowContentSize("##panel").x;
+    };
+    const float paused = rowWidth();
+    gViewer.playing = true;
+    gViewer.loadingPass = true;
+    EXPECT_EQ(rowWidth(), paused) << "not during the loading pass";
+    gViewer.loadingPass = false;
+    // "0.0 fps · 0 dropped" after a 12-unit gap, 7 units a character.
+    EXPECT_NEAR(rowWidth(), paused + 12 + 19 * 7, 1);
+    gViewer.playbackHealth.droppedFrames = 12;
+    EXPECT_NEAR(rowWidth(), paused + 12 + 20 * 7, 1);
+    gViewer.playing = false;
+    EXPECT_EQ(rowWidth(), paused);
 }
 
 TEST_F(PanelGui, RateSelectorIgnoresInputDuringTheLoadingPass) {

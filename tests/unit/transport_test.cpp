@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/viewer_state.h"
@@ -326,4 +329,139 @@ TEST(NextFrameDue, NowWhileLoadingOrBehindNeverWhileNothingCanChange) {
     playbackTick(0);
     EXPECT_EQ(nextFrameDueMs(5000), never);
     EXPECT_EQ(gViewer.currentFrame, 0);
+}
+
+// The frame due at the start of every period of the exact NTSC rates, through an hour of
+// playback: a rate kept as 23.976 would be 3.6 ms late by the end of the hour, and frame
+// 86313 would fall due after its time.
+TEST(ClockedPlayback, ExactFilmAndVideoRatesKeepTimeOverAnHour) {
+    struct Case {
+        int32_t numerator;  // the rate is numerator / 1001 frames per second
+        int32_t frames;     // a sequence longer than an hour, or a short loop
+        int32_t framesInTheHour;
+    };
+    // floor(3 600 000 ms * rate / 1000)
+    const Case cases[] = {
+        {24000, 90000, 86313}, {24000, 48, 86313}, {30000, 110000, 107892}, {30000, 61, 107892}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.numerator) + "/1001 over " + std::to_string(c.frames));
+        openSequence(c.frames);
+        // One missing file throughout: its failure is told once, not once per frame visited.
+        const std::string path = gViewer.framePaths[0];
+        gViewer.framePaths.assign(static_cast<size_t>(c.frames), path);
+        playClocked(c.numerator / 1001.0, 0);
+        // Frame n is due at exactly n * 1001 / numerator seconds; look a microsecond either side.
+        auto dueAtMs = [&](int64_t n) { return n * 1001000.0 / c.numerator; };
+        // Ticks less than a cycle apart: a longer stall would restart the loop at In.
+        const int64_t stride = std::min(997, c.frames - 1);
+        std::set<int64_t> checked;
+        for (int64_t n = 1; n < c.framesInTheHour; n += stride) checked.insert(n);
+        for (int64_t n = c.framesInTheHour - 2; n <= c.framesInTheHour + 1; ++n) checked.insert(n);
+        for (int64_t n : checked) {
+            playbackTick(dueAtMs(n) - 0.001);
+            ASSERT_EQ(gViewer.currentFrame, (n - 1) % c.frames) << "before frame " << n;
+            playbackTick(dueAtMs(n) + 0.001);
+            ASSERT_EQ(gViewer.currentFrame, n % c.frames) << "at frame " << n;
+        }
+        EXPECT_LE(dueAtMs(c.framesInTheHour), 3600000);
+        EXPECT_GT(dueAtMs(c.framesInTheHour + 1), 3600000);
+    }
+}
+
+// A frame whose time came while another was on screen counts as dropped: each step past the
+// first from the frame shown to the frame due, a wrap from Out to In being one step.
+TEST(PlaybackHealth, AStallOfKPeriodsDropsKMinusOneFrames) {
+    struct Case {
+        const char* what;
+        int32_t in, out;
+        bool loop;
+        int32_t startFrame;
+        std::vector<double> ticksMs;  // after the start, at 10 fps: 100 ms a frame
+        int32_t shown;
+        int64_t dropped;
+    };
+    const Case cases[] = {
+        {"one period", 0, 99, true, 10, {100}, 11, 0},
+        {"two periods", 0, 99, true, 10, {200}, 12, 1},
+        {"five periods", 0, 99, true, 10, {500}, 15, 4},
+        {"late within the next period", 0, 99, true, 10, {199}, 11, 0},
+        {"Out to In is one step", 2, 8, true, 2, {100, 200, 300, 400, 500, 600, 700}, 2, 0},
+        {"across the wrap: 8, 2 and 3", 2, 8, true, 2, {100, 200, 300, 400, 500, 900}, 4, 3},
+        {"three cycles, back on the frame shown", 2, 8, true, 2, {2150}, 2, 20},
+        {"ONCE: nothing lies past Out", 0, 20, false, 15, {1500}, 20, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openSequence(100);
+        gViewer.inFrame = c.in;
+        gViewer.outFrame = c.out;
+        gViewer.currentFrame = c.startFrame;
+        playClocked(10, 1000, c.loop);
+        for (double t : c.ticksMs) playbackTick(1000 + t);
+        EXPECT_EQ(gViewer.currentFrame, c.shown);
+        EXPECT_EQ(gViewer.playbackHealth.droppedFrames, c.dropped);
+    }
+    // A loop of one frame shows it at every step, however late.
+    openSequence(10);
+    gViewer.inFrame = gViewer.outFrame = 4;
+    gViewer.currentFrame = 4;
+    playClocked(10, 0);
+    for (double t : {50, 350, 2000}) playbackTick(t);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+}
+
+TEST(PlaybackHealth, ASteadyRunDropsNothingAndReadsItsRate) {
+    // Ticks as the loop makes them, a little after each frame falls due, for ten seconds
+    // round the 40-frame loop at 24 fps.
+    openSequence(40);
+    playClocked(24, 0);
+    double now = 0;
+    for (int i = 0; i < 240; ++i) {
+        now = nextFrameDueMs(now) + (i % 3) * 0.4;
+        playbackTick(now);
+    }
+    EXPECT_EQ(gViewer.currentFrame, 0);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+    EXPECT_NEAR(shownFramesPerSecond(gViewer.playbackHealth, now), 24.0, 0.05);
+}
+
+TEST(PlaybackHealth, PlaySeekRateChangeAndTheEndOfTheLoadingPassStartTheCountAfresh) {
+    auto stalled = [] {
+        openSequence(100);
+        playClocked(10, 0);
+        playbackTick(500);  // frames 1 ... 4 dropped
+        EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 4);
+        EXPECT_EQ(gViewer.playbackHealth.shownHeld, 1);
+    };
+    auto restartedAt = [](double nowMs) {
+        EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+        EXPECT_EQ(gViewer.playbackHealth.shownHeld, 0);
+        EXPECT_EQ(gViewer.playbackHealth.restartedAtMs, nowMs);
+    };
+    stalled();
+    setPlaybackRate(20, 600);
+    restartedAt(600);
+    playbackTick(650);
+    EXPECT_EQ(gViewer.currentFrame, 6) << "the new rate runs from the frame shown";
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+
+    stalled();
+    seekTo(40);  // a playhead moved while playing, as by the panel's range markers
+    reanchorPlaybackAt(700);
+    restartedAt(700);
+    playbackTick(800);
+    EXPECT_EQ(gViewer.currentFrame, 41);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+
+    stalled();
+    stopPlayback();
+    startPlaybackAt(900);
+    restartedAt(900);
+
+    stalled();
+    gViewer.loadingPass = true;  // a new sequence's loading pass, which ends on the next tick
+    gViewer.currentFrame = gViewer.outFrame;
+    playbackTick(1000);
+    EXPECT_FALSE(gViewer.loadingPass);
+    restartedAt(1000);
 }

@@ -35,6 +35,7 @@ bool addAndBuild(const std::vector<std::string>& candidates, bool& squareAndTria
     const ImFont* font = atlas.Fonts[0];
     squareAndTriangle = font->FindGlyphNoFallback(0x25A0) && font->FindGlyphNoFallback(0x25B6);
     EXPECT_TRUE(font->FindGlyphNoFallback('A')) << "the built-in font stays the interface font";
+    EXPECT_TRUE(font->FindGlyphNoFallback(0xB7)) << "the middle dot of the playback health line";
     return merged;
 }
 
