@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 #include "tests/support/xdnd_source.h"
@@ -206,7 +207,10 @@ TEST(DisplayFaults, TwentyActivationsInOneProcessLeaveNothingBehind) {
         for (size_t i = from; i < from + 5; ++i) low = std::min(low, figures[i].*field);
         return low;
     };
+    // AddressSanitizer holds freed blocks back in its quarantine (a quarter of a gigabyte), so
+    // under it memory only grows: there the threads and descriptors are what is checked.
     for (auto field : {&ProcessFigures::residentKb, &ProcessFigures::privateKb}) {
+        if (kAddressSanitizer) break;
         long first = lowest(0, field), last = lowest(figures.size() - 5, field);
         std::printf("[soak] %s: lowest of the first five %ld kB, of the last five %ld kB\n",
                     field == &ProcessFigures::residentKb ? "resident" : "private", first, last);
