@@ -26,7 +26,9 @@ struct ViewerState {
     int32_t frameCount = 0;               // 0: nothing open
     int32_t sizeFactor = 1;               // load-size divisor 1, 2 or 4
     int32_t frameStep = 1;                // every n-th numbered file was taken
-    int32_t nativeWidth = 0;              // frame 0's decoded size; 0 = none yet
+    // Frames k after which numbers are missing (frameGapsAfter of framePaths), set at activation.
+    std::vector<int32_t> frameGapsAfter;
+    int32_t nativeWidth = 0;  // frame 0's decoded size; 0 = none yet
     int32_t nativeHeight = 0;
 
     // Transport

@@ -3,6 +3,7 @@
 #include "app/window.h"
 #include "cache/frame_cache.h"
 #include "platform/platform.h"
+#include "sequence/sequence.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ void activateSequence(const std::vector<std::string>& paths) {
     // A new activation tells failures afresh, also of the same files opened again; a loop
     // coming round or an evicted frame decoded again does not.
     cache.reportedFailures.clear();
+    cache.failedFrames.assign(gViewer.framePaths.size(), false);
+    gViewer.frameGapsAfter = frameGapsAfter(gViewer.framePaths, gViewer.frameStep);
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown

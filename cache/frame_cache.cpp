@@ -171,6 +171,8 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
                              bool evictForBudget, uint64_t heldElsewhere) {
     forget(cache, index);
     frame = wholeOrInvalid(std::move(frame));
+    if (index >= 0 && static_cast<size_t>(index) < cache.failedFrames.size())
+        cache.failedFrames[static_cast<size_t>(index)] = !frame.valid;
     uint64_t cost = frameCost(frame);
     if (evictForBudget) evictFor(cache, cost + heldElsewhere);
     cache.cacheBytes += cost;

@@ -21,6 +21,9 @@ struct FrameCache {
     // Paths whose failure to decode is written already: each is told once per activation,
     // however often its frame is dropped and decoded again (playback loops, eviction).
     std::unordered_set<std::string> reportedFailures;
+    // One flag per frame of the open sequence, sized at activation: its last stored decode was
+    // invalid. The timeline marks these; unlike the entries, eviction keeps them.
+    std::vector<bool> failedFrames;
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
@@ -59,9 +62,10 @@ DecodePool* viewerDecodePool();  // null while none runs
 
 // Stores a decoded frame under `index`, replacing any entry there, as the most recently used.
 // A frame that is not valid, has no area or holds fewer bytes than its size needs is stored as
-// an invalid frame (size 0). With `evictForBudget` the least recently used frames go first
-// until it fits the budget beside `heldElsewhere` bytes (frames decoded ahead, not yet stored).
-// The pointer is good as getFrame's is.
+// an invalid frame (size 0), which sets failedFrames[index]; a valid one clears it (indices
+// past failedFrames are not recorded). With `evictForBudget` the least recently used frames go
+// first until it fits the budget beside `heldElsewhere` bytes (frames decoded ahead, not yet
+// stored). The pointer is good as getFrame's is.
 const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
                              bool evictForBudget = true, uint64_t heldElsewhere = 0);
 
@@ -81,7 +85,7 @@ void clearFrameCache();
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes);
 
 // Makes `paths` the open sequence: resets transport and view, empties the cache, forgets the
-// failures told (opening the same files again tells them again), sets the budget, decodes
-// frame 0, runs the post-activation step and rebuilds the title.
-// `paths` must not be the viewer's own frame list.
+// failures told and the failed frames (opening the same files again tells them again), sets the
+// budget, decodes frame 0, runs the post-activation step and rebuilds the title. `paths` must not
+// be the viewer's own frame list.
 void activateSequence(const std::vector<std::string>& paths);

@@ -42,6 +42,12 @@ constexpr float problemYSequence = 178;
 constexpr float problemYSingle = 166;
 constexpr float problemLineStep = 22;
 constexpr float problemLineStepSingle = 16;
+// Total at 178, then Accept at 226: a Missing line between them moves the estimate down into
+// the room left above Accept, three lines 16 apart instead of two 22 apart.
+constexpr float estimateYSequence = 200;
+constexpr float missingYSequence = 194;
+constexpr float estimateYBelowMissing = 210;
+const ImVec4 warningColour(1.0f, 176.0f / 255.0f, 64.0f / 255.0f, 1.0f);
 
 // The combo box is drawn light with black text inside the dark dialog; the caller pops 12.
 void pushComboColours() {
@@ -107,6 +113,36 @@ void drawFrameDigits(const OpenDialogState& state, float x, float y, int positio
     ImGui::TextDisabled("%s", label.c_str());
 }
 
+// The font drawn with may lack the en dash and the ellipsis (the built-in one has Latin-1
+// only, the system font may be missing): plain ASCII then, rather than question marks.
+std::string withDrawablePunctuation(std::string text) {
+    const ImFont* font = ImGui::GetFont();
+    if (font && font->FindGlyphNoFallback(0x2013) && font->FindGlyphNoFallback(0x2026)) return text;
+    auto replaceAll = [&text](const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, from.size(), to), at += to.size();
+    };
+    replaceAll("\u2013", "-");
+    replaceAll("\u2026", "...");
+    return text;
+}
+
+// The Missing line for the chosen In..Out, found when they or the candidates changed: as many
+// ranges as fit in `maxWidth`.
+const std::string& missingLineFor(OpenDialogState& s, float maxWidth) {
+    if (s.missingKnown && s.missingIn == s.inPosition && s.missingOut == s.outPosition)
+        return s.missingLine;
+    s.missingKnown = true;
+    s.missingIn = s.inPosition;
+    s.missingOut = s.outPosition;
+    const MissingNumbers missing = findMissingNumbers(s.candidates, s.inPosition, s.outPosition);
+    for (size_t shown = missingRangesKept + 1; shown-- > 0;) {
+        s.missingLine = withDrawablePunctuation(missingNumbersText(missing, shown));
+        if (ImGui::CalcTextSize(s.missingLine.c_str()).x <= maxWidth) break;
+    }
+    return s.missingLine;
+}
+
 void drawSequenceRows(OpenDialogState& s, float x0) {
     labelAt(x0 + 114, 70, "Step:");
     comboAt(x0 + 114, 90, 100, "##step", &s.stepChoice, stepItems, 3);
@@ -127,7 +163,16 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
     ImGui::TextUnformatted(totalFramesText(total).c_str());
     std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight,
                                               tableValue(sizeDivisors, s.sizeChoice), total);
-    ImGui::SetCursorPos(ImVec2(x0, 200));
+    // The line may run past the column, but not out of the window.
+    const std::string& missing = missingLineFor(s, ImGui::GetWindowWidth() - x0 - 6);
+    float estimateY = estimateYSequence;
+    if (!missing.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, warningColour);
+        labelAt(x0, missingYSequence, missing.c_str());
+        ImGui::PopStyleColor();
+        estimateY = estimateYBelowMissing;
+    }
+    ImGui::SetCursorPos(ImVec2(x0, estimateY));
     ImGui::Text("%s", estimate.c_str());
 }
 
@@ -147,7 +192,7 @@ void drawPathProblem(const OpenDialogState& s, const std::string& path, float x0
                        [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; });
     const float y = sequence ? problemYSequence : problemYSingle;
     const float step = sequence ? problemLineStep : problemLineStepSingle;
-    ImGui::PushStyleColor(ImGuiCol_Text, rgba(255, 176, 64, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, warningColour);
     labelAt(x0, y,
             s.pathProblem == PathProblem::notFound ? "File not found:" : "Not a readable file:");
     labelAt(x0, y + step, name.c_str());
@@ -242,6 +287,7 @@ bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
     state.sizeChoice = 0;
     state.stepChoice = 0;
     state.candidates = scanSequence(pendingPath);
+    state.missingKnown = false;
     state.inPosition = 1;
     state.probeWidth = 0;
     state.probeHeight = 0;

@@ -25,14 +25,19 @@ struct OpenDialogState {
     int probeWidth = 0;      // size of the first candidate; 0 = unknown
     int probeHeight = 0;
     bool windowSizedForSequence = true;  // the window is created at the Sequence size
+    // The Missing line for the range it was found for, found again only when In, Out or the
+    // candidates change rather than on every frame (ten thousand names take a while to read).
+    bool missingKnown = false;
+    int missingIn = 0, missingOut = 0;
+    std::string missingLine;  // empty: nothing missing
 };
 
 extern OpenDialogState gOpenDialog;
 
 // When `pendingPath` differs from state.dialogPath: Sequence, size "1", step "1", a fresh scan,
 // In 1, Out the number of candidates, the probe of the first candidate, and whether the path is
-// a file that can be read. True when it set up anew (the caller then retitles the window);
-// false for the same path, which keeps everything.
+// a file that can be read; the Missing line is found afresh. True when it set up anew (the caller
+// then retitles the window); false for the same path, which keeps everything.
 bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath);
 
 // Emits the dialog over a window of `width` x `height` window units, inside a GUI frame.

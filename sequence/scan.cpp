@@ -1,5 +1,6 @@
 // The numbered-file rule: which files of a directory form one sequence, and in what order.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -88,4 +89,88 @@ std::string frameDigits(const std::string& path) {
 
 std::string lowercaseExtension(const std::string& path) {
     return lowerAscii(fs::u8path(path).extension().u8string());
+}
+
+namespace {
+
+std::optional<uint64_t> digitsValue(const std::string& digits) {
+    if (digits.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : digits) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<uint64_t> frameNumber(const std::string& path) {
+    return digitsValue(frameDigits(path));
+}
+
+MissingNumbers findMissingNumbers(const std::vector<std::string>& paths, int inPosition,
+                                  int outPosition) {
+    MissingNumbers missing;
+    const size_t count = paths.size();
+    if (count == 0) return missing;
+    const size_t first = static_cast<size_t>(std::clamp<int64_t>(inPosition, 1, count)) - 1;
+    const size_t last = static_cast<size_t>(std::clamp<int64_t>(outPosition, 1, count)) - 1;
+    if (last <= first) return missing;
+    std::string digits = frameDigits(paths[first]);
+    std::optional<uint64_t> previous = digitsValue(digits);
+    if (!previous) return missing;
+    size_t previousWidth = digits.size();
+    for (size_t i = first + 1; i <= last; ++i) {
+        digits = frameDigits(paths[i]);
+        const std::optional<uint64_t> number = digitsValue(digits);
+        if (!number || *number <= *previous) return {};
+        if (*number - *previous > 1) {
+            missing.count += *number - *previous - 1;
+            if (missing.ranges.size() < missingRangesKept)
+                missing.ranges.push_back({*previous + 1, *number - 1, previousWidth});
+            ++missing.rangeCount;
+        }
+        previous = number;
+        previousWidth = digits.size();
+    }
+    return missing;
+}
+
+namespace {
+
+std::string zeroPadded(uint64_t value, size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+}  // namespace
+
+std::string missingNumbersText(const MissingNumbers& missing, size_t rangesShown) {
+    if (missing.count == 0) return {};
+    std::string text = "Missing " + std::to_string(missing.count) + ":";
+    const size_t shown = std::min(rangesShown, missing.ranges.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const MissingRange& range = missing.ranges[i];
+        text += i == 0 ? " " : ", ";
+        text += zeroPadded(range.first, range.width);
+        if (range.last != range.first) text += "\u2013" + zeroPadded(range.last, range.width);
+    }
+    if (shown < missing.rangeCount) text += shown == 0 ? " \u2026" : ", \u2026";
+    return text;
+}
+
+std::vector<int32_t> frameGapsAfter(const std::vector<std::string>& framePaths, int32_t step) {
+    std::vector<int32_t> gaps;
+    const uint64_t stride = static_cast<uint64_t>(std::max(step, 1));
+    std::optional<uint64_t> previous;
+    for (size_t i = 0; i < framePaths.size() && i <= INT32_MAX; ++i) {
+        const std::optional<uint64_t> number = frameNumber(framePaths[i]);
+        if (!number || (previous && *number <= *previous)) return {};
+        if (previous && *number - *previous > stride) gaps.push_back(static_cast<int32_t>(i - 1));
+        previous = number;
+    }
+    return gaps;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,41 @@ std::vector<std::string> scanSequence(const std::string& path);
 // The run of ASCII digits that ends the stem of `path`; empty when there is none.
 std::string frameDigits(const std::string& path);
 
+// The digit run of frameDigits read as a decimal integer, for display and for finding gaps;
+// the order of frames stays the byte order of their names. None without digits or on overflow.
+std::optional<uint64_t> frameNumber(const std::string& path);
+
 // The extension of `path` (from its last dot, as std::filesystem splits it) with 'A'-'Z' lowered.
 std::string lowercaseExtension(const std::string& path);
+
+// The numbers absent between consecutive files of a run, the files' digit runs compared as
+// integers (0999 then 1000 is no gap, nor is a change of padding).
+struct MissingRange {
+    uint64_t first = 0, last = 0;  // inclusive
+    size_t width = 0;              // digits of the file before the gap, for zero-padding
+};
+struct MissingNumbers {
+    uint64_t count = 0;                // 0: no gaps, or no comparable numbers
+    std::vector<MissingRange> ranges;  // the first few, in order (at most missingRangesKept)
+    uint64_t rangeCount = 0;           // all the ranges, also those not kept
+};
+inline constexpr size_t missingRangesKept = 3;
+
+// The gaps in `paths` from 1-based `inPosition` to `outPosition` (clamped to the list), as the
+// files are: a frame step skips files that exist, so it plays no part. Nothing is missing
+// when some file in the range has no number or the numbers do not rise strictly in the list's
+// (byte) order, as with f_10 before f_2: such names have no comparable numbers.
+MissingNumbers findMissingNumbers(const std::vector<std::string>& paths, int inPosition,
+                                  int outPosition);
+// "Missing 3: 0045–0046, 0120": the count, then at most `rangesShown` ranges, each end
+// zero-padded to its width, and "…" after them when there are more; empty when none are
+// missing.
+std::string missingNumbersText(const MissingNumbers& missing, size_t rangesShown);
+
+// The frames k of `framePaths` after which numbers are missing: frame k + 1's number exceeds
+// frame k's by more than `step` (files skipped by the step are not missing), in order. Empty
+// when some path has no number or the numbers do not rise strictly.
+std::vector<int32_t> frameGapsAfter(const std::vector<std::string>& framePaths, int32_t step);
 
 // --- Frame list building -------------------------------------------------------------------
 

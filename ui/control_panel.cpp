@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
+#include "sequence/sequence.h"
 #include "ui/seek_bar.h"
 #include "ui/ui.h"
 #include "ui/value_slider.h"
@@ -238,7 +239,8 @@ void drawTimeline() {
     ViewerState& v = gViewer;
     const int32_t current = v.currentFrame, in = v.inFrame, out = v.outFrame;
     if (!seekBar(v.currentFrame, v.inFrame, v.outFrame, v.frameCount,
-                 ImVec2(seekBarWidth, seekBarHeight), v.loadingPass))
+                 ImVec2(seekBarWidth, seekBarHeight), v.loadingPass, v.frameGapsAfter,
+                 v.cache.failedFrames))
         return;
     const SeekDragMode mode = seekDragMode();
     if ((mode == SeekDragMode::None || mode == SeekDragMode::Scrub) && v.currentFrame != current) {
@@ -248,6 +250,18 @@ void drawTimeline() {
     // Moving the range keeps playback going; a playhead left outside it follows the marker.
     if (v.inFrame != in && v.currentFrame < v.inFrame) seekKeepingPlayback(v.inFrame);
     if (v.outFrame != out && v.currentFrame > v.outFrame) seekKeepingPlayback(v.outFrame);
+}
+
+// The current file's own number as its name writes it (0047 of shot_0047.exr): the index
+// counts loaded frames from 1, which with a step or a range differs from the render's numbers.
+void drawCurrentFileNumber() {
+    const std::vector<std::string>& paths = gViewer.framePaths;
+    const int32_t current = gViewer.currentFrame;
+    if (current < 0 || static_cast<size_t>(current) >= paths.size()) return;
+    const std::string digits = frameDigits(paths[static_cast<size_t>(current)]);
+    if (digits.empty()) return;
+    ImGui::SameLine(0, 8);
+    ImGui::TextDisabled("%s", digits.c_str());
 }
 
 // At the end of a row `rowHeight` high, while the readout is on and the pointer is over the
@@ -285,6 +299,7 @@ void drawTimelineRow(float rowX) {
     char total[32];
     std::snprintf(total, sizeof total, "/ %d", gViewer.frameCount);
     ImGui::TextUnformatted(total);
+    drawCurrentFileNumber();
     drawPixelReadout(seekBarHeight);
 }
 

@@ -20,6 +20,8 @@ constexpr ImU32 playedColour = IM_COL32(42, 143, 160, 255);  // also the load pr
 constexpr ImU32 markerColour = IM_COL32(255, 221, 0, 255);
 constexpr ImU32 markerLabelColour = IM_COL32(255, 221, 0, 220);
 constexpr ImU32 playheadColour = IM_COL32(255, 255, 255, 240);
+constexpr ImU32 tickColour = IM_COL32(235, 48, 48, 255);
+constexpr float tickHalfHeight = 6.0f;
 
 SeekDragMode gSeekDragMode = SeekDragMode::None;
 
@@ -47,8 +49,20 @@ void drawRangeAndMarkers(ImDrawList* draw, const ImVec2& p, const ImVec2& size, 
     draw->AddText(ImVec2(x.out - 4 - outWidth, p.y + 2), markerLabelColour, outLabel);
 }
 
+// Appends column `x` unless it is the last one taken.
+void addColumn(std::vector<float>& columns, float x) {
+    const float column = std::floor(x);
+    if (columns.empty() || columns.back() != column) columns.push_back(column);
+}
+
+void drawTicks(ImDrawList* draw, const std::vector<float>& columns, float yc) {
+    for (float x : columns)
+        draw->AddRectFilled(ImVec2(x, yc - tickHalfHeight), ImVec2(x + 1, yc + tickHalfHeight),
+                            tickColour);
+}
+
 void drawBar(const ImVec2& p, const ImVec2& size, const SeekTrack& track, const MarkerX& x,
-             int32_t inPoint, int32_t outPoint, bool loadingPass) {
+             int32_t inPoint, int32_t outPoint, bool loadingPass, const SeekTicks& ticks) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 end(p.x + size.x, p.y + size.y);
     draw->AddRectFilled(p, end, barBackground, 3.0f);
@@ -59,7 +73,9 @@ void drawBar(const ImVec2& p, const ImVec2& size, const SeekTrack& track, const 
         if (x.current > track.x0) fillTrack(draw, track.x0, x.current, yc, playedColour);
     } else {
         drawRangeAndMarkers(draw, p, size, yc, x, inPoint, outPoint);
+        drawTicks(draw, ticks.gapColumns, yc);
     }
+    drawTicks(draw, ticks.failureColumns, yc);
     draw->AddRectFilled(ImVec2(x.current - 2, p.y + 3), ImVec2(x.current + 2, p.y + size.y - 3),
                         playheadColour);
 }
@@ -105,6 +121,23 @@ int32_t seekFrameAt(const SeekTrack& track, float m, int32_t frameCount) {
     return static_cast<int32_t>(static_cast<float>(frameCount - 1) * t + 0.5f);
 }
 
+SeekTicks seekTicks(const SeekTrack& track, int32_t frameCount,
+                    const std::vector<int32_t>& gapsAfter, const std::vector<bool>& failedFrames) {
+    SeekTicks ticks;
+    if (frameCount < 2) return ticks;
+    const float last = static_cast<float>(frameCount - 1);
+    for (int32_t k : gapsAfter) {
+        if (k < 0 || k >= frameCount - 1) continue;
+        addColumn(ticks.gapColumns,
+                  track.x0 + (static_cast<float>(k) + 0.5f) / last * track.length);
+    }
+    const size_t flagged = std::min(failedFrames.size(), static_cast<size_t>(frameCount));
+    for (size_t k = 0; k < flagged; ++k)
+        if (failedFrames[k])
+            addColumn(ticks.failureColumns, seekFrameX(track, static_cast<int32_t>(k), frameCount));
+    return ticks;
+}
+
 SeekDragMode seekModeForPress(float m, float inX, float outX, bool loadingPass) {
     if (loadingPass) return SeekDragMode::Scrub;
     const float toIn = std::fabs(m - inX), toOut = std::fabs(m - outX);
@@ -124,13 +157,15 @@ int32_t draggedOutPoint(int32_t k, int32_t inPoint, int32_t frameCount) {
 SeekDragMode seekDragMode() { return gSeekDragMode; }
 
 bool seekBar(int32_t& current, int32_t& inPoint, int32_t& outPoint, int32_t frameCount,
-             const ImVec2& size, bool loadingPass) {
+             const ImVec2& size, bool loadingPass, const std::vector<int32_t>& gapsAfter,
+             const std::vector<bool>& failedFrames) {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::InvisibleButton("##seek", size);
     const SeekTrack track = seekTrack(p.x, size.x);
     const MarkerX x{seekFrameX(track, current, frameCount), seekFrameX(track, inPoint, frameCount),
                     seekFrameX(track, outPoint, frameCount)};
-    drawBar(p, size, track, x, inPoint, outPoint, loadingPass);
+    drawBar(p, size, track, x, inPoint, outPoint, loadingPass,
+            seekTicks(track, frameCount, gapsAfter, failedFrames));
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
 
     const float m = ImGui::GetIO().MousePos.x;

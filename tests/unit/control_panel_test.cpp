@@ -397,3 +397,38 @@ TEST_F(PanelGui, ASingleImageHasTheFirstRowOnlyInAFiftyUnitPanel) {
     click(ImVec2(zoomIn.x, 412 - 50 + 4 + 17));
     EXPECT_FLOAT_EQ(gViewer.zoom, 1.25f);
 }
+
+// The loaded frames count from 1; the render's own numbers are those of the files. Row 3 shows
+// the current file's digit run as its name writes it, right of "/ N", and nothing for names
+// without one.
+TEST_F(PanelGui, RowThreeShowsTheCurrentFilesOwnNumber) {
+    auto shownText = [&] {
+        std::string text;
+        ImGuiIO& io = ImGui::GetIO();
+        io.ClipboardUserData = &text;
+        io.SetClipboardTextFn = [](void* user, const char* logged) {
+            *static_cast<std::string*>(user) = logged;
+        };
+        gui.frame(ImVec2(0, 0), false, [] {
+            ImGui::LogToClipboard();
+            draw();
+        });
+        io.SetClipboardTextFn = nullptr;
+        io.ClipboardUserData = nullptr;
+        return text;
+    };
+    gViewer.framePaths.clear();
+    for (int n = 1041; n <= 1059; n += 2)
+        gViewer.framePaths.push_back("/r/shot_0" + std::to_string(n) + ".exr");
+    gViewer.frameStep = 2;
+    std::string text = shownText();
+    EXPECT_NE(text.find("/ 10 01049"), std::string::npos) << text;  // CURRENT 5
+    gViewer.currentFrame = 9;
+    text = shownText();
+    EXPECT_NE(text.find("/ 10 01059"), std::string::npos) << text;
+
+    gViewer.framePaths.assign(10, "/nowhere/frame.png");
+    text = shownText();
+    EXPECT_NE(text.find("/ 10"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/ 10 "), std::string::npos) << text;
+}

@@ -148,6 +148,32 @@ TEST(FrameCache, FailedDecodeIsRememberedAsInvalidAtNoCost) {
     EXPECT_TRUE(seq.get(1)->valid);
 }
 
+// The timeline marks frames whose last decode failed: set when an invalid frame is stored,
+// cleared when a valid one replaces it, kept when the entry is evicted or the cache cleared.
+TEST(FrameCache, FailedFramesFollowWhatWasLastStored) {
+    CachedSequence seq(3);
+    seq.cache.failedFrames.assign(3, false);
+    writeFile(seq.paths[1], "not an image");
+    seq.get(0);
+    seq.get(1);
+    EXPECT_EQ(seq.cache.failedFrames, (std::vector<bool>{false, true, false}));
+
+    clearFrameCache(seq.cache);
+    EXPECT_EQ(seq.cache.failedFrames, (std::vector<bool>{false, true, false}));
+    writePng(seq.paths[1], solidImage(10, 100, 1, 1, 1), 4);
+    EXPECT_TRUE(seq.get(1)->valid);
+    EXPECT_EQ(seq.cache.failedFrames, (std::vector<bool>{false, false, false}));
+
+    // A frame too large for the whole budget is invalid, and marked too.
+    seq.cache.cacheBudgetBytes = 1000;
+    clearFrameCache(seq.cache);
+    EXPECT_FALSE(seq.get(2)->valid);
+    EXPECT_TRUE(seq.cache.failedFrames[2]);
+    // Indices past the flags are stored and not recorded.
+    storeFrame(seq.cache, 7, FrameImage{});
+    EXPECT_EQ(seq.cache.failedFrames.size(), 3u);
+}
+
 // A file that fails to decode is told on the standard error stream with its path and the
 // library's reason, once: not again on a hit, nor when its invalid entry is evicted and the
 // next round of a loop decodes it again, nor after the cache is cleared. Good frames say nothing.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -435,4 +436,61 @@ TEST_F(DialogDriver, ALongNameIsCutToTheColumn) {
     line = line.substr(0, line.find('\n'));
     EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, 220.0f) << line;
     EXPECT_NE(line.find("_0001.png"), std::string::npos) << line;
+}
+
+namespace {
+
+std::string padded(int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", number);
+    return text;
+}
+
+}  // namespace
+
+// A render checked before loading: a gap in the chosen range is named under Total, and the
+// estimate and Accept still show and work below it.
+TEST_F(DialogDriver, MissingNumbersAreNamedUnderTotal) {
+    // 0044, 0047 ... 0119, 0121: 45, 46 and 120 are missing.
+    state.candidates = {"/r/f_0044.png"};
+    for (int n = 47; n <= 119; ++n) state.candidates.push_back("/r/f_" + padded(n) + ".png");
+    state.candidates.push_back("/r/f_0121.png");
+    state.candidateCount = static_cast<int>(state.candidates.size());
+    state.outPosition = state.candidateCount;
+    std::string text = shownText();
+    const bool unicode = ImGui::GetFont()->FindGlyphNoFallback(0x2013) != nullptr;
+    const std::string line =
+        unicode ? "Missing 3: 0045\u20130046, 0120" : "Missing 3: 0045-0046, 0120";
+    const size_t total = text.find("Total: 75 frames"), missing = text.find(line),
+                 estimate = text.find("Estimated RAM");
+    ASSERT_NE(missing, std::string::npos) << text;
+    EXPECT_LT(total, missing);
+    EXPECT_LT(missing, estimate);
+    EXPECT_TRUE(click(acceptSequence));
+
+    // In and Out moved inside the gaps: the line goes; the step plays no part.
+    state.inPosition = 2;
+    state.outPosition = 74;
+    state.stepChoice = 1;
+    EXPECT_EQ(shownText().find("Missing"), std::string::npos);
+
+    // The line follows a new path's candidates, not the old range's.
+    state.inPosition = 1;
+    state.outPosition = 4;
+    state.candidates = {"/r/f_1.png", "/r/f_10.png", "/r/f_2.png", "/r/f_9.png"};
+    state.missingKnown = false;
+    EXPECT_EQ(shownText().find("Missing"), std::string::npos);
+}
+
+TEST_F(DialogDriver, AMissingLineTooWideForTheWindowShowsFewerRanges) {
+    state.candidates.clear();
+    for (int i = 0; i < 10; ++i)
+        state.candidates.push_back("/r/f_" + std::to_string(100000000 + 3 * i) + ".png");
+    state.outPosition = 10;
+    std::string text = shownText();
+    size_t at = text.find("Missing 18:");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, width - 50 - 6) << line;
+    EXPECT_NE(line.find("100000001"), std::string::npos) << line;
 }

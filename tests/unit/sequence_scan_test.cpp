@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "sequence/sequence.h"
 #include "tests/support/temp_dir.h"
@@ -160,4 +162,116 @@ TEST(FrameDigits, TrailingAsciiDigitsOfTheStem) {
         {"/x/shot_12.png.gz", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(frameDigits(c.path), c.digits) << c.path;
+}
+
+TEST(FrameNumber, TheDigitRunReadAsAnInteger) {
+    struct Case {
+        std::string path;
+        std::optional<uint64_t> number;
+    };
+    const Case cases[] = {
+        {"/x/shot_0042.png", 42},
+        {"/x/shot_0000.png", 0},
+        {"/x/photo.png", std::nullopt},
+        {"/x/v2.0001", 2},
+        {"/x/f_18446744073709551615.png", UINT64_MAX},
+        {"/x/f_18446744073709551616.png", std::nullopt},  // one past: overflow is no number
+        {"/x/f_000000000000000000000000007.png", 7},      // leading zeros never overflow
+    };
+    for (const Case& c : cases) EXPECT_EQ(frameNumber(c.path), c.number) << c.path;
+}
+
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<std::string>& digitRuns) {
+    std::vector<std::string> paths;
+    for (const std::string& d : digitRuns) paths.push_back("/r/f_" + d + ".exr");
+    return paths;
+}
+
+}  // namespace
+
+// A render checked before loading: the numbers absent between the chosen In and Out, compared
+// as integers, and the line the Open dialog shows for them.
+TEST(MissingNumbers, GapsBetweenTheChosenFilesAndTheirLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> digits;
+        int in, out;
+        uint64_t count;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no gaps", {"0001", "0002", "0003"}, 1, 3, 0, ""},
+        {"gaps",
+         {"0044", "0047", "0119", "0121"},
+         1,
+         4,
+         74,
+         "Missing 74: 0045\u20130046, 0048\u20130118, 0120"},
+        {"padding rolls over", {"0998", "0999", "1000", "1001"}, 1, 4, 0, ""},
+        {"a gap across the roll-over", {"0998", "1001"}, 1, 2, 2, "Missing 2: 0999\u20131000"},
+        {"padding changes, no gap", {"0999", "01000"}, 1, 2, 0, ""},
+        {"wider numbers past the gap", {"0998", "01001"}, 1, 2, 2, "Missing 2: 0999\u20131000"},
+        {"only In..Out counts", {"0001", "0005", "0006", "0007", "0010"}, 2, 4, 0, ""},
+        {"In..Out with a gap",
+         {"0001", "0005", "0006", "0009", "0010"},
+         2,
+         5,
+         2,
+         "Missing 2: 0007\u20130008"},
+        {"a single image", {"0001"}, 1, 1, 0, ""},
+        {"f_10 before f_2: not comparable", {"1", "10", "2", "5"}, 1, 4, 0, ""},
+        {"the same number twice: not comparable", {"01", "1"}, 1, 2, 0, ""},
+        {"more ranges than shown",
+         {"0", "2", "4", "6", "8"},
+         1,
+         5,
+         4,
+         "Missing 4: 1, 3, 5, \u2026"},
+        {"a huge gap",
+         {"1", "18446744073709551615"},
+         1,
+         2,
+         18446744073709551613u,
+         "Missing 18446744073709551613: 2\u201318446744073709551614"},
+    };
+    for (const Case& c : cases) {
+        const MissingNumbers missing = findMissingNumbers(namesOf(c.digits), c.in, c.out);
+        EXPECT_EQ(missing.count, c.count) << c.what;
+        EXPECT_EQ(missingNumbersText(missing, missingRangesKept), c.line) << c.what;
+    }
+    // Names without a digit run have no numbers to compare.
+    EXPECT_EQ(findMissingNumbers({"/r/a.png", "/r/b.png"}, 1, 2).count, 0u);
+    EXPECT_EQ(findMissingNumbers({}, 1, 1).count, 0u);
+}
+
+TEST(MissingNumbers, TheLineShowsFewerRangesWhenAskedAndSaysThereAreMore) {
+    const MissingNumbers missing = findMissingNumbers(namesOf({"10", "12", "15", "20"}), 1, 4);
+    ASSERT_EQ(missing.rangeCount, 3u);
+    EXPECT_EQ(missingNumbersText(missing, 3), "Missing 7: 11, 13\u201314, 16\u201319");
+    EXPECT_EQ(missingNumbersText(missing, 1), "Missing 7: 11, \u2026");
+    EXPECT_EQ(missingNumbersText(missing, 0), "Missing 7: \u2026");
+}
+
+// Gaps on the timeline are between loaded frames: numbers the step skipped are not missing.
+TEST(FrameGapsAfter, FramesWhoseNextNumberIsMoreThanOneStepOn) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> digits;
+        int32_t step;
+        std::vector<int32_t> gaps;
+    };
+    const Case cases[] = {
+        {"whole", {"0001", "0002", "0003"}, 1, {}},
+        {"one missing", {"0001", "0002", "0004", "0005"}, 1, {1}},
+        {"step 2 skips, no gap", {"0001", "0003", "0005"}, 2, {}},
+        {"step 2 with a gap", {"0001", "0003", "0006", "0008"}, 2, {1}},
+        {"roll-over", {"0999", "1000"}, 1, {}},
+        {"not comparable", {"1", "10", "2"}, 1, {}},
+        {"single", {"0007"}, 1, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frameGapsAfter(namesOf(c.digits), c.step), c.gaps) << c.what;
+    EXPECT_EQ(frameGapsAfter({"/r/a.png"}, 1), std::vector<int32_t>{});
 }

@@ -2,8 +2,11 @@
 // context without a display, fed the mouse frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/headless_gui.h"
 #include "ui/seek_bar.h"
@@ -81,6 +84,35 @@ TEST(SeekBarArithmetic, FramePositionsAndTheFrameUnderTheMouse) {
         EXPECT_EQ(seekFrameAt(track, c.m, c.frameCount), c.frame) << c.m << " of " << c.frameCount;
     for (int32_t k = 0; k < 10; ++k)
         EXPECT_EQ(seekFrameAt(track, seekFrameX(track, k, 10), 10), k) << "frame " << k;
+}
+
+TEST(SeekBarArithmetic, TicksForGapsAndFailuresOneAColumnAtMost) {
+    const SeekTrack track = seekTrack(100, 282);  // 104 ... 378
+    // Ten frames 274 / 9 apart: a gap after frame 2 sits halfway to frame 3.
+    SeekTicks ticks = seekTicks(track, 10, {2, 9, -1}, {true, false, false, false, true});
+    EXPECT_EQ(ticks.gapColumns, (std::vector<float>{std::floor(104 + 274.0f * 2.5f / 9)}));
+    EXPECT_EQ(ticks.failureColumns,
+              (std::vector<float>{104, std::floor(104 + 274.0f * 4 / 9)}));  // 0 and 4
+
+    // Ten thousand frames, every one failed and a gap after each: one tick per column, so
+    // no more than the track is wide, left to right, from end to end.
+    const int32_t many = 10000;
+    std::vector<int32_t> everyGap(many - 1);
+    for (int32_t k = 0; k < many - 1; ++k) everyGap[static_cast<size_t>(k)] = k;
+    ticks = seekTicks(track, many, everyGap, std::vector<bool>(many, true));
+    EXPECT_EQ(ticks.failureColumns.size(), 275u);
+    EXPECT_LE(ticks.gapColumns.size(), 275u);
+    EXPECT_EQ(ticks.failureColumns.front(), 104);
+    EXPECT_EQ(ticks.failureColumns.back(), 378);
+    EXPECT_TRUE(std::is_sorted(ticks.gapColumns.begin(), ticks.gapColumns.end()));
+    EXPECT_EQ(std::adjacent_find(ticks.gapColumns.begin(), ticks.gapColumns.end()),
+              ticks.gapColumns.end());
+
+    // Nothing to mark, and a single frame has no track to mark on.
+    ticks = seekTicks(track, 10, {}, {});
+    EXPECT_TRUE(ticks.gapColumns.empty() && ticks.failureColumns.empty());
+    ticks = seekTicks(track, 1, {0}, {true});
+    EXPECT_TRUE(ticks.gapColumns.empty() && ticks.failureColumns.empty());
 }
 
 TEST(SeekBarArithmetic, ThePressChoosesAMarkerWithinSevenUnitsTiesToIn) {
