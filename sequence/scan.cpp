@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "sequence/sequence.h"
@@ -82,10 +83,31 @@ std::vector<std::string> scanSequence(const std::string& path) {
     return found;
 }
 
-std::string frameDigits(const std::string& path) {
-    std::string stem = fs::u8path(path).stem().u8string();
-    return stem.substr(stem.size() - trailingDigitCount(stem));
+namespace {
+
+// The stem as std::filesystem splits a POSIX path (the name after the last '/', without its
+// last extension; "." , ".." and ".name" are stems whole), read in place: the missing numbers
+// of ten thousand names are found beside each scan, and building a path for each would cost
+// a large share of the scan itself.
+std::string_view stemOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..") return name;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return name;
+    return name.substr(0, dot);
 }
+
+std::string_view digitRunOf(std::string_view path) {
+    const std::string_view stem = stemOf(path);
+    size_t n = 0;
+    while (n < stem.size() && isAsciiDigit(stem[stem.size() - 1 - n])) ++n;
+    return stem.substr(stem.size() - n);
+}
+
+}  // namespace
+
+std::string frameDigits(const std::string& path) { return std::string(digitRunOf(path)); }
 
 std::string lowercaseExtension(const std::string& path) {
     return lowerAscii(fs::u8path(path).extension().u8string());
@@ -93,7 +115,7 @@ std::string lowercaseExtension(const std::string& path) {
 
 namespace {
 
-std::optional<uint64_t> digitsValue(const std::string& digits) {
+std::optional<uint64_t> digitsValue(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
     uint64_t value = 0;
     for (char c : digits) {
@@ -107,7 +129,7 @@ std::optional<uint64_t> digitsValue(const std::string& digits) {
 }  // namespace
 
 std::optional<uint64_t> frameNumber(const std::string& path) {
-    return digitsValue(frameDigits(path));
+    return digitsValue(digitRunOf(path));
 }
 
 MissingNumbers findMissingNumbers(const std::vector<std::string>& paths, int inPosition,
@@ -118,12 +140,12 @@ MissingNumbers findMissingNumbers(const std::vector<std::string>& paths, int inP
     const size_t first = static_cast<size_t>(std::clamp<int64_t>(inPosition, 1, count)) - 1;
     const size_t last = static_cast<size_t>(std::clamp<int64_t>(outPosition, 1, count)) - 1;
     if (last <= first) return missing;
-    std::string digits = frameDigits(paths[first]);
+    std::string_view digits = digitRunOf(paths[first]);
     std::optional<uint64_t> previous = digitsValue(digits);
     if (!previous) return missing;
     size_t previousWidth = digits.size();
     for (size_t i = first + 1; i <= last; ++i) {
-        digits = frameDigits(paths[i]);
+        digits = digitRunOf(paths[i]);
         const std::optional<uint64_t> number = digitsValue(digits);
         if (!number || *number <= *previous) return {};
         if (*number - *previous > 1) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -162,6 +163,16 @@ TEST(FrameDigits, TrailingAsciiDigitsOfTheStem) {
         {"/x/shot_12.png.gz", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(frameDigits(c.path), c.digits) << c.path;
+    // The stem is read without building a path: it must split names as std::filesystem does.
+    for (const char* path : {"/x/.0001", "/x/.f.0001", "/x/f_0001.", "/x/..", "/x/.", "0001",
+                             "/x/f_0002.tar.gz", "x/../f_0003", "/x/f_0004..png"}) {
+        const std::string stem = fs::u8path(path).stem().u8string();
+        size_t n = 0;
+        while (n < stem.size() &&
+               std::isdigit(static_cast<unsigned char>(stem[stem.size() - 1 - n])))
+            ++n;
+        EXPECT_EQ(frameDigits(path), stem.substr(stem.size() - n)) << path;
+    }
 }
 
 TEST(FrameNumber, TheDigitRunReadAsAnInteger) {
