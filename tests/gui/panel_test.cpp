@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -343,4 +344,30 @@ TEST(Panel, InOutAndTheListOfKeysFromTheKeyboard) {
     EXPECT_TRUE(viewer.waitForPicture([&](const Screenshot& s) { return frameShare(s) > 0.99; }))
         << "the list stayed";
     EXPECT_TRUE(viewer.waitForState("frame=7 ")) << viewer.describeState();
+}
+
+// A render checked on the timeline: frame_0003 never written and frame_0005 cut short show as
+// red ticks, the gap halfway between the frames either side of it, the failure on its frame;
+// the rest of the track stays clear.
+TEST(Panel, TheTimelineMarksMissingNumbersAndFailedFramesInRed) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    std::vector<std::string> frames = writeSequence(dir, 7);
+    std::filesystem::remove(frames[3]);
+    frames.erase(frames.begin() + 3);  // 0000 0001 0002 | 0004 0005 0006
+    writeFile(frames[4], readWholeFile(frames[4]).substr(0, 40));  // 0005: a header, no pixels
+    const int n = static_cast<int>(frames.size());
+    PanelViewer viewer(frames);
+    ASSERT_TRUE(viewer.ready(600, 312)) << viewer.describeState();
+
+    auto red = [](Screenshot::Rgb p) { return p.r > 200 && p.g < 80 && p.b < 80; };
+    const int tickY = row3Y - 4;  // above the track, inside the tick
+    const int gapX = (timelineX(2, n) + timelineX(3, n)) / 2, failedX = timelineX(4, n);
+    EXPECT_TRUE(viewer.waitForPicture([&](const Screenshot& s) {
+        return red(s.at(gapX, tickY)) && red(s.at(failedX, tickY));
+    })) << viewer.describeState();
+    const Screenshot shot = screenshot(viewer.window);
+    for (int k : {1, 5})
+        EXPECT_FALSE(red(shot.at(timelineX(k, n), tickY))) << "no tick on frame " << k;
+    EXPECT_FALSE(red(shot.at(timelineX(3, n), tickY))) << "the frame after the gap is there";
 }
