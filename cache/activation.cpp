@@ -45,6 +45,9 @@ void activateSequence(const std::vector<std::string>& paths) {
     // A new activation tells failures afresh, also of the same files opened again; a loop
     // coming round or an evicted frame decoded again does not.
     cache.reportedFailures.clear();
+    cache.failedFrames.assign(gViewer.framePaths.size(), false);
+    // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
+    gViewer.openedWith = OpenOptions{};
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown

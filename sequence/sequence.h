@@ -47,6 +47,16 @@ bool isSupportedSingleFile(const std::string& path);  // its extension, lowered,
 std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scanned, int inPosition,
                                            int outPosition, int step);
 
+// The list a reload of a sequence opened at `firstPath` with `step` gives from a new scan
+// (`scanned`, sorted byte-wise): from that file (or, when it is gone, the next name after it)
+// to the end of the run, every `step`-th file, so that files written since are appended and
+// continue the stepping. Empty when nothing is left from there on.
+std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,
+                                          const std::string& firstPath, int step);
+// The list a reload of the open sequence activates: a new scan with the options it was opened
+// with (a single file: that file, while it is still a regular file). Empty when there is none.
+std::vector<std::string> rescanForReload(const OpenOptions& openedWith, const std::string& firstPath);
+
 // Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
 // sizeFactor and activates the list. Does nothing at all when the scan comes back empty.
 void openSequence(const OpenOptions& options);
