@@ -3,6 +3,7 @@
 #include "app/window.h"
 #include "cache/frame_cache.h"
 #include "platform/platform.h"
+#include "sequence/sequence.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     cache.failedFrames.assign(gViewer.framePaths.size(), false);
     // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
     gViewer.openedWith = OpenOptions{};
+    stopWatchingRun();
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown

@@ -18,6 +18,7 @@ void activateWithSettings(const std::vector<std::string>& frames, const OpenOpti
     gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
     activateSequence(frames);
     gViewer.openedWith = options;
+    if (options.sequence) watchRunForNewFiles(options.path);
 }
 
 bool isRegularFile(const std::string& path) {

@@ -81,6 +81,10 @@ std::vector<std::string> scanSequence(const std::string& path) {
     return found;
 }
 
+bool fileNameBelongsToRun(const std::string& chosenPath, const std::string& fileName) {
+    return nameBelongs(sequenceNameOf(fs::u8path(chosenPath)), fs::u8path(fileName));
+}
+
 std::string frameDigits(const std::string& path) {
     std::string stem = fs::u8path(path).stem().u8string();
     return stem.substr(stem.size() - trailingDigitCount(stem));

@@ -18,6 +18,10 @@
 // breaks off part-way; an entry whose type cannot be read is left out.
 std::vector<std::string> scanSequence(const std::string& path);
 
+// Whether a file called `fileName` (no folder part) would be one of scanSequence(chosenPath)'s
+// siblings by its name alone (its type is not asked).
+bool fileNameBelongsToRun(const std::string& chosenPath, const std::string& fileName);
+
 // The run of ASCII digits that ends the stem of `path`; empty when there is none.
 std::string frameDigits(const std::string& path);
 
@@ -63,6 +67,22 @@ void openSequence(const OpenOptions& options);
 // Activates the one file `options.path` with frameStep 1 when its extension is supported and
 // it is a regular file (links followed); otherwise does nothing at all.
 void openSingle(const OpenOptions& options);
+
+// --- Files written since opening ----------------------------------------------------------
+
+// Runs on the folder watch's thread each time a file of the run is noticed (to wake the main
+// loop); set once at start-up, before the first watch.
+void setNewFilesWakeHook(std::function<void()> wake);
+// Notices files of the run of `chosenPath` written and closed or moved into its folder, new or
+// rewritten, from now on; replaces the earlier watch and its count. A folder that cannot be
+// watched notices nothing.
+void watchRunForNewFiles(const std::string& chosenPath);
+void stopWatchingRun();  // at the next activation and at shutdown
+// Distinct files noticed since the watch started or the last forgetNoticedFiles; main thread.
+int noticedFileCount();
+void forgetNoticedFiles();  // after a reload has picked them up
+// The panel's note for `count` noticed files: "+3 new · R"; empty for 0.
+std::string newFilesText(int count);
 
 // --- Open dialog ---------------------------------------------------------------------------
 
