@@ -43,8 +43,8 @@ int readBounded(void* user, char* destination, int size) {
 void skipBounded(void* user, int count) {
     auto* reader = static_cast<BoundedReader*>(user);
     if (count < 0) {
-        const size_t back = std::min(static_cast<size_t>(-static_cast<int64_t>(count)),
-                                     reader->position);
+        const size_t back =
+            std::min(static_cast<size_t>(-static_cast<int64_t>(count)), reader->position);
         reader->position -= back;
         return;
     }

@@ -19,7 +19,8 @@ bool readAll(std::FILE* file, uint8_t* destination, size_t count) {
     return false;
 }
 
-constexpr const char kEndedEarly[] = "the file ended before its length was read (still being written?)";
+constexpr const char kEndedEarly[] =
+    "the file ended before its length was read (still being written?)";
 
 struct FileLength {
     size_t length = 0;              // 0 when refused
@@ -43,8 +44,7 @@ const char* fileChangeWhileRead(const FileStamp& before, const FileStamp& after)
     if (!before.known || !after.known) return nullptr;  // nothing to compare: trust the read
     if (before.sizeBytes != after.sizeBytes)
         return "the file changed size while it was read (still being written?)";
-    if (before.modifiedNs != after.modifiedNs)
-        return "the file was written to while it was read";
+    if (before.modifiedNs != after.modifiedNs) return "the file was written to while it was read";
     return nullptr;
 }
 

@@ -31,5 +31,6 @@ struct ImageFileContents {
 };
 
 // The file at a UTF-8 path as decodeFrame needs it; not readable on the failures readFileBytes
-// reports as an empty array, and when the file ends early or changes while it is read. Throws std::bad_alloc when the bytes do not fit in memory.
+// reports as an empty array, and when the file ends early or changes while it is read. Throws
+// std::bad_alloc when the bytes do not fit in memory.
 ImageFileContents readImageFile(const std::string& path);

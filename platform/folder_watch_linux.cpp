@@ -21,10 +21,11 @@ FolderWatch::FolderWatch(const std::string& folder, FileNameHook hook)
 
 FolderWatch::~FolderWatch() {
     if (thread.joinable()) {
+        // An eventfd's write fails only when its counter would overflow, which one write
+        // cannot make it do: the thread wakes, sees it and ends.
         const uint64_t one = 1;
-        // The eventfd's counter cannot be full here; a failed write would leave the join waiting.
-        if (write(stopFd, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) thread.join();
-        else thread.detach();
+        (void)!write(stopFd, &one, sizeof one);
+        thread.join();
     }
     if (notifyFd >= 0) close(notifyFd);
     if (stopFd >= 0) close(stopFd);

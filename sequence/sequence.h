@@ -59,7 +59,8 @@ std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanne
                                           const std::string& firstPath, int step);
 // The list a reload of the open sequence activates: a new scan with the options it was opened
 // with (a single file: that file, while it is still a regular file). Empty when there is none.
-std::vector<std::string> rescanForReload(const OpenOptions& openedWith, const std::string& firstPath);
+std::vector<std::string> rescanForReload(const OpenOptions& openedWith,
+                                         const std::string& firstPath);
 
 // Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
 // sizeFactor and activates the list. Does nothing at all when the scan comes back empty.

@@ -1,6 +1,8 @@
 // Files a render writes into the open run's folder are noticed once written and closed (or
 // moved in), only the run's own names count, and the watch's thread stops cleanly. Run under
 // ThreadSanitizer too: the count crosses from the watch's thread to the main thread.
+#include "platform/folder_watch.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/folder_watch.h"
 #include "sequence/sequence.h"
 #include "tests/support/temp_dir.h"
 

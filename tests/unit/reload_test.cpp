@@ -2,6 +2,8 @@
 // frames are decoded again, and everything else stays as the user left it, decoded frames
 // included.
 #define GLFW_INCLUDE_NONE
+#include "app/reload.h"
+
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/reload.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
@@ -111,7 +112,8 @@ TEST(ReloadRange, RunsFromTheFirstOpenedFileToTheEndKeepingTheStep) {
         {"a9", 1, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reloadFrameRange(scanned, c.first, c.step), c.expected) << c.first << " / " << c.step;
+        EXPECT_EQ(reloadFrameRange(scanned, c.first, c.step), c.expected)
+            << c.first << " / " << c.step;
 }
 
 TEST(ReloadCache, MovedFramesKeepTheirPixelsOnlyWhileTheirFileIsUnchanged) {
@@ -126,14 +128,15 @@ TEST(ReloadCache, MovedFramesKeepTheirPixelsOnlyWhileTheirFileIsUnchanged) {
     };
     const FileStamp stamp{true, 100, 7};
     cache.failedFrames.assign(4, false);
-    storeFrame(cache, 0, frameFrom(stamp));           // "a": unchanged, moves to 1
-    storeFrame(cache, 1, frameFrom(stamp));           // "b": rewritten
-    storeFrame(cache, 2, FrameImage());               // "c": failed
-    storeFrame(cache, 3, frameFrom(FileStamp{}));     // "d": made without a file
+    storeFrame(cache, 0, frameFrom(stamp));        // "a": unchanged, moves to 1
+    storeFrame(cache, 1, frameFrom(stamp));        // "b": rewritten
+    storeFrame(cache, 2, FrameImage());            // "c": failed
+    storeFrame(cache, 3, frameFrom(FileStamp{}));  // "d": made without a file
     EXPECT_EQ(cache.failedFrames, (std::vector<bool>{false, false, true, false}));
     const size_t kept = carryCacheOverReload(
-        cache, {"a", "b", "c", "d"}, {"0", "a", "b", "c", "d", "e"},
-        [&](const std::string& path) { return path == "b" ? FileStamp{true, 120, 9} : stamp; });
+        cache, {"a", "b", "c", "d"}, {"0", "a", "b", "c", "d", "e"}, [&](const std::string& path) {
+            return path == "b" ? FileStamp{true, 120, 9} : stamp;
+        });
     EXPECT_EQ(kept, 1u);
     EXPECT_EQ(cache.lruOrder, std::vector<int32_t>{1});
     ASSERT_EQ(cache.cacheEntries.count(1), 1u);
@@ -195,9 +198,9 @@ TEST_F(ReloadFixture, WithAStepNewFilesContinueTheStepping) {
     ASSERT_EQ(gViewer.frameCount, 3);  // 1, 3, 5
     for (int n = 6; n <= 9; ++n) writeFrame(dir, n);
     handleKey(GLFW_KEY_R, GLFW_PRESS, 0, false);
-    EXPECT_EQ(gViewer.framePaths, (std::vector<std::string>{frameName(dir, 1), frameName(dir, 3),
-                                                            frameName(dir, 5), frameName(dir, 7),
-                                                            frameName(dir, 9)}));
+    EXPECT_EQ(gViewer.framePaths,
+              (std::vector<std::string>{frameName(dir, 1), frameName(dir, 3), frameName(dir, 5),
+                                        frameName(dir, 7), frameName(dir, 9)}));
     EXPECT_EQ(gViewer.frameStep, 2);
 }
 
