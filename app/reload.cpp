@@ -35,7 +35,10 @@ TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCoun
 
 void reloadSequence() {
     ViewerState& v = gViewer;
-    if (v.frameCount == 0 || v.framePaths.empty() || v.openedWith.path.empty()) return;
+    // Behind the Open dialog the next sequence is being chosen; the one below it stays as it is.
+    if (v.openDialogActive || v.frameCount == 0 || v.framePaths.empty() ||
+        v.openedWith.path.empty())
+        return;
     std::vector<std::string> paths = rescanForReload(v.openedWith, v.framePaths.front());
     // A folder emptied or gone: what is shown stays rather than a black window.
     if (paths.empty()) return;

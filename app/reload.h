@@ -23,5 +23,5 @@ TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCoun
 // decoded frames (nothing is decoded for them), rewritten and failed ones are decoded again
 // when next needed, new files of the run are appended. Zoom, pan, adjustments and playing
 // state stay; the title follows. Does nothing without a sequence opened through the Open
-// dialog's choices, or when the folder now gives no frames. Main thread.
+// dialog's choices, while the dialog is up, or when the folder now gives no frames. Main thread.
 void reloadSequence();
