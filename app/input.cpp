@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/frame_render.h"
+#include "app/reload.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -159,6 +160,9 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
             break;
         case GLFW_KEY_P:
             if (action == GLFW_PRESS) gViewer.pixelReadout = !gViewer.pixelReadout;
+            break;
+        case GLFW_KEY_R:  // a held key would scan the folder on every repeat
+            if (action == GLFW_PRESS) reloadSequence();
             break;
         default:
             break;

@@ -10,6 +10,7 @@
 #include "app/playback_health.h"
 #include "cache/frame_cache.h"
 #include "render/display_resources.h"
+#include "sequence/sequence.h"
 
 struct GLFWwindow;
 
@@ -30,6 +31,9 @@ struct ViewerState {
     std::vector<int32_t> frameGapsAfter;
     int32_t nativeWidth = 0;  // frame 0's decoded size; 0 = none yet
     int32_t nativeHeight = 0;
+    // How the open list was chosen, for a reload; an empty path: not chosen through the Open
+    // dialog's choices, nothing to reload.
+    OpenOptions openedWith;
 
     // Transport
     int32_t currentFrame = 0;

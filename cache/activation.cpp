@@ -48,6 +48,9 @@ void activateSequence(const std::vector<std::string>& paths) {
     cache.reportedFailures.clear();
     cache.failedFrames.assign(gViewer.framePaths.size(), false);
     gViewer.frameGapsAfter = frameGapsAfter(gViewer.framePaths, gViewer.frameStep);
+    // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
+    gViewer.openedWith = OpenOptions{};
+    stopWatchingRun();
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown

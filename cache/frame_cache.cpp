@@ -178,7 +178,61 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
     cache.cacheBytes += cost;
     auto stored = cache.cacheEntries.emplace(index, std::move(frame)).first;
     cache.lruOrder.push_back(index);
+    if (index >= 0 && static_cast<size_t>(index) < cache.failedFrames.size())
+        cache.failedFrames[static_cast<size_t>(index)] = !stored->second.valid;
     return &stored->second;
+}
+
+std::vector<int32_t> indicesAfterReload(const std::vector<std::string>& oldPaths,
+                                        const std::vector<std::string>& newPaths) {
+    std::unordered_map<std::string, int32_t> newIndexOf;
+    newIndexOf.reserve(newPaths.size());
+    for (size_t i = 0; i < newPaths.size(); ++i)
+        newIndexOf.emplace(newPaths[i], static_cast<int32_t>(i));
+    std::vector<int32_t> moved(oldPaths.size(), -1);
+    for (size_t i = 0; i < oldPaths.size(); ++i) {
+        auto found = newIndexOf.find(oldPaths[i]);
+        if (found != newIndexOf.end()) moved[i] = found->second;
+    }
+    return moved;
+}
+
+bool cachedFrameStillCurrent(const FrameImage& cached, const FileStamp& now) {
+    return cached.valid && cached.source.known && now.known && cached.source == now;
+}
+
+size_t carryCacheOverReload(FrameCache& cache, const std::vector<std::string>& oldPaths,
+                            const std::vector<std::string>& newPaths,
+                            const std::function<FileStamp(const std::string&)>& stampNow) {
+    const std::vector<int32_t> moved = indicesAfterReload(oldPaths, newPaths);
+    auto newIndex = [&](int32_t oldIndex) {
+        return oldIndex >= 0 && static_cast<size_t>(oldIndex) < moved.size()
+                   ? moved[static_cast<size_t>(oldIndex)]
+                   : -1;
+    };
+    std::vector<bool> failed(newPaths.size(), false);
+    for (size_t i = 0; i < cache.failedFrames.size() && i < moved.size(); ++i)
+        if (cache.failedFrames[i] && moved[i] >= 0) failed[static_cast<size_t>(moved[i])] = true;
+
+    std::unordered_map<int32_t, FrameImage> kept;
+    std::vector<int32_t> keptOrder;
+    uint64_t keptBytes = 0;
+    for (int32_t oldIndex : cache.lruOrder) {  // least recently used first, as it stays
+        auto entry = cache.cacheEntries.find(oldIndex);
+        const int32_t to = newIndex(oldIndex);
+        if (entry == cache.cacheEntries.end() || to < 0) continue;
+        if (!cachedFrameStillCurrent(entry->second, stampNow(newPaths[static_cast<size_t>(to)])))
+            continue;
+        keptBytes += frameCost(entry->second);
+        kept.emplace(to, std::move(entry->second));
+        keptOrder.push_back(to);
+    }
+    cache.cacheEntries = std::move(kept);
+    cache.lruOrder = std::move(keptOrder);
+    cache.cacheBytes = keptBytes;
+    cache.failedFrames = std::move(failed);
+    cache.reportedFailures.clear();
+    return cache.lruOrder.size();
 }
 
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path, DecodePool* decodePool) {

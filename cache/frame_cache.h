@@ -21,8 +21,9 @@ struct FrameCache {
     // Paths whose failure to decode is written already: each is told once per activation,
     // however often its frame is dropped and decoded again (playback loops, eviction).
     std::unordered_set<std::string> reportedFailures;
-    // One flag per frame of the open sequence, sized at activation: its last stored decode was
-    // invalid. The timeline marks these; unlike the entries, eviction keeps them.
+    // One flag per frame of the sequence: its last decode failed. Sized at activation (and by
+    // reload), kept when the failed entry is evicted, so the frame stays marked until a decode
+    // stores it whole.
     std::vector<bool> failedFrames;
 };
 
@@ -75,6 +76,22 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 // With a `pool`, through its workers, as getFrame.
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path,
                 DecodePool* pool = nullptr);
+
+// Over a reload: the cached frames of `oldPaths` move to the index of the same path in
+// `newPaths` when `stampNow` says their file is as it was when they were decoded; the others
+// (files rewritten or gone, frames that failed, frames without a known stamp) are dropped, so
+// the next request decodes them. failedFrames follows the paths and covers `newPaths`; the
+// failures told are forgotten so that a frame that fails again is told again. Returns how
+// many frames stayed.
+size_t carryCacheOverReload(FrameCache& cache, const std::vector<std::string>& oldPaths,
+                            const std::vector<std::string>& newPaths,
+                            const std::function<FileStamp(const std::string&)>& stampNow);
+// For each index of `oldPaths`, the index of the same path in `newPaths`; -1 where it is gone.
+std::vector<int32_t> indicesAfterReload(const std::vector<std::string>& oldPaths,
+                                        const std::vector<std::string>& newPaths);
+// Whether a cached frame may stay over a reload: decoded whole from a file whose stamp is
+// still `now`.
+bool cachedFrameStillCurrent(const FrameImage& cached, const FileStamp& now);
 
 // Drops every entry; keeps the budget, the size factor and the failures told, which belong to
 // the activation.

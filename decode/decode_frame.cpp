@@ -59,5 +59,7 @@ FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t max
     // The file's bytes go before the reduction allocates, to keep the peak lower.
     file.bytes.clear();
     if (frame.valid && sizeFactor > 1) downscaleFrame(frame, sizeFactor);
+    // libtiff's decoder stamps the file as it read it itself; the others read our bytes.
+    if (frame.valid && !frame.source.known) frame.source = file.stamp;
     return frame;
 }

@@ -1,8 +1,74 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "decode/decoders.h"
+
+namespace {
+
+// stb_image reads zeros past the end of a file held in memory, so a file cut short (a render
+// still writing it) comes out as a picture with a black tail, and a Radiance file cut inside
+// its run-length data never comes out at all: a zero count makes no progress. Read through
+// callbacks instead, a read past the end is noticed, and what it gets is 0xFF bytes: a count
+// of 255 always moves a run on, so the decoder ends, and the frame is failed anyway. Only for
+// Radiance files: other formats have loops that end on a zero byte (GIF's blocks), which is
+// what the library reads past the end by itself.
+struct BoundedReader {
+    const uint8_t* bytes;
+    size_t length;
+    bool fillWithOnes = false;
+    size_t position = 0;
+    bool readPastEnd = false;
+};
+
+int readBounded(void* user, char* destination, int size) {
+    auto* reader = static_cast<BoundedReader*>(user);
+    const size_t wanted = static_cast<size_t>(std::max(size, 0));
+    const size_t left = reader->length - reader->position;
+    // A short read is how the library's buffer meets the end of a whole file; a read with
+    // nothing left is the decoder wanting more than the file has.
+    if (left == 0 && wanted > 0) {
+        reader->readPastEnd = true;
+        if (!reader->fillWithOnes) return 0;  // the library reads zeros from here on
+        std::memset(destination, 0xFF, wanted);
+        return static_cast<int>(wanted);
+    }
+    const size_t copied = std::min(wanted, left);
+    std::memcpy(destination, reader->bytes + reader->position, copied);
+    reader->position += copied;
+    return static_cast<int>(copied);
+}
+
+void skipBounded(void* user, int count) {
+    auto* reader = static_cast<BoundedReader*>(user);
+    if (count < 0) {
+        const size_t back =
+            std::min(static_cast<size_t>(-static_cast<int64_t>(count)), reader->position);
+        reader->position -= back;
+        return;
+    }
+    const size_t left = reader->length - reader->position;
+    if (static_cast<size_t>(count) > left) reader->readPastEnd = true;
+    reader->position += std::min(static_cast<size_t>(count), left);
+}
+
+int atBoundedEnd(void* user) {
+    auto* reader = static_cast<BoundedReader*>(user);
+    return reader->position >= reader->length ? 1 : 0;
+}
+
+bool isPng(const uint8_t* bytes, size_t length) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return length >= sizeof signature && std::memcmp(bytes, signature, sizeof signature) == 0;
+}
+
+bool isRadiance(const uint8_t* bytes, size_t length) {
+    return (length >= 10 && std::memcmp(bytes, "#?RADIANCE", 10) == 0) ||
+           (length >= 6 && std::memcmp(bytes, "#?RGBE", 6) == 0);
+}
+
+}  // namespace
 
 FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
     FrameImage frame;
@@ -15,10 +81,23 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
         !frameWithinLimit(static_cast<uint64_t>(std::max(width, 0)),
                           static_cast<uint64_t>(std::max(height, 0)), maxFrameBytes))
         return failedFrame(kFrameOverLimit);
-    stbi_uc* rgba =
-        stbi_load_from_memory(bytes, static_cast<int>(length), &width, &height, &channelsInFile, 4);
+    // PNG checks its own chunk lengths and fails when cut short, and is the common case: it
+    // reads straight from memory. The other formats go through the bounded reader.
+    stbi_uc* rgba = nullptr;
+    BoundedReader reader{bytes, length, isRadiance(bytes, length)};
+    if (isPng(bytes, length)) {
+        rgba = stbi_load_from_memory(bytes, static_cast<int>(length), &width, &height,
+                                     &channelsInFile, 4);
+    } else {
+        const stbi_io_callbacks callbacks = {readBounded, skipBounded, atBoundedEnd};
+        rgba = stbi_load_from_callbacks(&callbacks, &reader, &width, &height, &channelsInFile, 4);
+    }
     // The library's reason is per thread, so a worker reads its own.
     if (rgba == nullptr) return failedFrame(stbi_failure_reason());
+    if (reader.readPastEnd) {
+        stbi_image_free(rgba);
+        return failedFrame("the file ends before its picture does (still being written?)");
+    }
     // stb_image has checked width * height * 4 against its own limits before allocating.
     size_t byteCount = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     frame.pixels = ByteBuffer::adopt(rgba, byteCount, stbi_image_free);

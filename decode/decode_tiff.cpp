@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/file_reading.h"
 #include "decode/tone_curves.h"
 #include "platform/platform.h"
 
@@ -177,6 +178,7 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
     TiffComplaints complaints;  // outlives the handle, which reports into it
     TiffHandle tiff(openTiffFile(path, complaints));
     if (!tiff) return tiffFailure(complaints, fileOpenFailure(path));
+    const FileStamp before = fileStampOfDescriptor(TIFFFileno(tiff.get()));
     TiffLayout layout = readLayout(tiff.get());
     if (layout.width == 0 || layout.length == 0)
         return tiffFailure(complaints, "the image width or length is 0");
@@ -204,8 +206,16 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
         if (read) frame.pixels = std::move(pixels);
     }
     if (!read) return tiffFailure(complaints, "the image data cannot be read");
+    // The RGBA path reads on past a strip it cannot read (stop-on-error is off, for the
+    // layouts only that way gives a picture), so a file cut short would come out with a black
+    // tail. Any error libtiff met, not a warning, makes the frame a failure instead.
+    if (!complaints.firstError.empty()) return failedFrame(complaints.firstError);
+    if (const char* change =
+            fileChangeWhileRead(before, fileStampOfDescriptor(TIFFFileno(tiff.get()))))
+        return failedFrame(change);
     frame.width = static_cast<int32_t>(layout.width);
     frame.height = static_cast<int32_t>(layout.length);
     frame.valid = true;
+    frame.source = before;
     return frame;
 }

@@ -113,5 +113,7 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
 
 void downscaleFrame(FrameImage& frame, int32_t factor) {
     if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
+    const FileStamp source = frame.source;
     frame = downscaledCopy(frame, factor);
+    frame.source = source;
 }

@@ -10,11 +10,17 @@
 
 namespace {
 
-// Reads `count` bytes; a short read leaves the rest zero, as a zero-filled array would.
-void readOrZero(std::FILE* file, uint8_t* destination, size_t count) {
+// Reads `count` bytes; false when the file ends before them (it was cut while we read), and
+// then the rest is zero, so nothing undefined is left behind either way.
+bool readAll(std::FILE* file, uint8_t* destination, size_t count) {
     size_t got = std::fread(destination, 1, count, file);
-    if (got < count) std::memset(destination + got, 0, count - got);
+    if (got == count) return true;
+    std::memset(destination + got, 0, count - got);
+    return false;
 }
+
+constexpr const char kEndedEarly[] =
+    "the file ended before its length was read (still being written?)";
 
 struct FileLength {
     size_t length = 0;              // 0 when refused
@@ -34,13 +40,23 @@ FileLength measureFile(std::FILE* file) {
 
 size_t acceptedFileLength(std::FILE* file) { return measureFile(file).length; }
 
+const char* fileChangeWhileRead(const FileStamp& before, const FileStamp& after) {
+    if (!before.known || !after.known) return nullptr;  // nothing to compare: trust the read
+    if (before.sizeBytes != after.sizeBytes)
+        return "the file changed size while it was read (still being written?)";
+    if (before.modifiedNs != after.modifiedNs) return "the file was written to while it was read";
+    return nullptr;
+}
+
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     FileHandle file(openFileForReading(path));
     if (!file) return {};
     size_t length = acceptedFileLength(file.get());
     if (length == 0) return {};
+    const FileStamp before = fileStampOfStream(file.get());
     std::vector<uint8_t> bytes(length);
-    readOrZero(file.get(), bytes.data(), length);
+    if (!readAll(file.get(), bytes.data(), length)) return {};
+    if (fileChangeWhileRead(before, fileStampOfStream(file.get())) != nullptr) return {};
     return bytes;
 }
 
@@ -51,6 +67,9 @@ ImageFileContents readImageFile(const std::string& path) {
         contents.failure = fileOpenFailure(path);
         return contents;
     }
+    // Taken before the length: a file that grows or shrinks from here on was caught being
+    // written, and its bytes are not a picture yet.
+    const FileStamp before = fileStampOfStream(file.get());
     const FileLength measured = measureFile(file.get());
     if (measured.length == 0) {
         contents.failure = measured.refusal;
@@ -60,16 +79,29 @@ ImageFileContents readImageFile(const std::string& path) {
 
     uint8_t lead[4] = {};
     size_t leadLength = length < sizeof lead ? length : sizeof lead;
-    readOrZero(file.get(), lead, leadLength);
+    if (!readAll(file.get(), lead, leadLength)) {
+        contents.failure = kEndedEarly;
+        return contents;
+    }
     contents.readable = true;
+    contents.stamp = before;
     contents.family = recogniseImageFamily(lead, length);
     // libtiff opens the file again by path: for a TIFF the leading bytes are all we need, and
-    // reading the rest would only add a copy of the whole file to every decode.
+    // reading the rest would only add a copy of the whole file to every decode. Its decoder
+    // checks the stamp around its own read.
     if (contents.family == ImageFamily::Tiff) return contents;
 
     contents.bytes = ByteBuffer::allocate(length);
     std::memcpy(contents.bytes.data(), lead, leadLength);
-    if (length > leadLength)
-        readOrZero(file.get(), contents.bytes.data() + leadLength, length - leadLength);
+    const char* failure = nullptr;
+    if (length > leadLength &&
+        !readAll(file.get(), contents.bytes.data() + leadLength, length - leadLength))
+        failure = kEndedEarly;
+    if (failure == nullptr) failure = fileChangeWhileRead(before, fileStampOfStream(file.get()));
+    if (failure != nullptr) {
+        contents.readable = false;
+        contents.failure = failure;
+        contents.bytes.clear();
+    }
     return contents;
 }

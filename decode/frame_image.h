@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // An owned block of bytes from malloc, not zero-filled. Writing a full frame into fresh memory
 // costs about as much as decoding a JPEG of that size, so the decoders write each byte once,
 // straight into this block, and a library's own malloc'd result is adopted instead of copied.
@@ -64,6 +66,9 @@ struct FrameImage {
     int32_t height = 0;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
+    // The file as it was when these pixels were read from it, so that a reload can tell an
+    // unchanged file (keep the frame) from a rewritten one; not known for frames made otherwise.
+    FileStamp source;
 
     FrameImage() = default;
     FrameImage(FrameImage&&) noexcept = default;
@@ -73,7 +78,7 @@ struct FrameImage {
 };
 
 // The whole file named by a UTF-8 path; empty when it cannot be opened, is empty,
-// or is 2^31 bytes or longer.
+// is 2^31 bytes or longer, or ends early or changes while it is read.
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Decodes the file at `path` (format told by its first bytes, never by its name) and

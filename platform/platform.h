@@ -20,6 +20,23 @@ std::FILE* openFileForReading(const std::string& path);
 // The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
 int openRegularFileDescriptor(const std::string& path);
 
+// What tells one version of a file from the next without reading it: its length and the time it
+// was last written. A file rewritten or still being written shows a different stamp.
+struct FileStamp {
+    bool known = false;  // false: the file could not be asked (gone, no permission)
+    uint64_t sizeBytes = 0;
+    int64_t modifiedNs = 0;  // nanoseconds since the epoch
+};
+inline bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.known == b.known && a.sizeBytes == b.sizeBytes && a.modifiedNs == b.modifiedNs;
+}
+inline bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+// The stamp of the file at a UTF-8 path (links followed), of an open stream, of a descriptor;
+// not known when the system cannot tell.
+FileStamp fileStampAtPath(const std::string& path);
+FileStamp fileStampOfStream(std::FILE* file);
+FileStamp fileStampOfDescriptor(int fd);
+
 // Why those two refuse `path`, in a few words for a diagnostic line: "not a regular file", or
 // "cannot be opened: " and the system's text ("No such file or directory").
 std::string fileOpenFailure(const std::string& path);

@@ -54,6 +54,33 @@ std::string fileOpenFailure(const std::string& path) {
     return "cannot be opened";
 }
 
+namespace {
+FileStamp stampFromStatus(const struct stat& status) {
+    FileStamp stamp;
+    stamp.known = true;
+    stamp.sizeBytes = static_cast<uint64_t>(status.st_size);
+    stamp.modifiedNs = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                       static_cast<int64_t>(status.st_mtim.tv_nsec);
+    return stamp;
+}
+}  // namespace
+
+FileStamp fileStampAtPath(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    return stampFromStatus(status);
+}
+
+FileStamp fileStampOfDescriptor(int fd) {
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) return {};
+    return stampFromStatus(status);
+}
+
+FileStamp fileStampOfStream(std::FILE* file) {
+    return file == nullptr ? FileStamp{} : fileStampOfDescriptor(fileno(file));
+}
+
 std::FILE* openFileForReading(const std::string& path) {
     int fd = openRegularFileDescriptor(path);
     if (fd < 0) return nullptr;

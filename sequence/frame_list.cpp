@@ -12,10 +12,18 @@ namespace {
 
 // The load settings belong to the list that is activated with them, so they are stored only
 // when a list is: a turned-down Accept must not relabel or retime the sequence still open.
-void activateWithSettings(const std::vector<std::string>& frames, int step, int sizeDivisor) {
+void activateWithSettings(const std::vector<std::string>& frames, const OpenOptions& options,
+                          int step) {
     gViewer.frameStep = std::max(step, 1);
-    gViewer.sizeFactor = std::max(sizeDivisor, 1);
+    gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
     activateSequence(frames);
+    gViewer.openedWith = options;
+    if (options.sequence) watchRunForNewFiles(options.path);
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
 }
 
 }  // namespace
@@ -47,14 +55,32 @@ void openSequence(const OpenOptions& options) {
     std::vector<std::string> range = steppedFrameRange(
         scanSequence(options.path), options.inPosition, options.outPosition, options.step);
     if (range.empty()) return;
-    activateWithSettings(range, options.step, options.sizeDivisor);
+    activateWithSettings(range, options, options.step);
 }
 
 void openSingle(const OpenOptions& options) {
     if (!isSupportedSingleFile(options.path)) return;
     // Only a regular file (links followed) can be a frame, as in the scan: a named pipe, a
     // socket or a device behind an image's name is not opened at all.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(options.path), error)) return;
-    activateWithSettings({options.path}, 1, options.sizeDivisor);
+    if (!isRegularFile(options.path)) return;
+    activateWithSettings({options.path}, options, 1);
+}
+
+std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,
+                                          const std::string& firstPath, int step) {
+    auto first = std::lower_bound(scanned.begin(), scanned.end(), firstPath);
+    const size_t stride = static_cast<size_t>(std::max(step, 1));
+    std::vector<std::string> range;
+    for (size_t i = static_cast<size_t>(first - scanned.begin()); i < scanned.size(); i += stride)
+        range.push_back(scanned[i]);
+    return range;
+}
+
+std::vector<std::string> rescanForReload(const OpenOptions& openedWith,
+                                         const std::string& firstPath) {
+    if (openedWith.path.empty()) return {};
+    if (!openedWith.sequence)
+        return isRegularFile(openedWith.path) ? std::vector<std::string>{openedWith.path}
+                                              : std::vector<std::string>{};
+    return reloadFrameRange(scanSequence(openedWith.path), firstPath, openedWith.step);
 }

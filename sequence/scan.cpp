@@ -83,6 +83,10 @@ std::vector<std::string> scanSequence(const std::string& path) {
     return found;
 }
 
+bool fileNameBelongsToRun(const std::string& chosenPath, const std::string& fileName) {
+    return nameBelongs(sequenceNameOf(fs::u8path(chosenPath)), fs::u8path(fileName));
+}
+
 namespace {
 
 // The stem as std::filesystem splits a POSIX path (the name after the last '/', without its

@@ -19,6 +19,10 @@
 // breaks off part-way; an entry whose type cannot be read is left out.
 std::vector<std::string> scanSequence(const std::string& path);
 
+// Whether a file called `fileName` (no folder part) would be one of scanSequence(chosenPath)'s
+// siblings by its name alone (its type is not asked).
+bool fileNameBelongsToRun(const std::string& chosenPath, const std::string& fileName);
+
 // The run of ASCII digits that ends the stem of `path`; empty when there is none.
 std::string frameDigits(const std::string& path);
 
@@ -81,12 +85,39 @@ bool isSupportedSingleFile(const std::string& path);  // its extension, lowered,
 std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scanned, int inPosition,
                                            int outPosition, int step);
 
+// The list a reload of a sequence opened at `firstPath` with `step` gives from a new scan
+// (`scanned`, sorted byte-wise): from that file (or, when it is gone, the next name after it)
+// to the end of the run, every `step`-th file, so that files written since are appended and
+// continue the stepping. Empty when nothing is left from there on.
+std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,
+                                          const std::string& firstPath, int step);
+// The list a reload of the open sequence activates: a new scan with the options it was opened
+// with (a single file: that file, while it is still a regular file). Empty when there is none.
+std::vector<std::string> rescanForReload(const OpenOptions& openedWith,
+                                         const std::string& firstPath);
+
 // Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
 // sizeFactor and activates the list. Does nothing at all when the scan comes back empty.
 void openSequence(const OpenOptions& options);
 // Activates the one file `options.path` with frameStep 1 when its extension is supported and
 // it is a regular file (links followed); otherwise does nothing at all.
 void openSingle(const OpenOptions& options);
+
+// --- Files written since opening ----------------------------------------------------------
+
+// Runs on the folder watch's thread each time a file of the run is noticed (to wake the main
+// loop); set once at start-up, before the first watch.
+void setNewFilesWakeHook(std::function<void()> wake);
+// Notices files of the run of `chosenPath` written and closed or moved into its folder, new or
+// rewritten, from now on; replaces the earlier watch and its count. A folder that cannot be
+// watched notices nothing.
+void watchRunForNewFiles(const std::string& chosenPath);
+void stopWatchingRun();  // at the next activation and at shutdown
+// Distinct files noticed since the watch started or the last forgetNoticedFiles; main thread.
+int noticedFileCount();
+void forgetNoticedFiles();  // after a reload has picked them up
+// The panel's note for `count` noticed files: "+3 new · R"; empty for 0.
+std::string newFilesText(int count);
 
 // --- Open dialog ---------------------------------------------------------------------------
 

@@ -222,6 +222,14 @@ void drawTransportRow(float rowX) {
     if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(gViewer.outFrame);
     drawRateSelector();
     drawPlaybackHealth();
+    // Files a render has written since opening: told, never loaded under the user's feet.
+    const std::string newFiles = newFilesText(noticedFileCount());
+    if (!newFiles.empty()) {
+        ImGui::SameLine(0, 12);
+        ImGui::PushStyleColor(ImGuiCol_Text, accentButton);
+        ImGui::TextUnformatted(newFiles.c_str());
+        ImGui::PopStyleColor();
+    }
 }
 
 void drawCurrentFrameField() {

@@ -1,0 +1,65 @@
+#include "app/reload.h"
+
+#include <algorithm>
+
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "sequence/sequence.h"
+
+namespace {
+
+int32_t placeOf(int32_t oldIndex, const std::vector<int32_t>& moved, int32_t newCount) {
+    int32_t place = oldIndex;
+    if (oldIndex >= 0 && static_cast<size_t>(oldIndex) < moved.size() &&
+        moved[static_cast<size_t>(oldIndex)] >= 0)
+        place = moved[static_cast<size_t>(oldIndex)];
+    return std::min(std::max(place, 0), newCount - 1);
+}
+
+}  // namespace
+
+TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCount,
+                                     const std::vector<int32_t>& moved, int32_t newCount) {
+    TransportPlaces places;
+    if (newCount < 1) return places;
+    places.currentFrame = placeOf(old.currentFrame, moved, newCount);
+    places.inFrame = placeOf(old.inFrame, moved, newCount);
+    places.outFrame =
+        old.outFrame >= oldCount - 1 ? newCount - 1 : placeOf(old.outFrame, moved, newCount);
+    places.outFrame = std::max(places.outFrame, places.inFrame);
+    return places;
+}
+
+void reloadSequence() {
+    ViewerState& v = gViewer;
+    // Behind the Open dialog the next sequence is being chosen; the one below it stays as it is.
+    if (v.openDialogActive || v.frameCount == 0 || v.framePaths.empty() ||
+        v.openedWith.path.empty())
+        return;
+    std::vector<std::string> paths = rescanForReload(v.openedWith, v.framePaths.front());
+    // A folder emptied or gone: what is shown stays rather than a black window.
+    if (paths.empty()) return;
+    forgetNoticedFiles();
+    const int32_t newCount = static_cast<int32_t>(std::min<size_t>(paths.size(), INT32_MAX));
+    const TransportPlaces places =
+        transportAfterReload({v.currentFrame, v.inFrame, v.outFrame}, v.frameCount,
+                             indicesAfterReload(v.framePaths, paths), newCount);
+    carryCacheOverReload(v.cache, v.framePaths, paths, fileStampAtPath);
+    v.framePaths = std::move(paths);
+    v.frameCount = newCount;
+    v.frameGapsAfter = frameGapsAfter(v.framePaths, v.frameStep);
+    v.currentFrame = places.currentFrame;
+    v.inFrame = places.inFrame;
+    v.outFrame = places.outFrame;
+    // The workers get the new list; what they were decoding for the old one is thrown away.
+    if (DecodePool* pool = viewerDecodePool())
+        pool->startSequence(v.framePaths, v.cache.cacheSizeFactor, v.cache.cacheBudgetBytes);
+    // The current frame's file may have been rewritten: it is drawn again from the new decode.
+    v.lastShownFrame = -1;
+    if (v.playing && !v.loadingPass) reanchorPlaybackAt(clockMs());
+    updateWindowTitle();
+    presentFrame();
+}
