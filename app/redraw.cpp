@@ -16,6 +16,7 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
+#include "sequence/sequence.h"
 #include "ui/imgui_compat.h"
 
 namespace {
@@ -89,7 +90,8 @@ auto tied(const VisibleState& s) {
                     s.inFrame, s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor,
                     s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
                     s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
-                    s.gamma, s.channelMode, s.helpShown, s.nearestWhenEnlarged, s.pixelReadout);
+                    s.gamma, s.channelMode, s.helpShown, s.nearestWhenEnlarged, s.pixelReadout,
+                    s.noticedFiles);
 }
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
@@ -139,6 +141,7 @@ VisibleState visibleStateNow() {
     s.gamma = v.gamma;
     s.channelMode = v.channelMode;
     s.helpShown = v.helpShown;
+    s.noticedFiles = noticedFileCount();
     s.nearestWhenEnlarged = v.nearestWhenEnlarged;
     s.pixelReadout = v.pixelReadout;
     return s;

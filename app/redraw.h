@@ -28,6 +28,7 @@ struct VisibleState {
     float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
     int32_t channelMode = 0;
     bool helpShown = false;
+    int32_t noticedFiles = 0;  // "+K new": counted by the folder watcher's thread
     bool nearestWhenEnlarged = false, pixelReadout = false;
 };
 bool operator==(const VisibleState& a, const VisibleState& b);

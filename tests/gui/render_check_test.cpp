@@ -1,0 +1,112 @@
+// Checking a render that is still being written, in the real viewer: new frames arrive while
+// the sequence is open, one of them caught half written; the panel says so, R picks them up,
+// the cut frame is marked on the timeline and is whole again once rewritten and reloaded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_harness.h"
+
+namespace {
+
+const std::string dash = "\xE2\x80\x94";
+
+std::string framePath(const TempDir& dir, int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shot_%04d.png", number);
+    return dir.file(name);
+}
+
+void writeFrame(const TempDir& dir, int number) {
+    EXPECT_TRUE(writePng(framePath(dir, number),
+                         solidImage(320, 200, 200, static_cast<uint8_t>(30 * number), 40), 3));
+}
+
+// Places in the 600 x 312 window a 320 x 200 sequence gets: row 2 of the panel, the timeline in
+// row 3 from x = 172 for 274 units.
+constexpr int row2Y = 258, row3Y = 290;
+int timelineX(int k, int n) { return static_cast<int>(std::lround(172 + 274.0 * k / (n - 1))); }
+
+bool accent(Screenshot::Rgb p) { return p.r < 120 && p.g > 190 && p.b > 190; }
+bool red(Screenshot::Rgb p) { return p.r > 200 && p.g < 80 && p.b < 80; }
+
+// Text in the accent colour at the end of row 2, where "+K new · R" stands.
+bool newFilesNoted(const Screenshot& s) {
+    if (!s.valid()) return false;
+    for (int y = row2Y - 8; y <= row2Y + 8; ++y)
+        for (int x = 545; x < s.width - 1; ++x)
+            if (accent(s.at(x, y))) return true;
+    return false;
+}
+
+// A red tick (one unit wide) within two units of x, across the track.
+bool tickAt(const Screenshot& s, int x) {
+    if (!s.valid()) return false;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int y = row3Y - 6; y <= row3Y + 6; ++y)
+            if (red(s.at(x + dx, y))) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhole) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    for (int number : {1, 2, 4}) writeFrame(dir, number);
+    // Frame 3 caught half written: its header and no pixels.
+    writeFrame(dir, 3);
+    writeFile(framePath(dir, 3), readWholeFile(framePath(dir, 3)).substr(0, 40));
+
+    Process viewer = startViewer({framePath(dir, 1)});
+    auto window = waitForWindow(viewer, "^Open " + dash + " shot_0001\\.png$");
+    ASSERT_TRUE(window) << describe(viewer);
+    pressKeys(*window, "Return");
+    const std::string playing = "^Kinetto " + dash + " shot_####\\.png / 4f$";
+    ASSERT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)));
+    waitForSize(*window, 600, 312);
+    pressKeys(*window, "space");  // paused: the panel holds still
+    ASSERT_TRUE(std::regex_match(waitForTitle(*window, "/ 4f$"), std::regex(".*/ 4f$")));
+    Screenshot cut = waitForScreenshot(*window, [](const Screenshot& s) {
+        return tickAt(s, timelineX(2, 4));
+    });
+    EXPECT_TRUE(tickAt(cut, timelineX(2, 4))) << "the cut frame is not marked";
+    EXPECT_FALSE(newFilesNoted(cut)) << "nothing new yet";
+
+    // The render goes on: two new frames, and frame 2 written again.
+    writeFrame(dir, 5);
+    writeFrame(dir, 6);
+    writeFrame(dir, 2);
+    Screenshot noted = waitForScreenshot(*window, newFilesNoted);
+    EXPECT_TRUE(newFilesNoted(noted)) << "the panel does not say new frames arrived";
+    std::string title = windowTitle(*window);
+    EXPECT_TRUE(std::regex_search(title, std::regex("/ 4f$"))) << "nothing changes by itself";
+
+    pressKeys(*window, "r");
+    title = waitForTitle(*window, "/ 6f$");
+    EXPECT_TRUE(std::regex_search(title, std::regex("/ 6f$"))) << title;
+    Screenshot reloaded = waitForScreenshot(*window, [](const Screenshot& s) {
+        return s.valid() && !newFilesNoted(s) && tickAt(s, timelineX(2, 6));
+    });
+    EXPECT_FALSE(newFilesNoted(reloaded)) << "the note stays after R";
+    EXPECT_TRUE(tickAt(reloaded, timelineX(2, 6))) << "the cut frame is still cut";
+
+    // Frame 3 completed, reloaded and looked at: whole, and no longer marked.
+    writeFrame(dir, 3);
+    pressKeys(*window, "r");
+    pressKeys(*window, "Home Right Right");
+    title = waitForTitle(*window, "shot_0003\\.png / 6f$");
+    EXPECT_TRUE(std::regex_search(title, std::regex("shot_0003\\.png / 6f$"))) << title;
+    Screenshot whole = waitForScreenshot(
+        *window, [](const Screenshot& s) { return s.valid() && !tickAt(s, timelineX(2, 6)); });
+    EXPECT_FALSE(tickAt(whole, timelineX(2, 6))) << "the completed frame is still marked";
+
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
+}
