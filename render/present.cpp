@@ -59,24 +59,6 @@ void clearToBlack(int32_t panelPixels, int32_t areaWidth, int32_t areaHeight) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// What the layout of `frame` reads, from the viewer's state and the window now.
-PresentInput presentInputFor(const FrameImage& frame) {
-    PresentInput in;
-    in.frameWidth = frame.width;
-    in.frameHeight = frame.height;
-    in.nativeWidth = gViewer.nativeWidth;
-    in.nativeHeight = gViewer.nativeHeight;
-    glfwGetFramebufferSize(gViewer.window, &in.framebufferWidth, &in.framebufferHeight);
-    glfwGetWindowSize(gViewer.window, &in.windowWidth, &in.windowHeight);
-    in.panelPixels = panelHeightPixels();
-    in.frameCount = gViewer.frameCount;
-    in.contentScale = contentScale();
-    in.zoom = gViewer.zoom;
-    in.panX = gViewer.panX;
-    in.panY = gViewer.panY;
-    return in;
-}
-
 // A frame that cannot be drawn still owns the image area: without this the area would show
 // whatever the back buffer held, which after a swap is undefined.
 void showUndrawableFrame() {
@@ -132,6 +114,23 @@ void drawFrame(DisplayResources& gpu, const PresentLayout& layout, int32_t panel
 }
 
 }  // namespace
+
+PresentInput presentInputFor(const FrameImage& frame) {
+    PresentInput in;
+    in.frameWidth = frame.width;
+    in.frameHeight = frame.height;
+    in.nativeWidth = gViewer.nativeWidth;
+    in.nativeHeight = gViewer.nativeHeight;
+    glfwGetFramebufferSize(gViewer.window, &in.framebufferWidth, &in.framebufferHeight);
+    glfwGetWindowSize(gViewer.window, &in.windowWidth, &in.windowHeight);
+    in.panelPixels = panelHeightPixels();
+    in.frameCount = gViewer.frameCount;
+    in.contentScale = contentScale();
+    in.zoom = gViewer.zoom;
+    in.panX = gViewer.panX;
+    in.panY = gViewer.panY;
+    return in;
+}
 
 float clampPan(float pan, float drawnExtent, float areaExtent) {
     if (drawnExtent <= areaExtent + 1.0f) return 0.0f;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+struct FrameImage;
+
 // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER source to a shader name; 0 after logging the error.
 uint32_t compileShader(uint32_t type, const char* source);
 // Builds the program, its uniform locations and the empty vertex array; false after logging
@@ -111,6 +113,10 @@ struct FramePixel {
 // reference.
 std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const PresentInput& in,
                                        double cursorX, double cursorY);
+
+// What the layout of `frame` reads as presentFrame draws it now: the viewer's state and the
+// window's sizes. Needs a window.
+PresentInput presentInputFor(const FrameImage& frame);
 
 // imagePixelAt for the current frame as presentFrame draws it now, with its bytes as decoded
 // (before any adjustment). None without a window, GL resources or a drawable frame.

@@ -218,19 +218,7 @@ TEST_F(ExactPixels, TheReadoutNamesTheTexelDrawnUnderThePointer) {
         gViewer.panX = c.panX;
         gViewer.panY = c.panY;
         Shown shown = present();
-        PresentInput in;
-        in.frameWidth = image.width;
-        in.frameHeight = image.height;
-        in.nativeWidth = gViewer.nativeWidth;
-        in.nativeHeight = gViewer.nativeHeight;
-        glfwGetFramebufferSize(gViewer.window, &in.framebufferWidth, &in.framebufferHeight);
-        glfwGetWindowSize(gViewer.window, &in.windowWidth, &in.windowHeight);
-        in.panelPixels = panelHeightPixels();
-        in.frameCount = gViewer.frameCount;
-        in.contentScale = contentScale();
-        in.zoom = gViewer.zoom;
-        in.panX = gViewer.panX;
-        in.panY = gViewer.panY;
+        const PresentInput in = presentInputFor(*getFrame(gViewer.currentFrame));
         const PresentLayout layout = presentLayout(in);
         int wrong = 0;
         for (int y = 0; y < layout.areaHeight; ++y)
