@@ -1,6 +1,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "decode/decoders.h"
@@ -18,6 +19,10 @@ struct BoundedReader {
     const uint8_t* bytes;
     size_t length;
     bool fillWithOnes = false;
+    // How many 0xFF bytes a read past the end may still get: enough for the picture's whole
+    // pixel data at four bytes a pixel. Then the reads end, and the library meets its own end
+    // of file: its header lines end there (a line of 0xFF bytes would have no end of line).
+    size_t onesLeft = 0;
     size_t position = 0;
     bool readPastEnd = false;
 };
@@ -31,8 +36,10 @@ int readBounded(void* user, char* destination, int size) {
     if (left == 0 && wanted > 0) {
         reader->readPastEnd = true;
         if (!reader->fillWithOnes) return 0;  // the library reads zeros from here on
-        std::memset(destination, 0xFF, wanted);
-        return static_cast<int>(wanted);
+        const size_t given = std::min(wanted, reader->onesLeft);
+        std::memset(destination, 0xFF, given);
+        reader->onesLeft -= given;
+        return static_cast<int>(given);
     }
     const size_t copied = std::min(wanted, left);
     std::memcpy(destination, reader->bytes + reader->position, copied);
@@ -85,6 +92,14 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
     // reads straight from memory. The other formats go through the bounded reader.
     stbi_uc* rgba = nullptr;
     BoundedReader reader{bytes, length, isRadiance(bytes, length)};
+    if (reader.fillWithOnes) {
+        int w = 0, h = 0, c = 0;
+        const bool sized = stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &c);
+        const uint64_t pixels =
+            sized ? static_cast<uint64_t>(std::max(w, 0)) * static_cast<uint64_t>(std::max(h, 0))
+                  : 0;
+        reader.onesLeft = static_cast<size_t>(std::min<uint64_t>(pixels * 4 + 4096, SIZE_MAX / 2));
+    }
     if (isPng(bytes, length)) {
         rgba = stbi_load_from_memory(bytes, static_cast<int>(length), &width, &height,
                                      &channelsInFile, 4);

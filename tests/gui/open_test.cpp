@@ -133,8 +133,10 @@ TEST_F(OpenTest, DialogThenEnterResizesToFrameZeroAndPlaysTheFramesInOrder) {
     ASSERT_TRUE(window) << readStderr(*viewer);
     EXPECT_EQ(waitForSize(*window, 320, 322).height, 322);
 
-    // The dark dialog with light combos and the light Accept button.
-    Screenshot dialog = waitForColour(*window, background, 45, 45, 48);
+    // The dark dialog with light combos and the light Accept button. The background alone is
+    // also the colour the window is cleared to before the dialog's controls are drawn.
+    waitForColour(*window, background, 45, 45, 48);
+    Screenshot dialog = waitForColour(*window, typeCombo, 255, 255, 255);
     ASSERT_TRUE(dialog.valid());
     EXPECT_TRUE(near(dialog.at(background.x, background.y), 45, 45, 48))
         << rgbText(dialog.at(background.x, background.y));

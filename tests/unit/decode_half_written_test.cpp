@@ -107,3 +107,17 @@ TEST(HalfWrittenFile, ReadFileBytesRefusesAFileThatEndsBeforeItsLength) {
     EXPECT_EQ(fileStampAtPath(dir.file("a")), before);
     EXPECT_FALSE(fileStampAtPath(dir.file("missing")).known);
 }
+
+// Found by the decode fuzzer: a Radiance file cut inside a header line. Past the end the reader
+// gave 0xFF bytes for ever, the line never met its end, and the decode never returned.
+TEST(HalfWrittenFile, ARadianceFileCutInsideAHeaderLineFailsAtOnce) {
+    TempDir dir;
+    for (const std::string bytes : {std::string("#?RADIANCE\n# Written by"),
+                                    std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2")}) {
+        const std::string path = dir.file("cut.hdr");
+        writeFile(path, bytes);
+        FrameImage frame = decodeFrame(path, 1);
+        EXPECT_FALSE(frame.valid) << bytes;
+        EXPECT_FALSE(frame.failure.empty()) << bytes;
+    }
+}
