@@ -91,7 +91,7 @@ auto tied(const VisibleState& s) {
                     s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
                     s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
                     s.gamma, s.channelMode, s.helpShown, s.nearestWhenEnlarged, s.pixelReadout,
-                    s.noticedFiles);
+                    s.noticedFiles, s.failedFrames);
 }
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
@@ -142,6 +142,7 @@ VisibleState visibleStateNow() {
     s.channelMode = v.channelMode;
     s.helpShown = v.helpShown;
     s.noticedFiles = noticedFileCount();
+    s.failedFrames = v.cache.failedFrames;
     s.nearestWhenEnlarged = v.nearestWhenEnlarged;
     s.pixelReadout = v.pixelReadout;
     return s;

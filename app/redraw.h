@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -29,6 +30,7 @@ struct VisibleState {
     int32_t channelMode = 0;
     bool helpShown = false;
     int32_t noticedFiles = 0;  // "+K new": counted by the folder watcher's thread
+    std::vector<bool> failedFrames;  // the timeline's red ticks, which a decode can change
     bool nearestWhenEnlarged = false, pixelReadout = false;
 };
 bool operator==(const VisibleState& a, const VisibleState& b);

@@ -19,6 +19,13 @@ int32_t placeOf(int32_t oldIndex, const std::vector<int32_t>& moved, int32_t new
     return std::min(std::max(place, 0), newCount - 1);
 }
 
+std::vector<int32_t> failedIndices(const std::vector<bool>& failedFrames) {
+    std::vector<int32_t> indices;
+    for (size_t k = 0; k < failedFrames.size(); ++k)
+        if (failedFrames[k]) indices.push_back(static_cast<int32_t>(k));
+    return indices;
+}
+
 }  // namespace
 
 TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCount,
@@ -57,9 +64,29 @@ void reloadSequence() {
     // The workers get the new list; what they were decoding for the old one is thrown away.
     if (DecodePool* pool = viewerDecodePool())
         pool->startSequence(v.framePaths, v.cache.cacheSizeFactor, v.cache.cacheBudgetBytes);
+    v.framesToRecheck = failedIndices(v.cache.failedFrames);
+    recheckFailedFrames();
     // The current frame's file may have been rewritten: it is drawn again from the new decode.
     v.lastShownFrame = -1;
     if (v.playing && !v.loadingPass) reanchorPlaybackAt(clockMs());
     updateWindowTitle();
     presentFrame();
+}
+
+void recheckFailedFrames() {
+    ViewerState& v = gViewer;
+    if (v.framesToRecheck.empty()) return;
+    // Playback decodes every frame it reaches, and its read-ahead replaces any other wish.
+    if (v.playing) {
+        v.framesToRecheck.clear();
+        return;
+    }
+    std::vector<int32_t>& pending = v.framesToRecheck;
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [&](int32_t k) { return k >= v.frameCount || frameIfReady(k); }),
+                  pending.end());
+    // Asked again only when the workers hold none of them: a stepped frame's read-ahead may
+    // have replaced the wish.
+    const bool noneUnderWay = std::none_of(pending.begin(), pending.end(), frameBeingDecoded);
+    if (!pending.empty() && noneUnderWay) readAheadFrames(pending);
 }

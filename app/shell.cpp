@@ -18,6 +18,7 @@
 #include "app/frame_render.h"
 #include "app/input.h"
 #include "app/redraw.h"
+#include "app/reload.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -82,6 +83,7 @@ void runEventsAndPlayback() {
         presentFrame();
     }
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
+    recheckFailedFrames();
     if (fileDialogRequested) runFileDialogStep();
     if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }

@@ -34,6 +34,9 @@ struct ViewerState {
     // How the open list was chosen, for a reload; an empty path: not chosen through the Open
     // dialog's choices, nothing to reload.
     OpenOptions openedWith;
+    // Frames that had failed before the last reload, decoded again while the viewer is paused
+    // so that their marks on the timeline tell the truth without visiting each one.
+    std::vector<int32_t> framesToRecheck;
 
     // Transport
     int32_t currentFrame = 0;

@@ -50,6 +50,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     gViewer.frameGapsAfter = frameGapsAfter(gViewer.framePaths, gViewer.frameStep);
     // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
     gViewer.openedWith = OpenOptions{};
+    gViewer.framesToRecheck.clear();
     stopWatchingRun();
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());

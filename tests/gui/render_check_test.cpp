@@ -1,6 +1,6 @@
 // Checking a render that is still being written, in the real viewer: new frames arrive while
 // the sequence is open, one of them caught half written; the panel says so, R picks them up,
-// the cut frame is marked on the timeline.
+// the cut frame is marked on the timeline until it is completed and reloaded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,7 +56,7 @@ bool tickAt(const Screenshot& s, int x) {
 
 }  // namespace
 
-TEST(RenderCheck, NewFramesAreNotedAndPickedUpByReloadAndACutFrameIsMarked) {
+TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhole) {
     REQUIRE_DISPLAY();
     TempDir dir;
     for (int number : {1, 2, 4}) writeFrame(dir, number);
@@ -76,9 +76,14 @@ TEST(RenderCheck, NewFramesAreNotedAndPickedUpByReloadAndACutFrameIsMarked) {
         return tickAt(s, timelineX(2, 4));
     });
     EXPECT_TRUE(tickAt(cut, timelineX(2, 4))) << "the cut frame is not marked";
-    pressKeys(*window, "space");  // paused: the panel holds still, without the playback line
+    // Paused on the last frame, the panel holds still and the playhead (drawn over the ticks)
+    // stays clear of the cut frame's place.
+    pressKeys(*window, "space");
     const std::string paused = "^Kinetto " + dash + " shot_\\d{4}\\.png / 4f$";
     ASSERT_TRUE(std::regex_match(waitForTitle(*window, paused), std::regex(paused)));
+    pressKeys(*window, "End");
+    ASSERT_TRUE(std::regex_search(waitForTitle(*window, "shot_0004\\.png / 4f$"),
+                                  std::regex("shot_0004\\.png / 4f$")));
     Screenshot still = waitForScreenshot(*window, [](const Screenshot& s) {
         return s.valid() && tickAt(s, timelineX(2, 4));
     });
@@ -96,9 +101,21 @@ TEST(RenderCheck, NewFramesAreNotedAndPickedUpByReloadAndACutFrameIsMarked) {
     pressKeys(*window, "r");
     title = waitForTitle(*window, "/ 6f$");
     EXPECT_TRUE(std::regex_search(title, std::regex("/ 6f$"))) << title;
-    Screenshot reloaded =
-        waitForScreenshot(*window, [](const Screenshot& s) { return s.valid() && !newFilesNoted(s); });
+    EXPECT_TRUE(std::regex_search(title, std::regex("shot_0004\\.png / 6f$"))) << "the place stays";
+    Screenshot reloaded = waitForScreenshot(*window, [](const Screenshot& s) {
+        return s.valid() && !newFilesNoted(s) && tickAt(s, timelineX(2, 6));
+    });
     EXPECT_FALSE(newFilesNoted(reloaded)) << "the note stays after R";
+    EXPECT_TRUE(tickAt(reloaded, timelineX(2, 6))) << "the cut frame is still cut";
+
+    // Frame 3 completed and reloaded: whole, and no longer marked, without visiting it.
+    writeFrame(dir, 3);
+    ASSERT_TRUE(newFilesNoted(waitForScreenshot(*window, newFilesNoted)));
+    pressKeys(*window, "r");
+    Screenshot whole = waitForScreenshot(*window, [](const Screenshot& s) {
+        return s.valid() && !newFilesNoted(s) && !tickAt(s, timelineX(2, 6));
+    });
+    EXPECT_FALSE(tickAt(whole, timelineX(2, 6))) << "the completed frame is still marked";
 
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);

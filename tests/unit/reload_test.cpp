@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/input.h"
@@ -168,7 +170,6 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     writeFrame(dir, 7);
     decodesCounted = 0;
     reloadSequence();
-    EXPECT_EQ(decodesCounted, 0) << "reload itself decodes nothing";
 
     const ViewerState& v = gViewer;
     EXPECT_EQ(v.frameCount, 7);
@@ -180,8 +181,10 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     EXPECT_EQ(v.panX, 12);
     EXPECT_EQ(v.hue, 40);
     EXPECT_EQ(v.cache.failedFrames.size(), 7u);
-    // The rewritten frame, the completed one and the two new ones; nothing else.
-    EXPECT_EQ(decodesForEveryFrame(), 4);
+    // The rewritten frame, the completed one (asked of the workers by the reload, as it had
+    // failed) and the two new ones; nothing else.
+    for (int32_t i = 0; i < gViewer.frameCount; ++i) EXPECT_NE(getFrame(i), nullptr);
+    EXPECT_EQ(decodesCounted, 4);
     EXPECT_EQ(getFrame(1)->width, 10);
     EXPECT_TRUE(getFrame(3)->valid);
     EXPECT_FALSE(v.cache.failedFrames[3]);
@@ -190,6 +193,35 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     reloadSequence();
     EXPECT_EQ(decodesForEveryFrame(), 0);
     EXPECT_EQ(v.frameCount, 7);
+}
+
+// Paused, the marks follow the files without the user visiting each frame: the frames that had
+// failed are decoded again by the workers and taken in on the loop's turns.
+TEST_F(ReloadFixture, WhilePausedFramesThatHadFailedAreCheckedAgainAtOnce) {
+    for (int n = 1; n <= 4; ++n) writeFrame(dir, n);
+    const std::string whole = readWholeFile(frameName(dir, 3));
+    writeFile(frameName(dir, 3), whole.substr(0, 40));
+    open(1);
+    decodesForEveryFrame();
+    ASSERT_EQ(gViewer.cache.failedFrames, (std::vector<bool>{false, false, true, false}));
+
+    auto turnUntilChecked = [] {
+        for (int turn = 0; turn < 2000 && !gViewer.framesToRecheck.empty(); ++turn) {
+            recheckFailedFrames();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return gViewer.framesToRecheck.empty();
+    };
+    reloadSequence();  // still cut: checked again, still failed
+    ASSERT_TRUE(turnUntilChecked());
+    EXPECT_EQ(gViewer.cache.failedFrames, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(gViewer.cache.cacheEntries.count(2), 1u) << "the cut frame was not decoded again";
+
+    writeFile(frameName(dir, 3), whole);
+    reloadSequence();
+    ASSERT_TRUE(turnUntilChecked());
+    EXPECT_EQ(gViewer.cache.failedFrames, (std::vector<bool>(4, false)));
+    EXPECT_EQ(gViewer.currentFrame, 0) << "checking a frame does not move the playhead";
 }
 
 TEST_F(ReloadFixture, WithAStepNewFilesContinueTheStepping) {
