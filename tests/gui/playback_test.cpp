@@ -184,3 +184,25 @@ TEST(Playback, TheLoadingPassShowsEveryFrameInOrderWithOneWorkerOrSeveral) {
         EXPECT_EQ(waitForExit(viewer), 0);
     }
 }
+
+// A sequence larger than the memory budget: the workers decode just ahead of the playhead on
+// every cycle while the main thread plays and evicts. It keeps playing and loops, and quits
+// cleanly. ./test also runs this under ThreadSanitizer against the viewer's real loop.
+TEST(Playback, ASequenceLargerThanTheBudgetKeepsPlayingWithItsWorkers) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    std::vector<std::string> paths = writeSequence(dir, 16);
+    setenv("KINETTO_DECODE_THREADS", "2", 1);
+    Process viewer = startProgram(driver, withOptions({"--budget-frames", "4"}, paths));
+    unsetenv("KINETTO_DECODE_THREADS");
+    auto window = waitForWindow(viewer, "^Kinetto");
+    ASSERT_TRUE(window) << describe(viewer);
+    waitForLoaded(viewer);
+    // Two wraps of the loop: every frame went through the workers and out of the cache again.
+    EXPECT_TRUE(waitUntil([&] { return readDriverLog(viewer).anchors.size() >= 3; }))
+        << describe(viewer);
+    std::vector<int> shown = framesShown(readDriverLog(viewer));
+    EXPECT_GT(std::set<int>(shown.begin(), shown.end()).size(), 8u) << listed(shown);
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
+}

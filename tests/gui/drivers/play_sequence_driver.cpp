@@ -2,10 +2,12 @@
 // the Open dialog does on Accept. Stands in for the shipped viewer in the real-window tests,
 // and tells them on standard output what it shows and when, on the viewer's own clock.
 //
-//   play_sequence_driver [--once] [--fps N] [--pause] FRAME...
+//   play_sequence_driver [--once] [--fps N] [--pause] [--budget-frames N] FRAME...
 //
 // --once plays the sequence once instead of looping; --fps sets the rate once the loading pass
-// is over, as the rate selector would; --pause stops playback when the loading pass is over.
+// is over, as the rate selector would; --pause stops playback when the loading pass is over;
+// --budget-frames makes the cache hold only N frames the size of frame 0, so that a short
+// sequence is larger than memory and playback keeps the decode workers busy.
 //
 // Lines on standard output, each flushed at once (times are clockMs()):
 //   loaded T                 the loading pass is over
@@ -29,6 +31,7 @@ struct Options {
     bool once = false;
     bool pause = false;
     double fps = 0;
+    int budgetFrames = 0;
     std::vector<std::string> frames;
 };
 
@@ -42,6 +45,8 @@ Options parse(int argc, char** argv) {
             o.pause = true;
         else if (arg == "--fps" && i + 1 < argc)
             o.fps = std::atof(argv[++i]);
+        else if (arg == "--budget-frames" && i + 1 < argc)
+            o.budgetFrames = std::atoi(argv[++i]);
         else
             o.frames.push_back(arg);
     }
@@ -81,6 +86,9 @@ int main(int argc, char** argv) {
     if (!mainLoopTurn()) return shutDownViewer();
     gViewer.loopPlayback = !o.once;
     activateSequence(o.frames);
+    if (o.budgetFrames > 0)
+        gViewer.cache.cacheBudgetBytes = static_cast<uint64_t>(o.budgetFrames) *
+                                         gViewer.nativeWidth * gViewer.nativeHeight * 4;
     bool loaded = false;
     // Frame 0 is on screen already: the window's resize to it drew it.
     int32_t lastShown = gViewer.currentFrame;
