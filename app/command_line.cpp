@@ -78,7 +78,7 @@ Keys and mouse:
     return text + R"(
 Environment:
   KINETTO_DECODE_THREADS     number of decode workers, 1 to 16 (by default one per
-                             processor thread beyond the first)
+                             processor thread)
 
 Exit status: 0 after a normal run or a cancelled file dialog; 1 when the window cannot
 be opened (a line on standard error says why).

@@ -140,14 +140,18 @@ void clockedTick(double nowMs) {
     for (int32_t next : framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, readAheadDepth))
         wanted.push_back(next);
     readAheadFrames(wanted);
+    // A due frame the workers have not finished is not waited for: the frame on screen stays,
+    // and the due one is passed over if the next comes due first. The turn never stalls.
+    const bool moving = due != v.currentFrame;
+    const bool dueFrameReady = moving && frameIfReady(due) != nullptr;
     // Each step past the first passed over a frame whose time came while another was shown,
-    // also when a stall of whole cycles lands on the frame on screen. A loop of one frame
-    // shows its frame at every step and drops none.
+    // also when a stall of whole cycles lands on the frame on screen. They are counted when
+    // the playhead lands, so a frame waited for over several turns counts once. A loop of one
+    // frame shows its frame at every step and drops none.
     const bool loopOfOneFrame = v.loopPlayback && v.inFrame >= v.outFrame;
-    if (steps > 1 && !loopOfOneFrame)
+    if (steps > 1 && !loopOfOneFrame && (!moving || dueFrameReady))
         noteFramesDropped(v.playbackHealth, static_cast<int64_t>(steps) - 1);
-    if (due != v.currentFrame) {
-        getFrame(due);
+    if (dueFrameReady) {
         v.currentFrame = due;
         if (due != v.lastShownFrame) {
             updateWindowTitle();
@@ -159,7 +163,7 @@ void clockedTick(double nowMs) {
         updateWindowTitle();
         v.lastShownFrame = v.currentFrame;
     }
-    if (due == v.outFrame && !v.loopPlayback) stopPlayback();
+    if (v.currentFrame == v.outFrame && !v.loopPlayback) stopPlayback();
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ std::vector<int32_t> framesAfter(int32_t frame, int32_t inFrame, int32_t outFram
 double nextFrameDueMs(double nowMs);
 
 // One turn of playback (loading pass or clocked), at time `nowMs`. The main loop calls it
-// with clockMs() while playing; tests call it with a clock of their own.
+// with clockMs() while playing; tests call it with a clock of their own. It never waits for a
+// decode worker: a frame due but not decoded yet leaves the frame on screen where it is.
 void playbackTick(double nowMs);
 
 // The title for the given state, as updateWindowTitle sets it (without the window).

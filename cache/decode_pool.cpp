@@ -30,8 +30,11 @@ int decodeWorkerCount() {
         int n = std::atoi(chosen);
         if (n >= 1 && n <= 16) return n;
     }
+    // One per hardware thread, the main thread's included: the main thread sleeps in the event
+    // wait between frames, and a worker fewer left that share of the machine idle through the
+    // loading pass.
     int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(hardware - 1, 1, 16);
+    return std::clamp(hardware, 1, 16);
 }
 
 DecodePool::DecodePool(int workerCount, FrameDecoder decodeOne) : decoder(std::move(decodeOne)) {

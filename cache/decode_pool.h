@@ -102,6 +102,6 @@ private:
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
                                   int32_t sizeFactor, uint64_t maxFrameBytes);
 
-// Decode workers for this machine: one per hardware thread beyond the main thread, at least 1,
-// at most 16; the environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.
+// Decode workers for this machine: one per hardware thread, at least 1, at most 16; the
+// environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.
 int decodeWorkerCount();

@@ -49,21 +49,6 @@ ByteBuffer ByteBuffer::adopt(uint8_t* block, size_t count, void (*release)(void*
     return buffer;
 }
 
-void ByteBuffer::resize(size_t newSize, uint8_t value) {
-    if (newSize == byteCount) return;
-    ByteBuffer grown = allocate(newSize);
-    size_t kept = newSize < byteCount ? newSize : byteCount;
-    if (kept > 0) std::memcpy(grown.bytes, bytes, kept);
-    if (newSize > kept) std::memset(grown.bytes + kept, value, newSize - kept);
-    *this = std::move(grown);
-}
-
-void ByteBuffer::assign(size_t newSize, uint8_t value) {
-    ByteBuffer filled = allocate(newSize);
-    if (newSize > 0) std::memset(filled.bytes, value, newSize);
-    *this = std::move(filled);
-}
-
 void ByteBuffer::clear() {
     if (bytes != nullptr && releaseBytes != nullptr) releaseBytes(bytes);
     bytes = nullptr;

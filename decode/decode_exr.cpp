@@ -154,9 +154,6 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrame
     return frame;
 }
 
-FrameImage decodeExr(const std::vector<uint8_t>& bytes) {
-    return decodeExrBytes(bytes.data(), bytes.size());
-}
 
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height) {
     if (!exrAttributesFitFile(bytes, length)) return false;

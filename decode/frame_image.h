@@ -44,8 +44,6 @@ public:
     const uint8_t* end() const { return bytes + byteCount; }
 
     // As std::vector's: the leading bytes stay, new bytes are `value`. May throw std::bad_alloc.
-    void resize(size_t newSize, uint8_t value = 0);
-    void assign(size_t newSize, uint8_t value);
     // Frees the block; size 0 afterwards.
     void clear();
 
@@ -92,9 +90,6 @@ void downscaleFrame(FrameImage& frame, int32_t factor);
 // The same reduction into a new frame, the source left as it is; an invalid frame for
 // factor <= 1 or an invalid source. May throw std::bad_alloc.
 FrameImage downscaledCopy(const FrameImage& frame, int32_t factor);
-
-// OpenEXR bytes (starting with the magic 76 2F 31 01) to a full-size frame. Never throws.
-FrameImage decodeExr(const std::vector<uint8_t>& bytes);
 
 // Width and height of the image at `path` without decoding its pixels, reading only as much of
 // the file as its header takes. Sets both to 0 first; true when both came out above 0.

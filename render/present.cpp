@@ -247,7 +247,6 @@ PresentationDeferral::PresentationDeferral(bool deferred) : previous_(deferPrese
     if (!deferred) presentationSkipped = false;
 }
 PresentationDeferral::~PresentationDeferral() { deferPresentation = previous_; }
-bool presentationDeferred() { return deferPresentation; }
 bool presentationWaiting() { return presentationSkipped; }
 
 void presentFrame() {

@@ -47,7 +47,6 @@ public:
 private:
     bool previous_;
 };
-bool presentationDeferred();
 // A presentation was asked for while deferred, and neither a presentation nor a lifting of the
 // deferral (a window frame) came since: the main loop then owes the user a window frame.
 bool presentationWaiting();

@@ -152,14 +152,14 @@ TEST(DecodeExr, DamagedFilesAreInvalidAndNeverThrow) {
     for (size_t length : {size_t(4), size_t(20), size_t(330), bytes.size() / 2, bytes.size() - 1}) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + length);
         FrameImage frame;
-        EXPECT_NO_THROW(frame = decodeExr(cut)) << length;
+        EXPECT_NO_THROW(frame = decodeExrBytes(cut.data(), cut.size())) << length;
         EXPECT_FALSE(frame.valid) << length;
         EXPECT_EQ(frame.width, 0) << length;
         EXPECT_EQ(frame.failure, "EXR: eof") << length;  // the stream's own, through the library
     }
     std::vector<uint8_t> scrambled(bytes.begin(), bytes.end());
     for (size_t i = 400; i < scrambled.size(); i += 3) scrambled[i] ^= 0xA5;
-    FrameImage scrambledFrame = decodeExr(scrambled);
+    FrameImage scrambledFrame = decodeExrBytes(scrambled.data(), scrambled.size());
     EXPECT_FALSE(scrambledFrame.valid);
     EXPECT_NE(scrambledFrame.failure.find("image file"), std::string::npos)  // the library's
         << scrambledFrame.failure;

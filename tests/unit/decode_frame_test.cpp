@@ -319,21 +319,17 @@ TEST(ReadFileBytes, WholeFileOrEmpty) {
     EXPECT_EQ(readFileBytes(dir.file("f\xC3\xBC\x6E\x66.png")).size(), 3u);
 }
 
-TEST(ByteBuffer, MovesHandOverAndVectorLikeEditsKeepBytes) {
+TEST(ByteBuffer, MovesHandOverTheBytes) {
     ByteBuffer buffer(std::vector<uint8_t>{1, 2, 3});
-    buffer.resize(5, 9);
-    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.end()),
-              (std::vector<uint8_t>{1, 2, 3, 9, 9}));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.end()), (std::vector<uint8_t>{1, 2, 3}));
     ByteBuffer moved = std::move(buffer);
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(buffer.data(), nullptr);
-    EXPECT_EQ(moved.size(), 5u);
-    moved.assign(2, 7);
-    EXPECT_EQ(moved[0] + moved[1], 14);
+    EXPECT_EQ(moved.size(), 3u);
     // Adopted memory goes back through its own release function.
     auto* block = static_cast<uint8_t*>(std::malloc(4));
     ByteBuffer adopted = ByteBuffer::adopt(block, 4, std::free);
     EXPECT_EQ(adopted.data(), block);
     adopted = std::move(moved);
-    EXPECT_EQ(adopted.size(), 2u);
+    EXPECT_EQ(adopted.size(), 3u);
 }

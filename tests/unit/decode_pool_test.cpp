@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -290,9 +291,47 @@ TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
             ++frames;
             ASSERT_EQ(nameOf(*getFrame(last)), last);
         }
-        std::this_thread::sleep_for(100us);
+        // Playback does not wait for the workers: a turn of a millisecond gives them time to
+        // keep up, as the loop's sleep between frames does.
+        std::this_thread::sleep_for(1ms);
     }
     EXPECT_GE(frames, 40);
+}
+
+// A slow turn skips frames, and so does a slow worker: the frame on screen stays until the
+// frame due is decoded, the main thread never waits for it, and a frame passed over counts as
+// dropped once.
+TEST(DecodeAhead, PlaybackNeverWaitsForAFrameStillBeingDecoded) {
+    ViewerWithWorkers viewer(8, 2);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(i)->valid);
+    viewer.fake.hold("f3");
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = 10;  // a frame every 100 ms of the test's clock
+    startPlaybackAt(0);
+    playbackTick(150);
+    playbackTick(250);
+    ASSERT_EQ(gViewer.currentFrame, 2);
+    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f3") == 1; }));
+
+    std::atomic<bool> released{false};
+    std::promise<void> checked;
+    std::thread releaser([&, done = checked.get_future()] {
+        done.wait_for(3s);  // only a tick that waited would see the release come first
+        released = true;
+        viewer.fake.release("f3");
+    });
+    playbackTick(350);  // frame 3 due, still on a worker
+    playbackTick(380);
+    EXPECT_FALSE(released) << "the tick waited for the worker";
+    EXPECT_EQ(gViewer.currentFrame, 2) << "the frame on screen stays";
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
+    checked.set_value();
+
+    ASSERT_TRUE(eventually([&] { return frameIfReady(4) != nullptr; }));
+    playbackTick(450);  // frame 4 due and decoded: frame 3 was passed over
+    EXPECT_EQ(gViewer.currentFrame, 4);
+    EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 1);
+    releaser.join();
 }
 
 TEST(DecodeAhead, ActivationInTheMiddleOfALoadingPassDropsTheOldResults) {
@@ -343,7 +382,7 @@ TEST(DecodePool, WorkerCountFollowsTheMachineUnlessTheEnvironmentSaysOtherwise) 
     unsetenv("KINETTO_DECODE_THREADS");
     const int machine = decodeWorkerCount();
     int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    EXPECT_EQ(machine, std::clamp(hardware - 1, 1, 16));
+    EXPECT_EQ(machine, std::clamp(hardware, 1, 16));
     struct Case {
         const char* value;
         int workers;
