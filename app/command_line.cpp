@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ui/key_bindings.h"
+#include "app/key_bindings.h"
 
 #ifndef KINETTO_VERSION
 #error "KINETTO_VERSION is given by the build: the project's version"

@@ -1,12 +1,9 @@
 #include "app/input.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <imgui.h>
-
 #include <algorithm>
 
-#include "app/frame_render.h"
+#include "app/input_codes.h"
+#include "app/presentation.h"
 #include "app/reload.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -14,17 +11,6 @@
 #include "render/render.h"
 
 namespace {
-
-// Only this file reads these: the last left press, and where a middle-button drag began.
-struct PointerState {
-    double lastClickTime = 0;                          // ms on clockMs
-    float dragStartCursorX = 0, dragStartCursorY = 0;  // window units
-    float dragStartPanX = 0, dragStartPanY = 0;
-    // The cursor as the last motion event placed it, in event order.
-    bool cursorKnown = false;
-    double cursorX = 0, cursorY = 0;
-};
-PointerState pointer;
 
 void togglePlayback() {
     if (gViewer.playing)
@@ -39,130 +25,68 @@ void stopAndSeek(int32_t index) {
     presentFrame();
 }
 
-// The GUI's flags from its last frame: the handlers run before the GUI sees the event. Before
-// start-up has created the GUI there is nothing to capture.
-bool guiWantsKeyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
-bool guiWantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
-
-void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
-    if (handleKey(key, action, mods, guiWantsKeyboard()))
-        glfwSetWindowShouldClose(window, GLFW_TRUE);
-}
-
-void onScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
-    handleScroll(yOffset, guiWantsMouse());
-}
-
-void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
-    // Where the press happened. Asking the window system (glfwGetCursorPos) answers where the
-    // pointer is now, which lags behind while a slow turn holds events back: the drag would
-    // then start part-way along and the image trail the cursor. The last motion event came
-    // before the press in the event stream, so it is the press's own position.
-    double x = pointer.cursorX, y = pointer.cursorY;
-    if (!pointer.cursorKnown) glfwGetCursorPos(window, &x, &y);
-    handleMouseButton(button, action, x, y, clockMs(), guiWantsMouse());
-}
-
-void onCursorPos(GLFWwindow*, double x, double y) {
-    pointer.cursorKnown = true;
-    pointer.cursorX = x;
-    pointer.cursorY = y;
-    handleCursorPos(x, y, contentScale());
-}
-
-// Moving or resizing the window under a still pointer sends no motion, so the last one no
-// longer says where the pointer is in the window.
-void forgetCursor() { pointer.cursorKnown = false; }
-
-void onDrop(GLFWwindow*, int count, const char** paths) {
-    handleDrop(count, paths);
-    forgetCursor();  // the dialog's window was resized and centred
-}
-
-void onWindowSize(GLFWwindow*, int /*width*/, int /*height*/) {
-    forgetCursor();
-    if (gViewer.frameCount != 0) refitAfterResize();
-    renderFrame();  // the content follows an interactive resize
-}
-
-void onWindowRefresh(GLFWwindow*) { renderFrame(); }
-
-}  // namespace
-
-void installInputCallbacks(GLFWwindow* window) {
-    glfwSetKeyCallback(window, onKey);
-    glfwSetScrollCallback(window, onScroll);
-    glfwSetMouseButtonCallback(window, onMouseButton);
-    glfwSetCursorPosCallback(window, onCursorPos);
-    glfwSetDropCallback(window, onDrop);
-    glfwSetWindowSizeCallback(window, onWindowSize);
-    glfwSetWindowRefreshCallback(window, onWindowRefresh);
-}
-
-namespace {
-
 bool isQuitKey(int key, int mods) {
-    return key == GLFW_KEY_Q && (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+    return key == input::keyQ && (mods & (input::modControl | input::modSuper)) != 0;
 }
 
 }  // namespace
 
 bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
     if (guiWantsKeyboard) return false;
-    if (action != GLFW_PRESS && action != GLFW_REPEAT) return false;
+    if (action != input::press && action != input::repeat) return false;
     // The list of keys stays up until a key is pressed; that key does nothing else, but quit.
-    if (gViewer.helpShown && action == GLFW_PRESS) {
+    if (gViewer.helpShown && action == input::press) {
         gViewer.helpShown = false;
         return isQuitKey(key, mods);
     }
     // The loading pass shows each frame as it arrives; keys that move the playhead would fight
     // it. Quit and pause still answer: a heavy pass lasts minutes.
-    if (gViewer.loadingPass && gViewer.playing && key != GLFW_KEY_Q && key != GLFW_KEY_SPACE)
+    if (gViewer.loadingPass && gViewer.playing && key != input::keyQ && key != input::keySpace)
         return false;
-    const int32_t step = (mods & GLFW_MOD_SHIFT) ? 10 : 1;
+    const int32_t step = (mods & input::modShift) ? 10 : 1;
     switch (key) {
-        case GLFW_KEY_Q:
+        case input::keyQ:
             return isQuitKey(key, mods);
-        case GLFW_KEY_SPACE:
-            if (action == GLFW_PRESS) togglePlayback();
+        case input::keySpace:
+            if (action == input::press) togglePlayback();
             break;
-        case GLFW_KEY_RIGHT:
+        case input::keyRight:
             stopAndSeek(gViewer.currentFrame + step);
             break;
-        case GLFW_KEY_LEFT:
+        case input::keyLeft:
             stopAndSeek(gViewer.currentFrame - step);
             break;
-        case GLFW_KEY_HOME:
+        case input::keyHome:
             stopAndSeek(gViewer.inFrame);
             break;
-        case GLFW_KEY_END:
+        case input::keyEnd:
             stopAndSeek(gViewer.outFrame);
             break;
-        case GLFW_KEY_F:
+        case input::keyF:
             fitToWindow();
             presentFrame();
             break;
-        case GLFW_KEY_I:
-            setInFrame((mods & GLFW_MOD_SHIFT) ? 0 : gViewer.currentFrame);
+        case input::keyI:
+            setInFrame((mods & input::modShift) ? 0 : gViewer.currentFrame);
             break;
-        case GLFW_KEY_O:
-            setOutFrame((mods & GLFW_MOD_SHIFT) ? gViewer.frameCount - 1 : gViewer.currentFrame);
+        case input::keyO:
+            setOutFrame((mods & input::modShift) ? gViewer.frameCount - 1 : gViewer.currentFrame);
             break;
-        case GLFW_KEY_H:
-        case GLFW_KEY_F1:
-            if (action == GLFW_PRESS) gViewer.helpShown = true;
+        case input::keyH:
+        case input::keyF1:
+            if (action == input::press) gViewer.helpShown = true;
             break;
-        case GLFW_KEY_N:  // toggles: a held key would flicker between the two
-            if (action == GLFW_PRESS) {
+        case input::keyN:  // toggles: a held key would flicker between the two
+            if (action == input::press) {
                 gViewer.nearestWhenEnlarged = !gViewer.nearestWhenEnlarged;
                 presentFrame();
             }
             break;
-        case GLFW_KEY_P:
-            if (action == GLFW_PRESS) gViewer.pixelReadout = !gViewer.pixelReadout;
+        case input::keyP:
+            if (action == input::press) gViewer.pixelReadout = !gViewer.pixelReadout;
             break;
-        case GLFW_KEY_R:  // a held key would scan the folder on every repeat
-            if (action == GLFW_PRESS) reloadSequence();
+        case input::keyR:  // a held key would scan the folder on every repeat
+            if (action == input::press) reloadSequence();
             break;
         default:
             break;
@@ -187,19 +111,19 @@ void handleScroll(double yOffset, bool guiWantsMouse) {
 void handleMouseButton(int button, int action, double cursorX, double cursorY, double nowMs,
                        bool guiWantsMouse) {
     if (guiWantsMouse) return;
-    if (button == GLFW_MOUSE_BUTTON_MIDDLE) {
-        gViewer.panDragActive = action == GLFW_PRESS;
-        if (action != GLFW_PRESS) return;
-        pointer.dragStartCursorX = static_cast<float>(cursorX);
-        pointer.dragStartCursorY = static_cast<float>(cursorY);
-        pointer.dragStartPanX = gViewer.panX;
-        pointer.dragStartPanY = gViewer.panY;
+    if (button == input::buttonMiddle) {
+        gViewer.panDragActive = action == input::press;
+        if (action != input::press) return;
+        gViewer.pointer.dragStartCursorX = static_cast<float>(cursorX);
+        gViewer.pointer.dragStartCursorY = static_cast<float>(cursorY);
+        gViewer.pointer.dragStartPanX = gViewer.panX;
+        gViewer.pointer.dragStartPanY = gViewer.panY;
         return;
     }
-    if (button != GLFW_MOUSE_BUTTON_LEFT || action != GLFW_PRESS) return;
+    if (button != input::buttonLeft || action != input::press) return;
     // Every press counts as the first of a pair, so a quick third click toggles again.
-    if (nowMs - pointer.lastClickTime < doubleClickMs) togglePlayback();
-    pointer.lastClickTime = nowMs;
+    if (nowMs - gViewer.pointer.lastClickTime < doubleClickMs) togglePlayback();
+    gViewer.pointer.lastClickTime = nowMs;
 }
 
 void handleCursorPos(double x, double y, float contentScale) {
@@ -207,10 +131,10 @@ void handleCursorPos(double x, double y, float contentScale) {
     // Window y grows downward while panY grows upward. No capture test: a drag that began
     // over the image keeps panning wherever the cursor goes.
     const double scale = contentScale;
-    gViewer.panX =
-        static_cast<float>((x - pointer.dragStartCursorX) * scale) + pointer.dragStartPanX;
-    gViewer.panY =
-        pointer.dragStartPanY - static_cast<float>((y - pointer.dragStartCursorY) * scale);
+    gViewer.panX = static_cast<float>((x - gViewer.pointer.dragStartCursorX) * scale) +
+                   gViewer.pointer.dragStartPanX;
+    gViewer.panY = gViewer.pointer.dragStartPanY -
+                   static_cast<float>((y - gViewer.pointer.dragStartCursorY) * scale);
     presentFrame();
 }
 

@@ -1,16 +1,11 @@
 #pragma once
 // The viewer's own reaction to keys, the wheel, mouse buttons, cursor motion, dropped files and
-// window resizing. installInputCallbacks registers the seven GLFW callbacks; it must run before
-// the GUI back end installs its own, which then forwards keys, wheel and buttons to ours before
-// the GUI records them. The handle* functions are the callbacks' logic with the GUI's capture
-// flags, the cursor, the clock and the content scale passed in, so tests drive them without a
-// display; they act on the viewer's state and do nothing that needs a window when it is missing.
+// window resizing, in the window system's key and button numbers. The shell's callbacks
+// (shell/window_callbacks.h) call them with the GUI's capture flags, the cursor, the clock and
+// the content scale passed in, so tests drive them without a display; they act on the viewer's
+// state and do nothing that needs a window when it is missing.
 
 #include <cstdint>
-
-struct GLFWwindow;
-
-void installInputCallbacks(GLFWwindow* window);
 
 // True when the key asks the program to end (Q with Control or Super).
 bool handleKey(int key, int action, int mods, bool guiWantsKeyboard);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "app/frames.h"
+#include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
-#include "cache/frame_cache.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
@@ -87,6 +88,7 @@ void recheckFailedFrames() {
                   pending.end());
     // Asked again only when the workers hold none of them: a stepped frame's read-ahead may
     // have replaced the wish.
-    const bool noneUnderWay = std::none_of(pending.begin(), pending.end(), frameBeingDecoded);
+    const bool noneUnderWay = std::none_of(pending.begin(), pending.end(),
+                                           [](int32_t k) { return frameBeingDecoded(k); });
     if (!pending.empty() && noneUnderWay) readAheadFrames(pending);
 }

@@ -21,9 +21,10 @@ TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCoun
 
 // Scans the open sequence's folder again with its opening choices: unchanged files keep their
 // decoded frames (nothing is decoded for them), rewritten and failed ones are decoded again
-// when next needed (those that had failed at once, see recheckFailedFrames), new files of the run are appended. Zoom, pan, adjustments and playing
-// state stay; the title follows. Does nothing without a sequence opened through the Open
-// dialog's choices, while the dialog is up, or when the folder now gives no frames. Main thread.
+// when next needed (those that had failed at once, see recheckFailedFrames), new files of the run
+// are appended. Zoom, pan, adjustments and playing state stay; the title follows. Does nothing
+// without a sequence opened through the Open dialog's choices, while the dialog is up, or when the
+// folder now gives no frames. Main thread.
 void reloadSequence();
 
 // Takes in the frames that failed before the last reload as the workers finish decoding them

@@ -1,8 +1,5 @@
 #include "app/transport.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,9 +7,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/frames.h"
+#include "app/presentation.h"
 #include "app/viewer_state.h"
+#include "app/viewer_window.h"
 #include "app/window.h"
-#include "cache/frame_cache.h"
 #include "render/render.h"
 
 namespace {
@@ -283,7 +282,7 @@ void updateWindowTitle() {
     static const std::string none;
     const std::string& path = inList ? v.framePaths[static_cast<size_t>(v.currentFrame)] : none;
     std::string title = windowTitleText(v.frameCount, path, v.playing, v.sizeFactor, v.frameStep);
-    glfwSetWindowTitle(v.window, title.c_str());
+    v.window->setTitle(title);
 }
 
 std::string titleDisplayName(const std::string& framePath, bool playing) {

@@ -19,8 +19,8 @@ void seekKeepingPlayback(int32_t index);
 // follows the marker that moved.
 void setInFrame(int32_t index);
 void setOutFrame(int32_t index);
-void startPlayback();        // startPlaybackAt(clockMs())
-void stopPlayback();         // stops and rebuilds the title; the loading pass stays as it is
+void startPlayback();  // startPlaybackAt(clockMs())
+void stopPlayback();   // stops and rebuilds the title; the loading pass stays as it is
 // Sets windowTitleText of the viewer's state; nothing without a window or while the Open
 // dialog (which has its own title) is up.
 void updateWindowTitle();

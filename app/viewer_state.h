@@ -12,14 +12,26 @@
 #include "render/display_resources.h"
 #include "sequence/sequence.h"
 
-struct GLFWwindow;
+class ViewerWindow;
+
+// The pointer as the viewer's handlers last saw it.
+struct PointerState {
+    double lastClickTime = 0;                          // ms on clockMs
+    float dragStartCursorX = 0, dragStartCursorY = 0;  // window units
+    float dragStartPanX = 0, dragStartPanY = 0;
+    // The cursor as the last motion event placed it, in event order.
+    bool cursorKnown = false;
+    double cursorX = 0, cursorY = 0;
+};
 
 struct ViewerState {
     // Window and interface
-    GLFWwindow* window =
-        nullptr;  // null until start-up created it; operations need it or do nothing
+    // The window (app/viewer_window.h): null until start-up created it, and in tests without
+    // one; operations that need it do nothing then.
+    ViewerWindow* window = nullptr;
     bool openDialogActive = true;  // the Open dialog is drawn instead of image and panel
     std::string pendingOpenPath;   // UTF-8; the file the Open dialog works on
+    OpenDialogState openDialog;    // its choices, kept between frames and showings
     bool customFontLoaded = false;
 
     // Sequence
@@ -61,6 +73,7 @@ struct ViewerState {
     float panY = 0;  // framebuffer pixels, positive moves the image up
     float displayScale = 1;
     bool panDragActive = false;
+    PointerState pointer;
     bool helpShown = false;  // the list of keys (H, F1) over the picture, until a key is pressed
 
     // Pixel inspection, kept across sequences
@@ -81,6 +94,3 @@ struct ViewerState {
 };
 
 extern ViewerState gViewer;
-
-// Control panel height in window units: 50 with fewer than two frames, else 112.
-inline int32_t panelHeightUnits(int32_t frameCount) { return frameCount > 1 ? 112 : 50; }

@@ -1,51 +1,24 @@
 #include "app/window.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "app/frames.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
-#include "cache/frame_cache.h"
-#include "ui/control_panel.h"
+#include "render/render.h"
 
 namespace {
-
-FrameExtents windowFrameExtents(GLFWwindow* window) {
-    FrameExtents e{0, 0, 0, 0};
-    glfwGetWindowFrameSize(window, &e.left, &e.top, &e.right, &e.bottom);
-    return e;
-}
-
-const GLFWvidmode* primaryVideoMode() {
-    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    return monitor ? glfwGetVideoMode(monitor) : nullptr;
-}
-
-// The primary monitor's work area; the whole screen when the window manager names none.
-// False without a monitor.
-bool primaryWorkArea(ScreenArea& area) {
-    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    if (!mode) return false;
-    area = {0, 0, mode->width, mode->height};
-    int x = 0, y = 0, width = 0, height = 0;
-    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
-    if (width > 0 && height > 0) area = {x, y, width, height};
-    return true;
-}
 
 // Places the client area at `r` with that size. The position comes from the size asked for,
 // not read back: under a window manager a resize lands later, and centring on the size read
 // at once would centre the old window.
-void placeWindow(const WindowRect& r) {
-    glfwSetWindowPos(gViewer.window, r.x, r.y);
-    glfwSetWindowSize(gViewer.window, r.width, r.height);  // runs the size callback
+void placeWindow(ViewerWindow& window, const WindowRect& r) {
+    window.setPosition(r.x, r.y);
+    window.setSize(r.width, r.height);  // runs the size callback
 }
 
-bool drawable(const FrameImage* frame) { return frame && frame->width > 0 && frame->height > 0; }
+bool drawable(const FrameImage* frame) { return frame && frameDrawable(*frame); }
 
 }  // namespace
 
@@ -57,18 +30,17 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
 int32_t panelHeightPixels() {
     int32_t unscaled = panelHeightUnits(gViewer.frameCount);
     if (!gViewer.window) return unscaled;
-    int winW = 0, winH = 0, fbW = 0, fbH = 0;
-    glfwGetWindowSize(gViewer.window, &winW, &winH);
-    glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
-    return scaledPanelHeight(unscaled, fbH, winH);
+    return scaledPanelHeight(unscaled, gViewer.window->framebufferSize().height,
+                             gViewer.window->size().height);
 }
 
 float contentScale() {
     if (!gViewer.window) return 1.0f;
-    int winW = 0, winH = 0, fbW = 0, fbH = 0;
-    glfwGetWindowSize(gViewer.window, &winW, &winH);
-    glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
-    return winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f;
+    const WindowSize window = gViewer.window->size();
+    const WindowSize framebuffer = gViewer.window->framebufferSize();
+    return window.width > 0
+               ? static_cast<float>(framebuffer.width) / static_cast<float>(window.width)
+               : 1.0f;
 }
 
 WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout) {
@@ -98,8 +70,8 @@ WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t 
 WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
                             int32_t screenWidth, int32_t screenHeight, ScreenArea workArea,
                             FrameExtents frame) {
-    WindowRect r = activatedWindowRect(frameWidth, frameHeight, frameCount, screenWidth,
-                                       screenHeight);
+    WindowRect r =
+        activatedWindowRect(frameWidth, frameHeight, frameCount, screenWidth, screenHeight);
     const int32_t roomWidth = workArea.width - frame.left - frame.right;
     const int32_t roomHeight = workArea.height - frame.top - frame.bottom;
     const int32_t panel = panelHeightUnits(frameCount);
@@ -118,8 +90,8 @@ WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t fra
             imageH = fh * imageW / fw;
         }
         r.width = std::min(std::max<int32_t>(600, static_cast<int32_t>(imageW)), roomWidth);
-        r.height = std::min(std::max<int32_t>(300, static_cast<int32_t>(imageH) + panel),
-                            roomHeight);
+        r.height =
+            std::min(std::max<int32_t>(300, static_cast<int32_t>(imageH) + panel), roomHeight);
     }
     return centeredClientRect(r.width, r.height, frame, workArea);
 }
@@ -132,30 +104,30 @@ WindowRect minimumViewerSize(int32_t frameCount) {
 
 void sizeWindowForDialog(bool sequenceLayout) {
     if (!gViewer.window) return;
-    glfwSetWindowSizeLimits(gViewer.window, GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
-    const FrameExtents frame = windowFrameExtents(gViewer.window);
+    ViewerWindow& window = *gViewer.window;
+    window.setMinimumSize(0, 0);
+    const FrameExtents frame = window.frameExtents();
     WindowRect size = openDialogClientSize(frame, sequenceLayout);
-    ScreenArea area{};
-    if (!primaryWorkArea(area)) {
-        glfwSetWindowSize(gViewer.window, size.width, size.height);
+    const std::optional<ScreenArea> area = window.workArea();
+    if (!area) {
+        window.setSize(size.width, size.height);
         return;
     }
-    placeWindow(centeredClientRect(size.width, size.height, frame, area));
+    placeWindow(window, centeredClientRect(size.width, size.height, frame, *area));
 }
 
 void setWindowTitle(const std::string& title) {
-    if (gViewer.window) glfwSetWindowTitle(gViewer.window, title.c_str());
+    if (gViewer.window) gViewer.window->setTitle(title);
 }
 
 void centerWindow() {
     if (!gViewer.window) return;
-    ScreenArea area{};
-    if (!primaryWorkArea(area)) return;
-    int w = 0, h = 0;
-    glfwGetWindowSize(gViewer.window, &w, &h);
-    WindowRect r = centeredClientRect(w, h, windowFrameExtents(gViewer.window), area);
-    glfwSetWindowPos(gViewer.window, r.x, r.y);
+    ViewerWindow& window = *gViewer.window;
+    const std::optional<ScreenArea> area = window.workArea();
+    if (!area) return;
+    const WindowSize size = window.size();
+    WindowRect r = centeredClientRect(size.width, size.height, window.frameExtents(), *area);
+    window.setPosition(r.x, r.y);
 }
 
 FitResult fitZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight,
@@ -177,10 +149,9 @@ FitResult fitCurrentFrame() {
     if (!gViewer.window) return {};
     const FrameImage* frame = getFrame(gViewer.currentFrame);
     if (!drawable(frame)) return {};
-    int w = 0, h = 0;
-    glfwGetWindowSize(gViewer.window, &w, &h);
+    const WindowSize size = gViewer.window->size();
     bool haveReference = gViewer.nativeWidth > 0 && gViewer.nativeHeight > 0;
-    return fitZoom(w, h, panelHeightUnits(gViewer.frameCount),
+    return fitZoom(size.width, size.height, panelHeightUnits(gViewer.frameCount),
                    haveReference ? gViewer.nativeWidth : frame->width,
                    haveReference ? gViewer.nativeHeight : frame->height);
 }
@@ -198,15 +169,16 @@ namespace {
 // The window for the reference size (nativeWidth x nativeHeight), frame included inside the
 // work area and centred in it; no smaller than the panel's first row.
 void sizeWindowToReference() {
-    const GLFWvidmode* mode = primaryVideoMode();
-    ScreenArea area{};
-    if (!gViewer.window || !mode || !primaryWorkArea(area)) return;
+    if (!gViewer.window) return;
+    ViewerWindow& window = *gViewer.window;
+    const std::optional<WindowSize> screen = window.screenSize();
+    const std::optional<ScreenArea> area = window.workArea();
+    if (!screen || !area) return;
     const WindowRect smallest = minimumViewerSize(gViewer.frameCount);
-    glfwSetWindowSizeLimits(gViewer.window, smallest.width, smallest.height, GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
-    placeWindow(fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.frameCount,
-                                 mode->width, mode->height, area,
-                                 windowFrameExtents(gViewer.window)));
+    window.setMinimumSize(smallest.width, smallest.height);
+    placeWindow(window,
+                fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.frameCount,
+                                 screen->width, screen->height, *area, window.frameExtents()));
 }
 
 }  // namespace

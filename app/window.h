@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/viewer_window.h"
+
 struct FrameImage;
 
 int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
@@ -29,14 +31,6 @@ void setWindowTitle(const std::string& title);  // UTF-8; nothing without a wind
 void fitToWindow();
 
 struct WindowRect {
-    int32_t x, y, width, height;
-};
-struct FrameExtents {
-    int32_t left, top, right, bottom;
-};
-// A part of the desktop in screen coordinates: a monitor's work area is its screen less the
-// task bars and docks.
-struct ScreenArea {
     int32_t x, y, width, height;
 };
 

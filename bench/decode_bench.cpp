@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "decode/mem_istream.h"

@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_render.h"
-#include "app/shell.h"
+#include "shell/frame_render.h"
+#include "shell/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"

@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_render.h"
+#include "shell/frame_render.h"
 #include "app/playback_health.h"
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/viewer_window.h"
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "tests/support/fixtures.h"
 
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
     const double measured = clockMs() - start;
     std::sort(turnMs.begin(), turnMs.end());
     double due = measured / 1000 * o.fps;
-    int fbW = 0, fbH = 0;
-    glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
+    const WindowSize framebuffer = gViewer.window->framebufferSize();
+    const int fbW = framebuffer.width, fbH = framebuffer.height;
     std::printf("frames %dx%d, %d cached (loading pass %.0f ms), framebuffer %dx%d\n", o.width,
                 o.height, o.frames, loadMs, fbW, fbH);
     std::printf("measured %.2f s at %.0f fps: %.0f frames due, %lld shown, share %.1f %% "

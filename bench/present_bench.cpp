@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_render.h"
-#include "app/shell.h"
+#include "shell/frame_render.h"
+#include "shell/shell.h"
+#include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/viewer_window.h"
 #include "app/window.h"
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 #include "tests/support/fixtures.h"
@@ -78,10 +81,9 @@ void openCachedSequence(int width, int height) {
 }
 
 void reportWindow(benchmark::State& state) {
-    int w = 0, h = 0;
-    glfwGetFramebufferSize(gViewer.window, &w, &h);
-    state.counters["fbW"] = w;
-    state.counters["fbH"] = h;
+    const WindowSize framebuffer = gViewer.window->framebufferSize();
+    state.counters["fbW"] = framebuffer.width;
+    state.counters["fbH"] = framebuffer.height;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
@@ -101,7 +103,7 @@ void BM_PresentFrame(benchmark::State& state) {
     for (auto _ : state) {
         gViewer.currentFrame = frame;
         frame = (frame + 1) % cachedFrames;
-        presentFrame();
+        drawCurrentFrame();
         glFinish();  // the driver draws lazily: count the work, not the queuing
     }
     setAdjusted(false);
@@ -120,7 +122,7 @@ void BM_PresentEnlarged(benchmark::State& state) {
     for (auto _ : state) {
         gViewer.currentFrame = frame;
         frame = (frame + 1) % cachedFrames;
-        presentFrame();
+        drawCurrentFrame();
         glFinish();
     }
     gViewer.zoom = 1;
@@ -153,7 +155,7 @@ void main() { fragColor = texture(uTex, vUV); }
 void BM_BareTexturedQuad(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    presentFrame();  // the texture at this size, and the rectangle's uniforms
+    drawCurrentFrame();  // the texture at this size, and the rectangle's uniforms
     const int32_t* at = gViewer.display.plainUniformLocations;
     float scale[2] = {0, 0}, offset[2] = {0, 0};
     glGetUniformfv(gViewer.display.plainProgramId, at[uScaleSlot], scale);
@@ -185,7 +187,7 @@ void BM_BareTexturedQuad(benchmark::State& state) {
 void BM_UploadOnly(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    presentFrame();  // creates the texture at this size
+    drawCurrentFrame();  // creates the texture at this size
     const FrameImage* frame = getFrame(0);
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);

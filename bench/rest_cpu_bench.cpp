@@ -21,10 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/frame_render.h"
-#include "app/shell.h"
+#include "shell/frame_render.h"
+#include "shell/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "tests/support/fixtures.h"
 

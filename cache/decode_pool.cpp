@@ -9,9 +9,7 @@
 
 namespace {
 
-uint64_t frameBytes(const FrameImage& frame) {
-    return static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4;
-}
+uint64_t frameBytes(const FrameImage& frame) { return frameByteSize(frame.width, frame.height); }
 
 // Never throws: it runs in the handlers that keep exceptions off the workers.
 FrameImage failedDecode(const char* reason) noexcept {

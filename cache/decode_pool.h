@@ -22,8 +22,8 @@
 // What a worker runs for one frame, decodeFrame's form: `maxFrameBytes` is the most a frame may
 // take decoded at full size (0: no limit). It may throw: the pool then hands over an invalid
 // frame.
-using FrameDecoder = std::function<FrameImage(const std::string& path, int32_t sizeFactor,
-                                              uint64_t maxFrameBytes)>;
+using FrameDecoder =
+    std::function<FrameImage(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes)>;
 
 class DecodePool {
 public:
@@ -48,8 +48,7 @@ public:
 
     // A new sequence. Queued work and finished frames are dropped; a decode in flight runs on,
     // and its result is thrown away. Never waits.
-    void startSequence(std::vector<std::string> paths, int32_t sizeFactor,
-                       uint64_t maxFrameBytes);
+    void startSequence(std::vector<std::string> paths, int32_t sizeFactor, uint64_t maxFrameBytes);
 
     // The frames wanted next, most urgent first. Replaces the earlier wish: queued frames not
     // wished any more are dropped, and so are finished ones not yet taken. Frames in flight

@@ -5,13 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/viewer_state.h"
 
 namespace {
 
-uint64_t frameCost(const FrameImage& frame) {
-    return static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4;
-}
+uint64_t frameCost(const FrameImage& frame) { return frameByteSize(frame.width, frame.height); }
 
 // A frame that alone would take more than the whole budget is refused by the decoder before
 // its memory is taken: it could only push everything else out, and most of the machine's
@@ -23,9 +20,7 @@ FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
 // The byte accounting reads the cost from the sizes alone and presentation uploads
 // width * height * 4 bytes: anything short of a whole frame is one kind of failure, weighing 0.
 FrameImage wholeOrInvalid(FrameImage frame) {
-    bool whole = frame.valid && frame.width > 0 && frame.height > 0 &&
-                 frame.pixels.size() >= frameCost(frame);
-    if (whole) return frame;
+    if (frameDrawable(frame)) return frame;
     FrameImage invalid;
     invalid.failure = std::move(frame.failure);
     return invalid;
@@ -62,8 +57,6 @@ void markMostRecent(std::vector<int32_t>& lruOrder, int32_t index) {
     lruOrder.push_back(index);
 }
 
-std::unique_ptr<DecodePool> pool;
-
 // Least recently used first, until `incomingCost` fits under the budget or nothing is left.
 void evictFor(FrameCache& cache, uint64_t incomingCost) {
     if (cache.cacheBudgetBytes == 0) return;
@@ -75,6 +68,7 @@ void evictFor(FrameCache& cache, uint64_t incomingCost) {
         if (victim == cache.cacheEntries.end()) continue;
         cache.cacheBytes -= frameCost(victim->second);
         cache.cacheEntries.erase(victim);
+        ++cache.generation;
     }
     cache.lruOrder.erase(cache.lruOrder.begin(),
                          cache.lruOrder.begin() + static_cast<std::ptrdiff_t>(evicted));
@@ -98,6 +92,10 @@ FrameImage decodeNow(const FrameCache& cache, int32_t index, const std::string& 
     return frame ? std::move(*frame) : decodeGuarded(cache, path);
 }
 
+uint64_t heldByWorkers(const FrameCache& cache) {
+    return cache.decodePool ? cache.decodePool->heldBytes() : 0;
+}
+
 // storeFrame for a frame just decoded from `path`, telling its failure.
 const FrameImage* storeDecoded(FrameCache& cache, int32_t index, const std::string& path,
                                FrameImage frame, bool evictForBudget, uint64_t heldElsewhere) {
@@ -107,69 +105,67 @@ const FrameImage* storeDecoded(FrameCache& cache, int32_t index, const std::stri
 
 }  // namespace
 
-const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
-                           DecodePool* decodePool) {
+const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths,
+                           int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= paths.size()) return nullptr;
     if (const FrameImage* hit = cachedFrame(cache, index)) return hit;
     const std::string& path = paths[static_cast<size_t>(index)];
-    FrameImage frame = decodeNow(cache, index, path, decodePool);
-    return storeDecoded(cache, index, path, std::move(frame), true,
-                        decodePool ? decodePool->heldBytes() : 0);
+    FrameImage frame = decodeNow(cache, index, path, cache.decodePool.get());
+    return storeDecoded(cache, index, path, std::move(frame), true, heldByWorkers(cache));
 }
 
-const FrameImage* frameIfReady(int32_t index) {
-    FrameCache& cache = gViewer.cache;
-    if (!pool) return getFrame(index);
-    if (index < 0 || static_cast<size_t>(index) >= gViewer.framePaths.size()) return nullptr;
+const FrameImage* frameIfReady(FrameCache& cache, const std::vector<std::string>& paths,
+                               int32_t index) {
+    DecodePool* pool = cache.decodePool.get();
+    if (!pool) return getFrame(cache, paths, index);
+    if (index < 0 || static_cast<size_t>(index) >= paths.size()) return nullptr;
     if (const FrameImage* hit = cachedFrame(cache, index)) return hit;
     std::optional<FrameImage> ahead = pool->takeReady(index);
     if (!ahead) return nullptr;
-    return storeDecoded(cache, index, gViewer.framePaths[static_cast<size_t>(index)],
-                        std::move(*ahead), true, pool->heldBytes());
+    return storeDecoded(cache, index, paths[static_cast<size_t>(index)], std::move(*ahead), true,
+                        pool->heldBytes());
 }
 
-bool frameBeingDecoded(int32_t index) { return pool && pool->isPending(index); }
+bool frameBeingDecoded(const FrameCache& cache, int32_t index) {
+    return cache.decodePool && cache.decodePool->isPending(index);
+}
 
-void readAheadFrames(const std::vector<int32_t>& order) {
+void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach) {
+    DecodePool* pool = cache.decodePool.get();
     if (!pool) return;
-    FrameCache& cache = gViewer.cache;
     std::vector<int32_t> wanted;
     for (int32_t index : order)
         if (!cache.cacheEntries.count(index)) wanted.push_back(index);
     // The frames decoded ahead count against the budget before they arrive: room is made for
-    // them now, least recently used first, as their insertion would. Sized from frame 0.
-    uint64_t each = static_cast<uint64_t>(gViewer.nativeWidth) * gViewer.nativeHeight * 4;
+    // them now, least recently used first, as their insertion would.
     size_t ahead = std::min(wanted.size(), static_cast<size_t>(pool->holdLimit()));
-    if (each > 0 && ahead > 0) evictFor(cache, ahead * each);
+    if (bytesEach > 0 && ahead > 0) evictFor(cache, ahead * bytesEach);
     pool->readAhead(wanted);
 }
 
-void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady) {
-    pool.reset();
-    pool = std::make_unique<DecodePool>(workerCount, std::move(decoder));
-    pool->setFrameReadyHook(std::move(frameReady));
-    pool->startSequence(gViewer.framePaths, gViewer.cache.cacheSizeFactor,
-                        gViewer.cache.cacheBudgetBytes);
+void startDecodePool(FrameCache& cache, int workerCount, FrameDecoder decoder,
+                     std::function<void()> frameReady, const std::vector<std::string>& paths) {
+    cache.decodePool.reset();
+    cache.decodePool = std::make_unique<DecodePool>(workerCount, std::move(decoder));
+    cache.decodePool->setFrameReadyHook(std::move(frameReady));
+    cache.decodePool->startSequence(paths, cache.cacheSizeFactor, cache.cacheBudgetBytes);
 }
 
-void stopDecodePool() { pool.reset(); }
-
-bool stopDecodePoolWithin(double patienceMs) {
-    if (!pool) return true;
+bool stopDecodePoolWithin(FrameCache& cache, double patienceMs) {
+    if (!cache.decodePool) return true;
     auto patience = std::chrono::milliseconds(static_cast<int64_t>(patienceMs));
-    if (pool->stopWithin(patience)) {
-        pool.reset();
+    if (cache.decodePool->stopWithin(patience)) {
+        cache.decodePool.reset();
         return true;
     }
-    (void)pool.release();  // its workers still use it until their decodes end
+    (void)cache.decodePool.release();  // its workers still use it until their decodes end
     return false;
 }
-
-DecodePool* viewerDecodePool() { return pool.get(); }
 
 const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
                              bool evictForBudget, uint64_t heldElsewhere) {
     forget(cache, index);
+    ++cache.generation;
     frame = wholeOrInvalid(std::move(frame));
     if (index >= 0 && static_cast<size_t>(index) < cache.failedFrames.size())
         cache.failedFrames[static_cast<size_t>(index)] = !frame.valid;
@@ -232,21 +228,23 @@ size_t carryCacheOverReload(FrameCache& cache, const std::vector<std::string>& o
     cache.cacheBytes = keptBytes;
     cache.failedFrames = std::move(failed);
     cache.reportedFailures.clear();
+    ++cache.generation;
     return cache.lruOrder.size();
 }
 
-void primeFrame(FrameCache& cache, int32_t index, const std::string& path, DecodePool* decodePool) {
-    storeDecoded(cache, index, path, decodeNow(cache, index, path, decodePool), false, 0);
-}
-
-const FrameImage* getFrame(int32_t index) {
-    return getFrame(gViewer.cache, gViewer.framePaths, index, pool.get());
+void primeFrame(FrameCache& cache, int32_t index, const std::string& path) {
+    storeDecoded(cache, index, path, decodeNow(cache, index, path, cache.decodePool.get()), false,
+                 0);
 }
 
 void clearFrameCache(FrameCache& cache) {
+    ++cache.generation;
     cache.cacheEntries.clear();
     cache.lruOrder.clear();
     cache.cacheBytes = 0;
 }
 
-void clearFrameCache() { clearFrameCache(gViewer.cache); }
+uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes) {
+    // 0.8 * T stays below 2^64 for every T, so the conversion back cannot overflow.
+    return static_cast<uint64_t>(static_cast<double>(totalPhysicalBytes) * 0.8);
+}

@@ -1,9 +1,11 @@
 #pragma once
-// Decoded frames of the open sequence, kept under a byte budget, least recently used out first,
-// and the activation that makes a list of paths the open sequence. Main thread only.
+// Decoded frames of a sequence, kept under a byte budget, least recently used out first, with
+// the decode workers that fill it ahead of need. Main thread only: the workers only decode
+// (cache/decode_pool.h), and what they finish is stored here by the main thread.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +27,11 @@ struct FrameCache {
     // reload), kept when the failed entry is evicted, so the frame stays marked until a decode
     // stores it whole.
     std::vector<bool> failedFrames;
+    // Counts every change of the entries (stored, evicted, dropped, moved): a frame seen at the
+    // same index and generation as before is the same frame, pixels and all.
+    uint64_t generation = 0;
+    // The workers that decode ahead of need; none: every decode runs on the main thread.
+    std::unique_ptr<DecodePool> decodePool;
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
@@ -32,34 +39,31 @@ struct FrameCache {
 // and so does a frame whose full-size decode alone would exceed the budget; the first failure
 // of each path is written to the standard error stream as "[Decode] <path>: <reason>" (this
 // and primeFrame and frameIfReady, which decode too).
-// The pointer stays good only until the next miss, clearFrameCache, activation, or a call of
+// The pointer stays good only until the next miss, clearFrameCache, a reload, or a call of
 // frameIfReady or readAheadFrames (which store and evict too).
-// With a `pool`, a miss takes the frame the pool finished or waits for the one it is decoding,
-// and frames the pool holds count against the budget.
-const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index,
-                           DecodePool* pool = nullptr);
-// The same on the viewer's own cache, frame list and decode pool.
-const FrameImage* getFrame(int32_t index);
+// With decode workers, a miss takes the frame they finished or waits for the one they are
+// decoding, and frames they hold count against the budget.
+const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths,
+                           int32_t index);
 
-// The viewer's frame for `index` if it is cached or the pool has finished it (then cached);
-// null otherwise, never waiting. Without a pool it decodes, as getFrame does.
-const FrameImage* frameIfReady(int32_t index);
-// Whether the viewer's pool is decoding `index` (queued or in flight) and has not finished it.
-bool frameBeingDecoded(int32_t index);
-// Asks the viewer's pool to decode these frames next, most urgent first, skipping cached ones.
-void readAheadFrames(const std::vector<int32_t>& order);
+// The frame for `index` if it is cached or the workers have finished it (then cached); null
+// otherwise, never waiting. Without workers it decodes, as getFrame does.
+const FrameImage* frameIfReady(FrameCache& cache, const std::vector<std::string>& paths,
+                               int32_t index);
+// Whether the workers are decoding `index` (queued or in flight) and have not finished it.
+bool frameBeingDecoded(const FrameCache& cache, int32_t index);
+// Asks the workers to decode these frames next, most urgent first, skipping cached ones; room
+// for the frames they will hold (`bytesEach` each) is made in the budget now.
+void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach);
 
-// The viewer's decode pool: started by start-up, with `workerCount` workers running `decoder`
-// and `frameReady` called on a worker as each frame finishes; replaced if one runs already.
-// Without one, every decode runs on the main thread.
-void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady);
-// Stops the workers once their decodes in flight finish; decoding is synchronous again.
-void stopDecodePool();
+// Starts `workerCount` workers running `decoder` on `paths`, with `frameReady` called on a
+// worker as each frame finishes; replaces the cache's workers if it has some.
+void startDecodePool(FrameCache& cache, int workerCount, FrameDecoder decoder,
+                     std::function<void()> frameReady, const std::vector<std::string>& paths);
 // Stops the workers, waiting at most `patienceMs` for their decodes in flight. False when some
 // still decode: they are left running, and the process must end without destroying static
-// objects, which they may still use (endProcessNow).
-bool stopDecodePoolWithin(double patienceMs);
-DecodePool* viewerDecodePool();  // null while none runs
+// objects, which they may still use (endProcessNow). Decoding is synchronous afterwards.
+bool stopDecodePoolWithin(FrameCache& cache, double patienceMs);
 
 // Stores a decoded frame under `index`, replacing any entry there, as the most recently used.
 // A frame that is not valid, has no area or holds fewer bytes than its size needs is stored as
@@ -72,10 +76,8 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 
 // Decodes `path` at the cache's size factor and stores it under `index` without evicting, as
 // the first frame of a newly activated sequence goes in whatever else is cached (a frame
-// beyond the whole budget is invalid here too).
-// With a `pool`, through its workers, as getFrame.
-void primeFrame(FrameCache& cache, int32_t index, const std::string& path,
-                DecodePool* pool = nullptr);
+// beyond the whole budget is invalid here too). Through the workers when there are some.
+void primeFrame(FrameCache& cache, int32_t index, const std::string& path);
 
 // Over a reload: the cached frames of `oldPaths` move to the index of the same path in
 // `newPaths` when `stampNow` says their file is as it was when they were decoded; the others
@@ -96,13 +98,6 @@ bool cachedFrameStillCurrent(const FrameImage& cached, const FileStamp& now);
 // Drops every entry; keeps the budget, the size factor and the failures told, which belong to
 // the activation.
 void clearFrameCache(FrameCache& cache);
-void clearFrameCache();
 
 // 80 % of the machine's physical memory, truncated; 0 (no limit) when it cannot be told.
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes);
-
-// Makes `paths` the open sequence: resets transport and view, empties the cache, forgets the
-// failures told and the failed frames (opening the same files again tells them again), sets the
-// budget, decodes frame 0, runs the post-activation step and rebuilds the title. `paths` must not
-// be the viewer's own frame list.
-void activateSequence(const std::vector<std::string>& paths);

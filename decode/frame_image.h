@@ -75,6 +75,16 @@ struct FrameImage {
     FrameImage& operator=(const FrameImage&) = delete;
 };
 
+// Bytes of a width x height RGBA8 frame: what the cache counts, what an upload reads.
+inline uint64_t frameByteSize(int64_t width, int64_t height) {
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+}
+// A frame that can be shown: valid, with an area, and holding every byte of it.
+inline bool frameDrawable(const FrameImage& frame) {
+    return frame.valid && frame.width > 0 && frame.height > 0 &&
+           frame.pixels.size() >= frameByteSize(frame.width, frame.height);
+}
+
 // The whole file named by a UTF-8 path; empty when it cannot be opened, is empty,
 // is 2^31 bytes or longer, or ends early or changes while it is read.
 std::vector<uint8_t> readFileBytes(const std::string& path);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/viewer_state.h"
 #include "render/render.h"
 
 namespace {
@@ -140,8 +139,8 @@ uint32_t compileShader(uint32_t type, const char* source) {
     return 0;
 }
 
-bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSource) {
-    DisplayResources& gpu = gViewer.display;
+bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
+                              const char* fragmentSource) {
     GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource);
     if (vertexShader == 0) return false;
     gpu.displayProgramId = linkWithVertexStage(vertexShader, fragmentSource);
@@ -149,7 +148,7 @@ bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSour
         gpu.plainProgramId = linkWithVertexStage(vertexShader, plainFragmentSource);
     glDeleteShader(vertexShader);  // attached shaders live on inside the programs
     if (gpu.displayProgramId == 0 || gpu.plainProgramId == 0) {
-        releaseDisplayResources();
+        releaseDisplayResources(gpu);
         return false;
     }
     // A missing uniform stays -1, which makes its glUniform call a no-op.
@@ -169,12 +168,11 @@ bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSour
     return true;
 }
 
-bool createDisplayProgram() {
-    return createDisplayProgramFrom(displayVertexSource, displayFragmentSource);
+bool createDisplayProgram(DisplayResources& gpu) {
+    return createDisplayProgramFrom(gpu, displayVertexSource, displayFragmentSource);
 }
 
-void releaseDisplayResources() {
-    DisplayResources& gpu = gViewer.display;
+void releaseDisplayResources(DisplayResources& gpu) {
     if (gpu.displayTexture != 0) {
         glDeleteTextures(1, &gpu.displayTexture);
         gpu.displayTexture = 0;
@@ -195,4 +193,5 @@ void releaseDisplayResources() {
     gpu.textureWidth = 0;
     gpu.textureHeight = 0;
     gpu.textureFilter = 0;
+    gpu.uploaded = UploadedPicture{};
 }

@@ -3,10 +3,30 @@
 
 #include <cstdint>
 
-enum UniformSlot { uScaleSlot, uOffsetSlot, uTexSlot, uHueSlot, uSatSlot, uValSlot,
-                   uBrightSlot, uContrastSlot, uGammaSlot, uChannelSlot, uniformSlotCount };
+enum UniformSlot {
+    uScaleSlot,
+    uOffsetSlot,
+    uTexSlot,
+    uHueSlot,
+    uSatSlot,
+    uValSlot,
+    uBrightSlot,
+    uContrastSlot,
+    uGammaSlot,
+    uChannelSlot,
+    uniformSlotCount
+};
 // The plain program has the first three uniforms only, in the same slots.
 constexpr int plainUniformCount = uTexSlot + 1;
+
+// What the display texture holds: the frame at `index` of the cache as it stood at
+// `cacheGeneration` (the cache's count of changes). A presentation of the same frame, unchanged,
+// draws the texture again without uploading it: panning, zooming and adjusting a still picture move
+// no pixels.
+struct UploadedPicture {
+    int32_t index = -1;  // none
+    uint64_t cacheGeneration = 0;
+};
 
 struct DisplayResources {
     uint32_t displayProgramId = 0;  // the colour pipeline, for adjusted pictures
@@ -15,11 +35,12 @@ struct DisplayResources {
     uint32_t displayTexture = 0;  // created by the first presentation
     int32_t textureWidth = 0;     // size the texture storage was last specified with
     int32_t textureHeight = 0;
-    int32_t textureFilter = 0;    // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
-    int32_t maxTextureSize = 0;   // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
+    int32_t textureFilter = 0;   // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
+    int32_t maxTextureSize = 0;  // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
     int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
     bool glResourcesReady = false;
+    UploadedPicture uploaded;
 };
 
 // Clear colour of the viewer area while no sequence is open (the theme's background step).

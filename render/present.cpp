@@ -1,25 +1,12 @@
 #include <epoxy/gl.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/viewer_state.h"
-#include "app/window.h"
-#include "cache/frame_cache.h"
+#include "decode/frame_image.h"
 #include "render/render.h"
-#include "render/texture_limit.h"
 
 namespace {
-
-bool canDraw(const FrameImage* frame) {
-    if (!frame || !frame->valid || frame->width <= 0 || frame->height <= 0) return false;
-    // The upload reads width * height * 4 bytes; a shorter buffer must never reach the driver.
-    uint64_t needed =
-        static_cast<uint64_t>(frame->width) * static_cast<uint64_t>(frame->height) * 4;
-    return frame->pixels.size() >= needed;
-}
 
 void specifyTexture(DisplayResources& gpu, const FrameImage& frame) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.width, frame.height, 0, GL_RGBA,
@@ -28,9 +15,21 @@ void specifyTexture(DisplayResources& gpu, const FrameImage& frame) {
     gpu.textureHeight = frame.height;
 }
 
+// The texture's filters are set only when the rule's answer changes: a presentation at an
+// unchanged scale makes no extra GL call. Expects the texture bound.
+void useTextureFilter(DisplayResources& gpu, TextureFilter filter) {
+    const GLint wanted = filter == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR;
+    if (gpu.textureFilter == wanted) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
+    gpu.textureFilter = wanted;
+}
+
+}  // namespace
+
 // The texture is created once; later frames replace its contents in place, and its storage
 // is specified again only when the frame size changes.
-void uploadFrame(DisplayResources& gpu, const FrameImage& frame) {
+void uploadPicture(DisplayResources& gpu, const FrameImage& frame) {
     glActiveTexture(GL_TEXTURE0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
     if (gpu.displayTexture == 0) {
@@ -53,42 +52,20 @@ void uploadFrame(DisplayResources& gpu, const FrameImage& frame) {
 }
 
 // The clear is not limited to the viewport: the panel is drawn over its own area afterwards.
-void clearToBlack(int32_t panelPixels, int32_t areaWidth, int32_t areaHeight) {
-    glViewport(0, panelPixels, areaWidth, areaHeight);
+void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t framebufferHeight) {
+    const int32_t areaHeight = framebufferHeight - panelPixels;
+    if (framebufferWidth <= 0 || areaHeight <= 0) return;
+    glViewport(0, panelPixels, framebufferWidth, areaHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// A frame that cannot be drawn still owns the image area: without this the area would show
-// whatever the back buffer held, which after a swap is undefined.
-void showUndrawableFrame() {
-    int fbW = 0, fbH = 0;
-    glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
-    int32_t panel = panelHeightPixels();
-    if (fbW <= 0 || fbH - panel <= 0) return;
-    clearToBlack(panel, fbW, fbH - panel);
-}
-
-// The texture's filters are set only when the rule's answer changes: a presentation at an
-// unchanged scale makes no extra GL call. Expects the texture bound.
-void useTextureFilter(DisplayResources& gpu, TextureFilter filter) {
-    const GLint wanted = filter == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR;
-    if (gpu.textureFilter == wanted) return;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
-    gpu.textureFilter = wanted;
-}
-
-void drawFrame(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels) {
-    // The colour fields are read once so every uniform of this draw comes from the same state.
-    const float hue = gViewer.hue, saturation = gViewer.saturation, value = gViewer.value;
-    const float contrast = gViewer.contrast, gamma = gViewer.gamma;
-    const float brightness = gViewer.brightness;
-    const int32_t channel = gViewer.channelMode;
+void drawPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
+                 const PictureLook& look) {
     const bool plain =
-        colourAdjustmentsNeutral(hue, saturation, value, brightness, contrast, gamma, channel);
-
-    clearToBlack(panelPixels, layout.areaWidth, layout.areaHeight);
+        colourAdjustmentsNeutral(look.hue, look.saturation, look.value, look.brightness,
+                                 look.contrast, look.gamma, look.channelMode);
+    clearImageArea(panelPixels, layout.areaWidth, panelPixels + layout.areaHeight);
     glUseProgram(plain ? gpu.plainProgramId : gpu.displayProgramId);
     glBindVertexArray(gpu.vertexArrayId);
     glActiveTexture(GL_TEXTURE0);
@@ -96,40 +73,21 @@ void drawFrame(DisplayResources& gpu, const PresentLayout& layout, int32_t panel
     // Decided on the texture's size, which is smaller than the frame's only for a frame beyond
     // the largest texture: that one is enlarged on screen even at 1:1.
     useTextureFilter(gpu, textureFilterFor(layout.drawWidth, layout.drawHeight, gpu.textureWidth,
-                                           gpu.textureHeight, gViewer.nearestWhenEnlarged));
+                                           gpu.textureHeight, look.nearestWhenEnlarged));
     const int32_t* at = plain ? gpu.plainUniformLocations : gpu.uniformLocations;
     glUniform1i(at[uTexSlot], 0);
     glUniform2f(at[uScaleSlot], layout.scaleX, layout.scaleY);
     glUniform2f(at[uOffsetSlot], layout.offsetX, layout.offsetY);
     if (!plain) {
-        glUniform1f(at[uHueSlot], hue);
-        glUniform1f(at[uSatSlot], saturation);
-        glUniform1f(at[uValSlot], value);
-        glUniform1f(at[uBrightSlot], brightness);
-        glUniform1f(at[uContrastSlot], contrast);
-        glUniform1f(at[uGammaSlot], gamma);
-        glUniform1i(at[uChannelSlot], channel);
+        glUniform1f(at[uHueSlot], look.hue);
+        glUniform1f(at[uSatSlot], look.saturation);
+        glUniform1f(at[uValSlot], look.value);
+        glUniform1f(at[uBrightSlot], look.brightness);
+        glUniform1f(at[uContrastSlot], look.contrast);
+        glUniform1f(at[uGammaSlot], look.gamma);
+        glUniform1i(at[uChannelSlot], look.channelMode);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
-}
-
-}  // namespace
-
-PresentInput presentInputFor(const FrameImage& frame) {
-    PresentInput in;
-    in.frameWidth = frame.width;
-    in.frameHeight = frame.height;
-    in.nativeWidth = gViewer.nativeWidth;
-    in.nativeHeight = gViewer.nativeHeight;
-    glfwGetFramebufferSize(gViewer.window, &in.framebufferWidth, &in.framebufferHeight);
-    glfwGetWindowSize(gViewer.window, &in.windowWidth, &in.windowHeight);
-    in.panelPixels = panelHeightPixels();
-    in.frameCount = gViewer.frameCount;
-    in.contentScale = contentScale();
-    in.zoom = gViewer.zoom;
-    in.panX = gViewer.panX;
-    in.panY = gViewer.panY;
-    return in;
 }
 
 float clampPan(float pan, float drawnExtent, float areaExtent) {
@@ -233,60 +191,4 @@ bool colourAdjustmentsNeutral(float hue, float saturation, float value, float br
     bool rgbView = channelMode < 1 || channelMode > 4;  // an unknown view shows RGB
     return hue == 0.0f && saturation == 1.0f && value == 1.0f && brightness == 1.0f &&
            contrast == 1.0f && gamma == 1.0f && rgbView;
-}
-
-namespace {
-bool deferPresentation = false;
-bool presentationSkipped = false;  // asked for while deferred, not drawn since
-}  // namespace
-
-PresentationDeferral::PresentationDeferral(bool deferred) : previous_(deferPresentation) {
-    deferPresentation = deferred;
-    // Lifted by a window frame, which covers every earlier request even when it cannot draw
-    // (a minimised window): a request left waiting would keep the loop from sleeping.
-    if (!deferred) presentationSkipped = false;
-}
-PresentationDeferral::~PresentationDeferral() { deferPresentation = previous_; }
-bool presentationWaiting() { return presentationSkipped; }
-
-void presentFrame() {
-    if (deferPresentation) {
-        presentationSkipped = true;
-        return;
-    }
-    presentationSkipped = false;
-    DisplayResources& gpu = gViewer.display;
-    if (!gViewer.window || !gpu.glResourcesReady || gViewer.frameCount == 0) return;
-    const FrameImage* frame = getFrame(gViewer.currentFrame);
-    if (!canDraw(frame)) {
-        showUndrawableFrame();
-        return;
-    }
-
-    const PresentInput in = presentInputFor(*frame);
-    PresentLayout layout = presentLayout(in);
-    if (!layout.drawable) return;  // minimised, or no room above the panel: pan kept as it is
-
-    gViewer.displayScale = layout.displayScale;
-    gViewer.panX = layout.panX;
-    gViewer.panY = layout.panY;
-    FrameImage reducedForTexture;  // only for a frame beyond the largest texture
-    uploadFrame(gpu, frameWithinTextureLimit(*frame, gpu.maxTextureSize, reducedForTexture));
-    drawFrame(gpu, layout, in.panelPixels);
-}
-
-std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY) {
-    if (!gViewer.window || !gViewer.display.glResourcesReady || gViewer.frameCount == 0)
-        return std::nullopt;
-    const FrameImage* frame = getFrame(gViewer.currentFrame);
-    if (!canDraw(frame)) return std::nullopt;
-    const PresentInput in = presentInputFor(*frame);
-    const std::optional<FramePixel> pixel = imagePixelAt(presentLayout(in), in, cursorX, cursorY);
-    if (!pixel) return std::nullopt;
-    PixelUnderPointer under;
-    under.pixel = *pixel;
-    const size_t at =
-        (static_cast<size_t>(pixel->y) * static_cast<size_t>(frame->width) + pixel->x) * 4;
-    for (int c = 0; c < 4; ++c) under.rgba[c] = frame->pixels[at + c];
-    return under;
 }

@@ -1,55 +1,33 @@
 #pragma once
-// Rendering: the display program (colour pipeline on the GPU) and the presentation of the
-// current frame above the control panel. Needs the GL context current on the main thread.
-// The scale and pan rules are plain functions (presentLayout) so they need no display.
+// Rendering: the display program (colour pipeline on the GPU) and the drawing of a frame
+// above the control panel, from plain inputs: the viewer's presentation (app/presentation.h)
+// says what to draw. The GL functions need the context current on the main thread; the scale
+// and pan rules are plain functions (presentLayout) so they need no display.
 
 #include <cstdint>
 #include <optional>
+
+#include "render/display_resources.h"
+#include "render/panel_geometry.h"
 
 struct FrameImage;
 
 // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER source to a shader name; 0 after logging the error.
 uint32_t compileShader(uint32_t type, const char* source);
-// Builds the program, its uniform locations and the empty vertex array; false after logging
-// the compile or link error, with everything it created deleted again.
-bool createDisplayProgram();
+// Builds the program, its uniform locations and the empty vertex array into `gpu`; false after
+// logging the compile or link error, with everything it created deleted again.
+bool createDisplayProgram(DisplayResources& gpu);
 // createDisplayProgram with other shader sources, so the failure paths can be exercised.
-bool createDisplayProgramFrom(const char* vertexSource, const char* fragmentSource);
+bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
+                              const char* fragmentSource);
 // The built-in source for GL_VERTEX_SHADER, or the fragment source for any other type.
 const char* displayShaderSource(uint32_t type);
 // Deletes the texture, program and vertex array; safe to call twice.
-void releaseDisplayResources();
-
-// Draws the current frame into the area above the panel, uploading it first. Does nothing
-// without a window, GL resources or a sequence; while the current frame cannot be drawn
-// (it failed to decode) the image area is cleared to black. With every colour adjustment at
-// its default (colourAdjustmentsNeutral) it draws with the plain program, which shows the
-// frame's own colours; otherwise with the colour pipeline.
-void presentFrame();
+void releaseDisplayResources(DisplayResources& gpu);
 
 // Every adjustment at its default and the RGB view (an unknown channel view counts as RGB).
 bool colourAdjustmentsNeutral(float hue, float saturation, float value, float brightness,
                               float contrast, float gamma, int32_t channelMode);
-
-// While deferred, presentFrame does nothing. The main loop defers the presentations asked for
-// during a turn (by the playback tick, callbacks, a pending request) because the window frame
-// rendered at the end of the same turn presents the current frame anyway and covers them: on a
-// software rasteriser each presentation costs about as much as the whole turn should.
-// renderFrame lifts the deferral for its own presentation. A guard rather than a pair of calls,
-// so that no early return can leave every later presentation silently dropped.
-class PresentationDeferral {
-public:
-    explicit PresentationDeferral(bool deferred);  // deferred or not until the guard ends
-    ~PresentationDeferral();                       // restores the setting it found
-    PresentationDeferral(const PresentationDeferral&) = delete;
-    PresentationDeferral& operator=(const PresentationDeferral&) = delete;
-
-private:
-    bool previous_;
-};
-// A presentation was asked for while deferred, and neither a presentation nor a lifting of the
-// deferral (a window frame) came since: the main loop then owes the user a window frame.
-bool presentationWaiting();
 
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
 // frame and reference in image pixels, window in window units, framebuffer and panel in
@@ -113,14 +91,21 @@ struct FramePixel {
 std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const PresentInput& in,
                                        double cursorX, double cursorY);
 
-// What the layout of `frame` reads as presentFrame draws it now: the viewer's state and the
-// window's sizes. Needs a window.
-PresentInput presentInputFor(const FrameImage& frame);
-
-// imagePixelAt for the current frame as presentFrame draws it now, with its bytes as decoded
-// (before any adjustment). None without a window, GL resources or a drawable frame.
-struct PixelUnderPointer {
-    FramePixel pixel;
-    uint8_t rgba[4] = {0, 0, 0, 0};
+// How the picture is drawn: the colour adjustments, the channel view and the N key's sampling.
+struct PictureLook {
+    float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
+    int32_t channelMode = 0;
+    bool nearestWhenEnlarged = false;
 };
-std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY);
+
+// Puts `frame` (drawable, within the largest texture) into the display texture, creating it
+// the first time and specifying its storage again only when the size changes.
+void uploadPicture(DisplayResources& gpu, const FrameImage& frame);
+// Draws the display texture with `layout` into the area above `panelPixels` rows, the rest of
+// the area black. With every adjustment at its default (colourAdjustmentsNeutral) it draws with
+// the plain program, which shows the frame's own colours; otherwise with the colour pipeline.
+void drawPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
+                 const PictureLook& look);
+// Clears the image area (the framebuffer above `panelPixels` rows) to black: a frame that
+// cannot be drawn still owns it, which after a swap would show whatever the buffer held.
+void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t framebufferHeight);

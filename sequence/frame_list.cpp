@@ -4,22 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/viewer_state.h"
-#include "cache/frame_cache.h"
 #include "sequence/sequence.h"
 
 namespace {
-
-// The load settings belong to the list that is activated with them, so they are stored only
-// when a list is: a turned-down Accept must not relabel or retime the sequence still open.
-void activateWithSettings(const std::vector<std::string>& frames, const OpenOptions& options,
-                          int step) {
-    gViewer.frameStep = std::max(step, 1);
-    gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
-    activateSequence(frames);
-    gViewer.openedWith = options;
-    if (options.sequence) watchRunForNewFiles(options.path);
-}
 
 bool isRegularFile(const std::string& path) {
     std::error_code error;
@@ -50,20 +37,15 @@ std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scann
     return range;
 }
 
-void openSequence(const OpenOptions& options) {
-    // The directory may have changed since the dialog counted it; this scan is the one used.
-    std::vector<std::string> range = steppedFrameRange(
-        scanSequence(options.path), options.inPosition, options.outPosition, options.step);
-    if (range.empty()) return;
-    activateWithSettings(range, options, options.step);
+std::vector<std::string> openedFrameRange(const OpenOptions& options) {
+    return steppedFrameRange(scanSequence(options.path), options.inPosition, options.outPosition,
+                             options.step);
 }
 
-void openSingle(const OpenOptions& options) {
-    if (!isSupportedSingleFile(options.path)) return;
+bool openableAsSingleFile(const std::string& path) {
     // Only a regular file (links followed) can be a frame, as in the scan: a named pipe, a
     // socket or a device behind an image's name is not opened at all.
-    if (!isRegularFile(options.path)) return;
-    activateWithSettings({options.path}, options, 1);
+    return isSupportedSingleFile(path) && isRegularFile(path);
 }
 
 std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,

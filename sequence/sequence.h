@@ -96,12 +96,12 @@ std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanne
 std::vector<std::string> rescanForReload(const OpenOptions& openedWith,
                                          const std::string& firstPath);
 
-// Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
-// sizeFactor and activates the list. Does nothing at all when the scan comes back empty.
-void openSequence(const OpenOptions& options);
-// Activates the one file `options.path` with frameStep 1 when its extension is supported and
-// it is a regular file (links followed); otherwise does nothing at all.
-void openSingle(const OpenOptions& options);
+// The frames the Open dialog's choices give: `options.path` scanned afresh, the In-Out range
+// cut with the step. Empty when the scan finds nothing.
+std::vector<std::string> openedFrameRange(const OpenOptions& options);
+// Whether `path` can be opened as a single image: a supported extension, and a regular file
+// (links followed).
+bool openableAsSingleFile(const std::string& path);
 
 // --- Files written since opening ----------------------------------------------------------
 
@@ -119,28 +119,28 @@ void forgetNoticedFiles();  // after a reload has picked them up
 // The panel's note for `count` noticed files: "+3 new · R"; empty for 0.
 std::string newFilesText(int count);
 
-// --- Open dialog ---------------------------------------------------------------------------
+// --- The Open dialog's choices --------------------------------------------------------------
 
-// Draws one frame of the Open dialog for the viewer's pending path; on Accept it builds the
-// frame list and activates it. Inside a GUI frame, main thread only.
-void drawOpenDialog();
+// What keeps the pending path from being opened, found once when the dialog is set up for it.
+enum class PathProblem { none, notFound, notReadable };
 
-inline constexpr std::array<int, 3> sizeDivisors = {1, 2, 4};  // Size "1", "0.5", "0.25"
-inline constexpr std::array<int, 3> stepChoices = {1, 2, 3};   // Step "1", "2", "3"
-
-// The dialog's arithmetic, without a display.
-int clampInPosition(int inPosition, int outPosition);  // into 1 ... out, the upper bound first
-int clampOutPosition(int outPosition, int inPosition, int candidateCount);  // into in ... count
-int openTotalFrames(int inPosition, int outPosition, int step);  // (out - in) / step + 1, >= 0
-std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: %d frames"
-// "Estimated RAM: ..." for `total` frames the size of the probed first candidate, reduced by
-// `sizeDivisor`; "Estimated RAM: ---" without a probe result.
-std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total);
-// "Open — " and the file-name component of `path`.
-std::string openDialogTitle(const std::string& path);
-// "(digits)" for the candidate at 1-based `position`; empty when there is no such candidate.
-std::string frameDigitsLabel(const std::vector<std::string>& candidates, int position);
-// `text` cut in the middle to "head...tail" so that `width` of it is at most `maxWidth`, whole
-// UTF-8 characters kept, the tail (frame digits, extension) favoured; unchanged when it fits.
-std::string elideMiddle(const std::string& text, float maxWidth,
-                        const std::function<float(const std::string&)>& width);
+// Kept between frames and between showings; set up afresh only when the pending path changes.
+struct OpenDialogState {
+    std::string dialogPath;  // the pending path the fields below were set up for
+    PathProblem pathProblem = PathProblem::none;  // shown in place of the count; Accept is off
+    std::vector<std::string> candidates;          // scanSequence of dialogPath
+    int inputType = 0;                            // 0 "Sequence", 1 "Single"
+    int sizeChoice = 0;                           // index into sizeDivisors
+    int stepChoice = 0;                           // index into stepChoices
+    int inPosition = 1;                           // 1-based positions in candidates
+    int outPosition = 1;
+    int candidateCount = 1;  // number of candidates, 1 when there are none; Out's upper bound
+    int probeWidth = 0;      // size of the first candidate; 0 = unknown
+    int probeHeight = 0;
+    bool windowSizedForSequence = true;  // the window is created at the Sequence size
+    // The Missing line for the range it was found for, found again only when In, Out or the
+    // candidates change rather than on every frame (ten thousand names take a while to read).
+    bool missingKnown = false;
+    int missingIn = 0, missingOut = 0;
+    std::string missingLine;  // empty: nothing missing
+};

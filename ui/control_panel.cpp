@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/frames.h"
 #include "app/playback_health.h"
+#include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
-#include "cache/frame_cache.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
 #include "ui/seek_bar.h"
@@ -335,8 +336,8 @@ OneToOneZoom oneToOneZoom(int32_t windowWidth, int32_t windowHeight, int32_t pan
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]) {
     PixelReadoutLines lines;
     std::snprintf(lines.position.data(), lines.position.size(), "x %d  y %d", x, y);
-    std::snprintf(lines.colour.data(), lines.colour.size(), "R %d G %d B %d A %d", rgba[0],
-                  rgba[1], rgba[2], rgba[3]);
+    std::snprintf(lines.colour.data(), lines.colour.size(), "R %d G %d B %d A %d", rgba[0], rgba[1],
+                  rgba[2], rgba[3]);
     return lines;
 }
 

@@ -5,8 +5,7 @@
 #include <array>
 #include <cstdint>
 
-// Width of the first row: five sliders, the channel selector and four zoom buttons.
-constexpr float panelFirstRowWidth = 488.0f;
+#include "render/panel_geometry.h"
 // Left edge of every row, window-relative, for the content width available in the panel:
 // the first row centred, but never closer than 4 units to the edge.
 float panelRowStartX(float availableWidth);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/key_bindings.h"
+#include "app/key_bindings.h"
 #include "ui/ui.h"
 
 void drawHelpOverlay(float windowWidth, float viewerHeight) {

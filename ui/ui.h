@@ -1,13 +1,17 @@
 #pragma once
-// The user interface: the control panel along the bottom of the window, its two hand-drawn
-// widgets (ui/value_slider.h, ui/seek_bar.h) and the theme and fonts (ui/theme.h). What the
-// shell and the frame render call is here. Main thread only, with the GUI context current.
+// The user interface: the Open dialog (ui/open_dialog.h), the control panel along the bottom
+// of the window, its two hand-drawn widgets (ui/value_slider.h, ui/seek_bar.h) and the theme
+// and fonts (ui/theme.h). What the shell and the frame render call is here. Main thread only, with the GUI context current.
 
 #include <cstdint>
 
 // Start-up, before the GUI's back ends: the fonts (sets the viewer's customFontLoaded), then
 // the theme.
 void setUpFontsAndTheme();
+
+// Draws one frame of the Open dialog for the viewer's pending path; on Accept it builds the
+// frame list and activates it. Inside a GUI frame.
+void drawOpenDialog();
 
 // Emits the control panel for a window of windowWidth x windowHeight window units, the panel
 // panelHeight units high along its bottom edge (50, or 112 with two frames or more). Inside a

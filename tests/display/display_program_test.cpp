@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
 #include "tests/support/gl_window.h"
@@ -156,7 +157,7 @@ TEST_F(DisplayProgram, ColourPipelineMatchesTheFormulas) {
         SCOPED_TRACE(s.name);
         applySettings(s);
         window->fill(1, 0, 1);
-        presentFrame();
+        drawCurrentFrame();
         for (int i = 0; i < colourCount; ++i) {
             float expected[3];
             cpuPipeline(testColours[i], s, expected);
@@ -200,7 +201,7 @@ TEST_F(DisplayProgram, HandWorkedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings.name);
         applySettings(c.settings);
-        presentFrame();
+        drawCurrentFrame();
         RgbaPixel p = window->pixel(left + c.colour * block + block / 2, top + block / 2);
         EXPECT_NEAR(p.r, c.r, 1);
         EXPECT_NEAR(p.g, c.g, 1);
@@ -211,7 +212,7 @@ TEST_F(DisplayProgram, HandWorkedValues) {
     std::vector<RgbaPixel> plus, minus;
     for (float hue : {180.0f, -180.0f}) {
         applySettings({"half turn", hue});
-        presentFrame();
+        drawCurrentFrame();
         for (int i = 0; i < colourCount; ++i)
             (hue > 0 ? plus : minus)
                 .push_back(window->pixel(left + i * block + block / 2, top + block / 2));
@@ -243,7 +244,7 @@ TEST_F(DisplayProgram, PlainPathShownOneToOneIsTheFramesBytes) {
                                          gViewer.brightness, gViewer.contrast, gViewer.gamma,
                                          gViewer.channelMode));
     window->fill(1, 0, 1);
-    presentFrame();
+    drawCurrentFrame();
     int width = 0, height = 0;
     std::vector<uint8_t> shown = window->readBack(width, height);
     const int left = (400 - image.width) / 2, top = 200 - image.height - 92;  // 91.5 rounded up
@@ -294,7 +295,7 @@ TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
     for (float hue : {-180.0f, -90.0f, 45.0f, 180.0f}) {
         gViewer.hue = hue;
         gViewer.saturation = 3;
-        presentFrame();
+        drawCurrentFrame();
         RgbaPixel black = window->pixel(left, top);
         RgbaPixel grey = window->pixel(left + block, top);
         EXPECT_EQ(black.r + black.g + black.b, 0) << hue;
@@ -319,7 +320,7 @@ TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
 }
 
 TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
-    releaseDisplayResources();
+    releaseDisplayResources(gViewer.display);
     const std::string vertex = displayShaderSource(GL_VERTEX_SHADER);
     const char* notGlsl = "#version 330 core\nthis is not a shader;\n";
     const char* noMain = "#version 330 core\nout vec4 fragColor;\nvoid notMain() {}\n";
@@ -335,7 +336,7 @@ TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(createDisplayProgramFrom(c.vertex, c.fragment));
+        EXPECT_FALSE(createDisplayProgramFrom(gViewer.display, c.vertex, c.fragment));
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.rfind(c.logLine, 0), 0u) << log;
         EXPECT_EQ(log.back(), '\n');
@@ -349,13 +350,13 @@ TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
     frames.push_back(frameFrom(solidImage(8, 8, 255, 255, 255)));
     openCachedFrames(std::move(frames));
     window->fill(0, 0, 1);
-    presentFrame();
+    drawCurrentFrame();
     RgbaPixel p = window->pixel(200, 100);
     EXPECT_EQ(p.b, 255);
     EXPECT_EQ(p.r, 0);
 
-    ASSERT_TRUE(createDisplayProgram());
-    releaseDisplayResources();
-    releaseDisplayResources();  // a second release finds nothing to delete
+    ASSERT_TRUE(createDisplayProgram(gViewer.display));
+    releaseDisplayResources(gViewer.display);
+    releaseDisplayResources(gViewer.display);  // a second release finds nothing to delete
     EXPECT_FALSE(gViewer.display.glResourcesReady);
 }

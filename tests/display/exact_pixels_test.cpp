@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/presentation.h"
+#include "app/frames.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "render/render.h"
@@ -78,14 +80,14 @@ protected:
     }
     Shown present() {
         window->fill(1, 0, 1);
-        presentFrame();
+        drawCurrentFrame();
         Shown shown;
         shown.rgba = window->readBack(shown.width, shown.height);
         return shown;
     }
     int areaHeight() const {
         int w = 0, h = 0;
-        glfwGetFramebufferSize(gViewer.window, &w, &h);
+        glfwGetFramebufferSize(window->handle, &w, &h);
         return h - panelHeightPixels();
     }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
 #include "tests/support/gl_window.h"
@@ -78,7 +79,7 @@ protected:
     // Fills the window with magenta first, so anything presentation leaves alone shows.
     void present() {
         window->fill(1, 0, 1);
-        presentFrame();
+        drawCurrentFrame();
     }
     std::unique_ptr<TestGlWindow> window;
 };

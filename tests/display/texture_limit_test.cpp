@@ -8,7 +8,9 @@
 
 #include <memory>
 
+#include "app/presentation.h"
 #include "app/viewer_state.h"
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 #include "tests/support/gl_window.h"
@@ -48,7 +50,7 @@ TEST(TextureLimit, AFrameBeyondTheLargestTextureIsShownReducedAndKeepsItsSize) {
     openCachedFrames(std::move(frames));
 
     window->fill(1, 0, 1);
-    presentFrame();
+    drawCurrentFrame();
     // One frame: a 50-pixel panel; the frame is reduced to the window's width, 1200 pixels.
     const int drawnHeight = static_cast<int>(1200.0 * height / width);
     const int middle = (800 - 50) / 2;

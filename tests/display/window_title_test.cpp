@@ -20,8 +20,8 @@
 
 namespace {
 
-std::string currentTitle() {
-    return windowTitle(static_cast<WindowId>(glfwGetX11Window(gViewer.window)));
+std::string currentTitle(const TestGlWindow& window) {
+    return windowTitle(static_cast<WindowId>(glfwGetX11Window(window.handle)));
 }
 
 }  // namespace
@@ -42,15 +42,15 @@ TEST(WindowTitle, OpenDialogTitleStaysWhileTheOldSequencePlaysBehindIt) {
     // A new file was chosen: the dialog shows its own title while the old sequence plays on.
     gViewer.openDialogActive = true;
     const std::string dialogTitle = "Open \xE2\x80\x94 next_0001.png";
-    glfwSetWindowTitle(gViewer.window, dialogTitle.c_str());
+    glfwSetWindowTitle(window.handle, dialogTitle.c_str());
     playbackTick(150);  // frame 1 falls due
     ASSERT_EQ(gViewer.currentFrame, 1);
     stopPlayback();
     seekTo(2);
-    EXPECT_EQ(currentTitle(), dialogTitle);
+    EXPECT_EQ(currentTitle(window), dialogTitle);
 
     gViewer.openDialogActive = false;  // as the activation's post-activation step does
     updateWindowTitle();
-    EXPECT_EQ(currentTitle(), "Kinetto \xE2\x80\x94 shot_3.png / 3f");
+    EXPECT_EQ(currentTitle(window), "Kinetto \xE2\x80\x94 shot_3.png / 3f");
     gViewer.playing = false;
 }

@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "app/frames.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
+#include "shell/glfw_window.h"
 #include "tests/support/window_harness.h"
 
 namespace {
@@ -39,31 +41,32 @@ TestGlWindow::TestGlWindow(int width, int height) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    GLFWwindow* window = glfwCreateWindow(width, height, "Kinetto test", nullptr, nullptr);
-    if (!window) return;
-    gViewer.window = window;
-    glfwMakeContextCurrent(window);
+    handle = glfwCreateWindow(width, height, "Kinetto test", nullptr, nullptr);
+    if (!handle) return;
+    window = std::make_unique<GlfwViewerWindow>(handle);
+    gViewer.window = window.get();
+    glfwMakeContextCurrent(handle);
     glfwSwapInterval(0);
-    if (epoxy_gl_version() < 33 || !createDisplayProgram()) return;
+    if (epoxy_gl_version() < 33 || !createDisplayProgram(gViewer.display)) return;
     ready = resize(width, height);
 }
 
 TestGlWindow::~TestGlWindow() {
-    if (!gViewer.window) return;
+    if (!handle) return;
     clearFrameCache();
-    releaseDisplayResources();
-    glfwDestroyWindow(gViewer.window);
+    releaseDisplayResources(gViewer.display);
+    glfwDestroyWindow(handle);
     gViewer.window = nullptr;
 }
 
 bool TestGlWindow::resize(int width, int height) {
-    glfwSetWindowSize(gViewer.window, width, height);
+    glfwSetWindowSize(handle, width, height);
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(patientSeconds);
     for (;;) {
         glfwPollEvents();
         int w = 0, h = 0;
-        glfwGetFramebufferSize(gViewer.window, &w, &h);
+        glfwGetFramebufferSize(handle, &w, &h);
         if (w == width && h == height) return true;
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -71,7 +74,7 @@ bool TestGlWindow::resize(int width, int height) {
 }
 
 std::vector<uint8_t> TestGlWindow::readBack(int& width, int& height) const {
-    glfwGetFramebufferSize(gViewer.window, &width, &height);
+    glfwGetFramebufferSize(handle, &width, &height);
     std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -85,7 +88,7 @@ std::vector<uint8_t> TestGlWindow::readBack(int& width, int& height) const {
 
 RgbaPixel TestGlWindow::pixel(int x, int y) const {
     int width = 0, height = 0;
-    glfwGetFramebufferSize(gViewer.window, &width, &height);
+    glfwGetFramebufferSize(handle, &width, &height);
     uint8_t p[4] = {};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -95,7 +98,7 @@ RgbaPixel TestGlWindow::pixel(int x, int y) const {
 
 void TestGlWindow::fill(float r, float g, float b) {
     int width = 0, height = 0;
-    glfwGetFramebufferSize(gViewer.window, &width, &height);
+    glfwGetFramebufferSize(handle, &width, &height);
     glViewport(0, 0, width, height);
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

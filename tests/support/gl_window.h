@@ -3,10 +3,14 @@
 // draw through the GPU and read the pixels back. It becomes the viewer's window while it lives.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
+
+struct GLFWwindow;
+class GlfwViewerWindow;
 
 struct RgbaPixel {
     int r, g, b, a;
@@ -28,6 +32,9 @@ struct TestGlWindow {
     // The whole back buffer, rows top to bottom, RGBA8.
     std::vector<uint8_t> readBack(int& width, int& height) const;
     void fill(float r, float g, float b);  // clears the whole back buffer to a colour
+
+    GLFWwindow* handle = nullptr;
+    std::unique_ptr<GlfwViewerWindow> window;  // the viewer's window while this lives
 };
 
 // Replaces the viewer's sequence by frames given directly, as if each had been decoded and

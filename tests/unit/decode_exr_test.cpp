@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "decode/decoders.h"
 #include "decode/frame_image.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"

@@ -1,4 +1,5 @@
 // The frame cache: decode on a miss, remember failures, evict least recently used first.
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,10 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/frames.h"
 #include "app/viewer_state.h"
 #include "sequence/sequence.h"
+#include "ui/open_dialog.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

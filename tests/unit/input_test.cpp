@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "app/redraw.h"
+#include "shell/redraw.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 

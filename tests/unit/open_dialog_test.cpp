@@ -1,6 +1,6 @@
 // The Open dialog: its arithmetic as plain values, its set-up for a path, and the dialog itself
 // driven through a GUI context without a display, with mouse and keys fed frame by frame.
-#include "sequence/open_dialog.h"
+#include "ui/open_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The loop's rule for sleeping: poll while a window frame is owed, otherwise sleep until the
 // next due frame or the GUI's next change, and without limit when neither will come.
-#include "app/redraw.h"
+#include "shell/redraw.h"
 
 #include <gtest/gtest.h>
 

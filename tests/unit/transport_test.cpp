@@ -1,5 +1,6 @@
 // The playhead under a clock the test controls: the loading pass, clocked LOOP and ONCE
 // playback with their wraps and stalls, and the window title's text.
+#include "app/frames.h"
 #include "app/transport.h"
 
 #include <gtest/gtest.h>

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/frames.h"
 #include "cache/frame_cache.h"
 
 namespace {

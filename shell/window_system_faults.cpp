@@ -1,4 +1,4 @@
-#include "app/window_system_faults.h"
+#include "shell/window_system_faults.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

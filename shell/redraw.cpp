@@ -1,4 +1,4 @@
-#include "app/redraw.h"
+#include "shell/redraw.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/frame_render.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "shell/frame_render.h"
 #include "ui/imgui_compat.h"
 
 namespace {
@@ -86,18 +86,17 @@ void passHeldReleases() {
 }
 
 auto tied(const VisibleState& s) {
-    return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame,
-                    s.inFrame, s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor,
-                    s.frameStep, s.playing, s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom,
-                    s.panX, s.panY, s.hue, s.saturation, s.value, s.brightness, s.contrast,
-                    s.gamma, s.channelMode, s.helpShown, s.nearestWhenEnlarged, s.pixelReadout,
-                    s.noticedFiles, s.failedFrames);
+    return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame, s.inFrame,
+                    s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor, s.frameStep, s.playing,
+                    s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.hue,
+                    s.saturation, s.value, s.brightness, s.contrast, s.gamma, s.channelMode,
+                    s.helpShown, s.nearestWhenEnlarged, s.pixelReadout, s.noticedFiles,
+                    s.failedFrames);
 }
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
 bool guiItemHeld() {
-    return ImGui::GetCurrentContext() && ImGui::IsAnyItemActive() &&
-           !ImGui::GetIO().WantTextInput;
+    return ImGui::GetCurrentContext() && ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput;
 }
 
 // The GUI changes on its own only by blinking the cursor of an active text field. Its timer
@@ -166,9 +165,8 @@ void watchWindowEvents(GLFWwindow* window) {
 }
 
 bool windowFrameOwed() {
-    return windowEventArrived || presentationWaiting() || settleFramesLeft > 0 ||
-           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 ||
-           !(visibleStateNow() == drawnState);
+    return windowEventArrived || gViewer.presentRequested || settleFramesLeft > 0 ||
+           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 || !(visibleStateNow() == drawnState);
 }
 
 void drawOwedWindowFrame() {

@@ -1,4 +1,4 @@
-#include "app/frame_render.h"
+#include "shell/frame_render.h"
 
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/presentation.h"
 #include "app/viewer_state.h"
+#include "app/viewer_window.h"
 #include "app/window.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
@@ -29,7 +31,11 @@ void clearViewport(int x, int y, int width, int height, const float* colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// The GUI is laid out first: what its controls do this frame (a slider moved, a frame
+// chosen on the timeline, a sequence accepted in the Open dialog) is then in the picture drawn
+// under it, in the same window frame.
 void drawWindowFrame(int fbW, int fbH) {
+    buildInterfaceFrame();
     if (gViewer.openDialogActive) {
         clearViewport(0, 0, fbW, fbH, openDialogClearColour);
     } else {
@@ -37,21 +43,20 @@ void drawWindowFrame(int fbW, int fbH) {
         // GL's origin is the bottom-left corner: the viewer area is the window above the panel.
         if (gViewer.frameCount != 0) {
             glViewport(0, p, fbW, std::max(fbH - p, 1));
-            presentFrame();
+            drawCurrentFrame();
         } else {
             clearViewport(0, p, fbW, std::max(fbH - p, 1), emptyViewerColour);
         }
     }
     glViewport(0, 0, fbW, fbH);
-    drawInterfaceFrame();
-    glfwSwapBuffers(gViewer.window);
+    renderInterfaceFrame();
+    glfwSwapBuffers(glfwGetCurrentContext());  // the viewer's window
     ++windowFramesSwapped;
 }
 
 }  // namespace
 
-void drawInterfaceFrame() {
-    if (!gViewer.window) return;
+void buildInterfaceFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     // The back end reads the window's size from GLFW, which for a window destroyed behind its
@@ -62,15 +67,22 @@ void drawInterfaceFrame() {
     if (gViewer.openDialogActive) {
         drawOpenDialog();
     } else {
-        int winW = 0, winH = 0;
-        glfwGetWindowSize(gViewer.window, &winW, &winH);
+        const WindowSize window = gViewer.window->size();
+        const int winW = window.width, winH = window.height;
         const int32_t panel = panelHeightUnits(gViewer.frameCount);
         drawControlPanel(winW, winH, panel);
         if (gViewer.helpShown)
             drawHelpOverlay(static_cast<float>(winW), static_cast<float>(winH - panel));
     }
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void renderInterfaceFrame() { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); }
+
+void drawInterfaceFrame() {
+    if (!gViewer.window) return;
+    buildInterfaceFrame();
+    renderInterfaceFrame();
 }
 
 uint64_t windowFramesDrawn() { return windowFramesSwapped; }
@@ -78,10 +90,11 @@ uint64_t windowFramesDrawn() { return windowFramesSwapped; }
 void renderFrame() {
     if (!gViewer.window || renderInProgress) return;
     renderInProgress = true;
-    // Also when reached from a callback inside a loop turn: this frame is what the user sees.
-    PresentationDeferral drawNow(false);
-    int fbW = 0, fbH = 0;
-    glfwGetFramebufferSize(gViewer.window, &fbW, &fbH);
+    // The window frame answers every request to present, also when it cannot draw (a
+    // minimised window): a request left standing would keep the loop from sleeping.
+    gViewer.presentRequested = false;
+    const WindowSize framebuffer = gViewer.window->framebufferSize();
+    const int fbW = framebuffer.width, fbH = framebuffer.height;
     if (fbW > 0 && fbH > 0) drawWindowFrame(fbW, fbH);  // minimised: nothing to draw into
     renderInProgress = false;
 }

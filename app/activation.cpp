@@ -1,9 +1,10 @@
+#include <algorithm>
+
+#include "app/frames.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
-#include "cache/frame_cache.h"
 #include "platform/platform.h"
-#include "sequence/sequence.h"
 
 namespace {
 
@@ -26,12 +27,18 @@ void resetForNewSequence(int32_t frameCount) {
     v.lastShownFrame = -1;
 }
 
-}  // namespace
-
-uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes) {
-    // 0.8 * T stays below 2^64 for every T, so the conversion back cannot overflow.
-    return static_cast<uint64_t>(static_cast<double>(totalPhysicalBytes) * 0.8);
+// The load settings belong to the list that is activated with them, so they are stored only
+// when a list is: a turned-down Accept must not relabel or retime the sequence still open.
+void activateWithSettings(const std::vector<std::string>& frames, const OpenOptions& options,
+                          int step) {
+    gViewer.frameStep = std::max(step, 1);
+    gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
+    activateSequence(frames);
+    gViewer.openedWith = options;
+    if (options.sequence) watchRunForNewFiles(options.path);
 }
+
+}  // namespace
 
 void activateSequence(const std::vector<std::string>& paths) {
     // Copied first: emptying the old list must not empty the new one if a caller passes it.
@@ -60,9 +67,20 @@ void activateSequence(const std::vector<std::string>& paths) {
         pool->startSequence(gViewer.framePaths, sizeFactor, cache.cacheBudgetBytes);
     // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
     // refused, as on any miss.
-    if (!gViewer.framePaths.empty())
-        primeFrame(cache, 0, gViewer.framePaths[0], viewerDecodePool());
+    if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
 
     onSequenceActivated();
     updateWindowTitle();
+}
+
+void openSequence(const OpenOptions& options) {
+    // The directory may have changed since the dialog counted it; this scan is the one used.
+    std::vector<std::string> range = openedFrameRange(options);
+    if (range.empty()) return;
+    activateWithSettings(range, options, options.step);
+}
+
+void openSingle(const OpenOptions& options) {
+    if (!openableAsSingleFile(options.path)) return;
+    activateWithSettings({options.path}, options, 1);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The application shell: start-up, the main loop and shutdown. The top floor that wires the
 // subsystems together; nothing below it includes this header (the window helpers the others
-// call are in app/window.h, the frame render in app/frame_render.h).
+// call are in app/window.h, the frame render in shell/frame_render.h).
 
 #include <cstdint>
 #include <string>

@@ -1,19 +1,19 @@
 // The Open dialog: input type, load size, step and In/Out for the chosen file, the frame count
 // and a memory estimate, and Accept. It fills the whole window until a sequence is activated.
-#include "sequence/open_dialog.h"
+#include "ui/open_dialog.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
-#include "app/window.h"
+#include "app/frames.h"
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "decode/frame_image.h"
 #include "platform/platform.h"
 #include "ui/imgui_compat.h"
-
-OpenDialogState gOpenDialog;
+#include "ui/ui.h"
 
 namespace {
 
@@ -360,7 +360,7 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
 }
 
 void drawOpenDialog() {
-    OpenDialogState& s = gOpenDialog;
+    OpenDialogState& s = gViewer.openDialog;
     if (setUpOpenDialog(s, gViewer.pendingOpenPath))
         setWindowTitle(openDialogTitle(gViewer.pendingOpenPath));
 

@@ -1,7 +1,7 @@
 #pragma once
 // One complete window frame: the Open dialog, or the current frame above the control panel,
 // then the GUI on top, then the swap. Called by the main loop on the turns that owe the user a
-// frame (app/redraw.h) and by the window's size and refresh callbacks, which can fire while the
+// frame (shell/redraw.h) and by the window's size and refresh callbacks, which can fire while the
 // loop is itself inside an event call.
 
 #include <cstdint>
@@ -14,6 +14,10 @@ void renderFrame();
 // panel, drawn into the current framebuffer, without presentation or swap; nothing without a
 // window. Benchmarks weigh it against a whole loop turn.
 void drawInterfaceFrame();
+// Its two halves: laying out the GUI (its controls act on the viewer's state), then drawing it.
+// A window frame draws the picture in between. Need a window.
+void buildInterfaceFrame();
+void renderInterfaceFrame();
 
 // Window frames drawn and swapped so far. Atomic, so test drivers and benchmarks may read it
 // from a thread of their own while the loop sleeps in its event wait.

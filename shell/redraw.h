@@ -6,7 +6,7 @@
 // viewer's state shows, or the GUI still settling after input or blinking a text cursor.
 // Otherwise it sleeps until an event arrives or, while playing, until the next frame is due.
 // No subsystem has to tell the loop about its changes beyond what it already does: callbacks
-// are watched, presentFrame notes a deferred request, and the state is compared.
+// are watched, presentFrame raises the one request flag, and the state is compared.
 
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ struct VisibleState {
     float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
     int32_t channelMode = 0;
     bool helpShown = false;
-    int32_t noticedFiles = 0;  // "+K new": counted by the folder watcher's thread
+    int32_t noticedFiles = 0;        // "+K new": counted by the folder watcher's thread
     std::vector<bool> failedFrames;  // the timeline's red ticks, which a decode can change
     bool nearestWhenEnlarged = false, pixelReadout = false;
 };

@@ -1,4 +1,4 @@
-#include "app/shell.h"
+#include "shell/shell.h"
 
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
@@ -11,31 +11,40 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/frame_render.h"
+#include "app/frames.h"
 #include "app/input.h"
-#include "app/redraw.h"
 #include "app/reload.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
-#include "app/window_system_faults.h"
-#include "cache/frame_cache.h"
 #include "platform/file_dialog.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "shell/frame_render.h"
+#include "shell/glfw_window.h"
+#include "shell/redraw.h"
+#include "shell/window_callbacks.h"
+#include "shell/window_system_faults.h"
 #include "ui/app_icon.h"
 #include "ui/ui.h"
 
 namespace {
 
-bool windowShown = false;          // sized, centred and shown once
-bool windowLost = false;           // another program destroyed the window
-bool fileDialogRequested = false;  // open the native file dialog at the next loop turn
+// What the shell keeps between turns, beside the viewer's state: the window it made, and
+// where start-up and the window's life stand. Set afresh by startViewer.
+struct ShellState {
+    std::unique_ptr<GlfwViewerWindow> window;
+    bool windowShown = false;          // sized, centred and shown once
+    bool windowLost = false;           // another program destroyed the window
+    bool fileDialogRequested = false;  // open the native file dialog at the next loop turn
+};
+ShellState shell;
 
 constexpr int initialClientWidth = 320;
 constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
@@ -43,7 +52,7 @@ constexpr int initialClientHeight = 290;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
 void runFileDialogStep() {
-    fileDialogRequested = false;
+    shell.fileDialogRequested = false;
     std::fprintf(stderr, "[NFD] Opening dialog...\n");
     char* chosen = nullptr;
     NfdResult result = nfdOpenDialogU8(&chosen, &imageFilter, 1, nullptr);
@@ -56,48 +65,39 @@ void runFileDialogStep() {
         std::fprintf(stderr, "[NFD] error: %s\n", error ? error : "");
     }
     // Cancelling the first dialog ends the program; the window was never shown.
-    if (gViewer.pendingOpenPath.empty() && gViewer.openDialogActive)
-        glfwSetWindowShouldClose(gViewer.window, GLFW_TRUE);
+    if (gViewer.pendingOpenPath.empty() && gViewer.openDialogActive) shell.window->requestClose();
     if (chosen) nfdFreePath(chosen);
 }
 
 void showWindowForFirstPath() {
-    windowShown = true;
+    shell.windowShown = true;
     sizeWindowForDialog(true);  // centred too
-    glfwShowWindow(gViewer.window);
-    glfwFocusWindow(gViewer.window);
+    shell.window->show();
+    shell.window->focus();
 }
 
 void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
-    waitForWindowEvents(!fileDialogRequested && (windowShown || gViewer.pendingOpenPath.empty()));
+    waitForWindowEvents(!shell.fileDialogRequested &&
+                        (shell.windowShown || gViewer.pendingOpenPath.empty()));
     // Every size GLFW reports for a destroyed window is made up: nothing may draw into it.
     if (windowDestroyedElsewhere()) {
-        windowLost = true;
-        glfwSetWindowShouldClose(gViewer.window, GLFW_TRUE);
+        shell.windowLost = true;
+        shell.window->requestClose();
         return;
-    }
-    if (gViewer.presentRequested && gViewer.frameCount > 0) {
-        gViewer.presentRequested = false;
-        presentFrame();
     }
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
     recheckFailedFrames();
-    if (fileDialogRequested) runFileDialogStep();
-    if (!windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
+    if (shell.fileDialogRequested) runFileDialogStep();
+    if (!shell.windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }
 
-// A window frame is drawn only when something visible changed (app/redraw.h), not on every
+// A window frame is drawn only when something visible changed (shell/redraw.h), not on every
 // turn: a paused or still picture then costs nothing, and playback draws each shown frame once.
 void runOneTurn() {
-    {
-        // Every presentation asked for before the window frame is drawn would be drawn over
-        // by it.
-        PresentationDeferral coveredByWindowFrame(true);
-        runEventsAndPlayback();
-    }
-    if (!windowLost && windowFrameOwed()) drawOwedWindowFrame();
+    runEventsAndPlayback();
+    if (!shell.windowLost && windowFrameOwed()) drawOwedWindowFrame();
 }
 
 void shutdownGui() {
@@ -107,8 +107,9 @@ void shutdownGui() {
 }
 
 void destroyWindow() {
-    glfwDestroyWindow(gViewer.window);
+    glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
+    shell.window.reset();
     glfwTerminate();
 }
 
@@ -191,12 +192,13 @@ int runViewer(const std::string& startupPath) {
 }
 
 bool mainLoopTurn() {
-    if (!gViewer.window || glfwWindowShouldClose(gViewer.window)) return false;
+    if (!shell.window || glfwWindowShouldClose(shell.window->handle())) return false;
     runOneTurn();
     return true;
 }
 
 bool startViewer(const std::string& startupPath) {
+    shell = ShellState{};
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
     // A start-up that fails says why: no display, a display that turns us away, no context.
@@ -215,7 +217,8 @@ bool startViewer(const std::string& startupPath) {
         glfwTerminate();
         return false;
     }
-    gViewer.window = window;
+    shell.window = std::make_unique<GlfwViewerWindow>(window);
+    gViewer.window = shell.window.get();
     setWindowIcon(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
@@ -229,7 +232,7 @@ bool startViewer(const std::string& startupPath) {
 
     installInputCallbacks(window);  // before the GUI back end, which forwards events to them
     setUpGui(window);
-    if (!createDisplayProgram()) {
+    if (!createDisplayProgram(gViewer.display)) {
         shutdownGui();
         destroyWindow();
         return false;
@@ -243,13 +246,13 @@ bool startViewer(const std::string& startupPath) {
     if (!startupPath.empty())
         gViewer.pendingOpenPath = startupPath;
     else
-        fileDialogRequested = true;
+        shell.fileDialogRequested = true;
     gViewer.openDialogActive = true;
     return true;
 }
 
 int shutDownViewer() {
-    if (windowLost) {
+    if (shell.windowLost) {
         // What is left of the window and its context cannot be released without errors from
         // the display; the process ends, as with the close box, and the system takes it all.
         std::fprintf(stderr, "[GLFW] The window was destroyed by another program\n");
@@ -259,11 +262,11 @@ int shutDownViewer() {
     // The window goes at once. A decode in flight is given a moment to finish; a 4K frame can
     // take seconds, and quitting must not, so a worker still busy after that is left behind
     // and the process ends around it.
-    glfwHideWindow(gViewer.window);
+    glfwHideWindow(shell.window->handle());
     stopWatchingRun();
     const bool workersEnded = stopDecodePoolWithin(quitPatienceMs);
     releaseSequence();
-    releaseDisplayResources();
+    releaseDisplayResources(gViewer.display);
     shutdownGui();
     destroyWindow();
     nfdQuit();

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/shell.h"
 #include "platform/platform.h"
+#include "shell/shell.h"
 
 namespace {
 

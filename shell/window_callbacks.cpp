@@ -1,0 +1,88 @@
+#include "shell/window_callbacks.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "app/input.h"
+#include "app/input_codes.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "app/window.h"
+#include "shell/frame_render.h"
+
+// The handlers read the window system's numbers under names of their own.
+static_assert(input::press == GLFW_PRESS && input::repeat == GLFW_REPEAT);
+static_assert(input::keySpace == GLFW_KEY_SPACE && input::keyF == GLFW_KEY_F &&
+              input::keyH == GLFW_KEY_H && input::keyI == GLFW_KEY_I && input::keyN == GLFW_KEY_N &&
+              input::keyO == GLFW_KEY_O && input::keyP == GLFW_KEY_P && input::keyQ == GLFW_KEY_Q &&
+              input::keyR == GLFW_KEY_R);
+static_assert(input::keyRight == GLFW_KEY_RIGHT && input::keyLeft == GLFW_KEY_LEFT &&
+              input::keyHome == GLFW_KEY_HOME && input::keyEnd == GLFW_KEY_END &&
+              input::keyF1 == GLFW_KEY_F1);
+static_assert(input::modShift == GLFW_MOD_SHIFT && input::modControl == GLFW_MOD_CONTROL &&
+              input::modSuper == GLFW_MOD_SUPER);
+static_assert(input::buttonLeft == GLFW_MOUSE_BUTTON_LEFT &&
+              input::buttonMiddle == GLFW_MOUSE_BUTTON_MIDDLE);
+
+namespace {
+
+// The GUI's flags from its last frame: the handlers run before the GUI sees the event. Before
+// start-up has created the GUI there is nothing to capture.
+bool guiWantsKeyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
+bool guiWantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
+
+void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
+    if (handleKey(key, action, mods, guiWantsKeyboard()))
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+void onScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
+    handleScroll(yOffset, guiWantsMouse());
+}
+
+void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
+    // Where the press happened. Asking the window system (glfwGetCursorPos) answers where the
+    // pointer is now, which lags behind while a slow turn holds events back: the drag would
+    // then start part-way along and the image trail the cursor. The last motion event came
+    // before the press in the event stream, so it is the press's own position.
+    double x = gViewer.pointer.cursorX, y = gViewer.pointer.cursorY;
+    if (!gViewer.pointer.cursorKnown) glfwGetCursorPos(window, &x, &y);
+    handleMouseButton(button, action, x, y, clockMs(), guiWantsMouse());
+}
+
+void onCursorPos(GLFWwindow*, double x, double y) {
+    gViewer.pointer.cursorKnown = true;
+    gViewer.pointer.cursorX = x;
+    gViewer.pointer.cursorY = y;
+    handleCursorPos(x, y, contentScale());
+}
+
+// Moving or resizing the window under a still pointer sends no motion, so the last one no
+// longer says where the pointer is in the window.
+void forgetCursor() { gViewer.pointer.cursorKnown = false; }
+
+void onDrop(GLFWwindow*, int count, const char** paths) {
+    handleDrop(count, paths);
+    forgetCursor();  // the dialog's window was resized and centred
+}
+
+void onWindowSize(GLFWwindow*, int /*width*/, int /*height*/) {
+    forgetCursor();
+    if (gViewer.frameCount != 0) refitAfterResize();
+    renderFrame();  // the content follows an interactive resize
+}
+
+void onWindowRefresh(GLFWwindow*) { renderFrame(); }
+
+}  // namespace
+
+void installInputCallbacks(GLFWwindow* window) {
+    glfwSetKeyCallback(window, onKey);
+    glfwSetScrollCallback(window, onScroll);
+    glfwSetMouseButtonCallback(window, onMouseButton);
+    glfwSetCursorPosCallback(window, onCursorPos);
+    glfwSetDropCallback(window, onDrop);
+    glfwSetWindowSizeCallback(window, onWindowSize);
+    glfwSetWindowRefreshCallback(window, onWindowRefresh);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The Open dialog: its arithmetic, its own state and its drawing apart from the window, so that
+// the viewer and the tests (a GUI context without a display) run the same code. Main thread only.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sequence/sequence.h"
+
+inline constexpr std::array<int, 3> sizeDivisors = {1, 2, 4};  // Size "1", "0.5", "0.25"
+inline constexpr std::array<int, 3> stepChoices = {1, 2, 3};   // Step "1", "2", "3"
+
+// The dialog's arithmetic, without a display.
+int clampInPosition(int inPosition, int outPosition);  // into 1 ... out, the upper bound first
+int clampOutPosition(int outPosition, int inPosition, int candidateCount);  // into in ... count
+int openTotalFrames(int inPosition, int outPosition, int step);  // (out - in) / step + 1, >= 0
+std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: %d frames"
+// "Estimated RAM: ..." for `total` frames the size of the probed first candidate, reduced by
+// `sizeDivisor`; "Estimated RAM: ---" without a probe result.
+std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total);
+// "Open — " and the file-name component of `path`.
+std::string openDialogTitle(const std::string& path);
+// "(digits)" for the candidate at 1-based `position`; empty when there is no such candidate.
+std::string frameDigitsLabel(const std::vector<std::string>& candidates, int position);
+// `text` cut in the middle to "head...tail" so that `width` of it is at most `maxWidth`, whole
+// UTF-8 characters kept, the tail (frame digits, extension) favoured; unchanged when it fits.
+std::string elideMiddle(const std::string& text, float maxWidth,
+                        const std::function<float(const std::string&)>& width);
+
+// When `pendingPath` differs from state.dialogPath: Sequence, size "1", step "1", a fresh scan,
+// In 1, Out the number of candidates, the probe of the first candidate, and whether the path is
+// a file that can be read; the Missing line is found afresh. True when it set up anew (the caller
+// then retitles the window); false for the same path, which keeps everything.
+bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath);
+
+// Emits the dialog over a window of `width` x `height` window units, inside a GUI frame.
+// The choices when Accept (the button, Enter or keypad Enter) was pressed this frame with a
+// non-empty `pendingPath` and no state.pathProblem; nothing otherwise.
+std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& state,
+                                                const std::string& pendingPath, float width,
+                                                float height);
