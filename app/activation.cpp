@@ -35,7 +35,7 @@ void activateWithSettings(const std::vector<std::string>& frames, const OpenOpti
     gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
     activateSequence(frames);
     gViewer.openedWith = options;
-    if (options.sequence) watchRunForNewFiles(options.path);
+    if (options.sequence) watchRunForNewFiles(gViewer.runWatch, options.path);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
     gViewer.openedWith = OpenOptions{};
     gViewer.framesToRecheck.clear();
-    stopWatchingRun();
+    stopWatchingRun(gViewer.runWatch);
     cache.cacheSizeFactor = sizeFactor;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown

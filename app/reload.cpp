@@ -50,7 +50,7 @@ void reloadSequence() {
     std::vector<std::string> paths = rescanForReload(v.openedWith, v.framePaths.front());
     // A folder emptied or gone: what is shown stays rather than a black window.
     if (paths.empty()) return;
-    forgetNoticedFiles();
+    forgetNoticedFiles(gViewer.runWatch);
     const int32_t newCount = static_cast<int32_t>(std::min<size_t>(paths.size(), INT32_MAX));
     const TransportPlaces places =
         transportAfterReload({v.currentFrame, v.inFrame, v.outFrame}, v.frameCount,

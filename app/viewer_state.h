@@ -24,6 +24,24 @@ struct PointerState {
     double cursorX = 0, cursorY = 0;
 };
 
+// What a press on the timeline moves; None while the button is up.
+enum class SeekDragMode : int32_t { None = 0, Scrub = 1, InPoint = 2, OutPoint = 3 };
+
+// One value slider's drag, from the press to the release.
+struct SliderDragState {
+    bool dragging = false;  // moved more than 2 units since the press: the value follows
+    float startMouseX = 0;  // mouse x at the press
+    float startValue = 0;   // the value at the press
+};
+constexpr int32_t valueSliderCount = 5;
+
+// The control panel's controls between GUI frames.
+struct PanelControls {
+    int32_t fpsChoiceIndex = 6;  // the rate selector's entry ("30")
+    SeekDragMode seekDragMode = SeekDragMode::None;
+    SliderDragState sliders[valueSliderCount];
+};
+
 struct ViewerState {
     // Window and interface
     // The window (app/viewer_window.h): null until start-up created it, and in tests without
@@ -46,6 +64,7 @@ struct ViewerState {
     // How the open list was chosen, for a reload; an empty path: not chosen through the Open
     // dialog's choices, nothing to reload.
     OpenOptions openedWith;
+    RunWatch runWatch;  // notices files of the open run written since
     // Frames that had failed before the last reload, decoded again while the viewer is paused
     // so that their marks on the timeline tell the truth without visiting each one.
     std::vector<int32_t> framesToRecheck;
@@ -74,6 +93,7 @@ struct ViewerState {
     float displayScale = 1;
     bool panDragActive = false;
     PointerState pointer;
+    PanelControls controls;
     bool helpShown = false;  // the list of keys (H, F1) over the picture, until a key is pressed
 
     // Pixel inspection, kept across sequences

@@ -8,8 +8,6 @@
 #include "platform/folder_watch.h"
 #include "sequence/sequence.h"
 
-namespace {
-
 // Shared between the watch's thread and the main thread; the names under the lock, the count
 // beside them for reading without it.
 struct NoticedFiles {
@@ -18,12 +16,12 @@ struct NoticedFiles {
     std::atomic<int> count{0};
 };
 
-struct RunWatch {
-    std::function<void()> wake;  // main thread only: set at start-up
-    std::shared_ptr<NoticedFiles> noticed = std::make_shared<NoticedFiles>();
-    std::unique_ptr<FolderWatch> watch;
-};
-RunWatch runWatch;
+RunWatch::RunWatch() : noticed(std::make_shared<NoticedFiles>()) {}
+RunWatch::~RunWatch() = default;
+RunWatch::RunWatch(RunWatch&&) noexcept = default;
+RunWatch& RunWatch::operator=(RunWatch&&) noexcept = default;
+
+namespace {
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -32,10 +30,12 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-void setNewFilesWakeHook(std::function<void()> wake) { runWatch.wake = std::move(wake); }
+void setNewFilesWakeHook(RunWatch& runWatch, std::function<void()> wake) {
+    runWatch.wake = std::move(wake);
+}
 
-void watchRunForNewFiles(const std::string& chosenPath) {
-    stopWatchingRun();
+void watchRunForNewFiles(RunWatch& runWatch, const std::string& chosenPath) {
+    stopWatchingRun(runWatch);
     auto noticed = std::make_shared<NoticedFiles>();
     runWatch.noticed = noticed;
     std::function<void()> wake = runWatch.wake;
@@ -51,11 +51,11 @@ void watchRunForNewFiles(const std::string& chosenPath) {
         });
 }
 
-void stopWatchingRun() { runWatch.watch.reset(); }
+void stopWatchingRun(RunWatch& runWatch) { runWatch.watch.reset(); }
 
-int noticedFileCount() { return runWatch.noticed->count.load(); }
+int noticedFileCount(const RunWatch& runWatch) { return runWatch.noticed->count.load(); }
 
-void forgetNoticedFiles() {
+void forgetNoticedFiles(RunWatch& runWatch) {
     NoticedFiles& noticed = *runWatch.noticed;
     std::lock_guard<std::mutex> held(noticed.lock);
     noticed.names.clear();

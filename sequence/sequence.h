@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,17 +106,33 @@ bool openableAsSingleFile(const std::string& path);
 
 // --- Files written since opening ----------------------------------------------------------
 
+struct NoticedFiles;
+class FolderWatch;
+
+// The watch on the open run's folder and what it noticed. The count crosses from the watch's
+// thread to the main thread; everything else is the main thread's.
+struct RunWatch {
+    std::function<void()> wake;  // runs on the watch's thread for each file noticed
+    std::shared_ptr<NoticedFiles> noticed;
+    std::unique_ptr<FolderWatch> watch;
+
+    RunWatch();
+    ~RunWatch();
+    RunWatch(RunWatch&&) noexcept;
+    RunWatch& operator=(RunWatch&&) noexcept;
+};
+
 // Runs on the folder watch's thread each time a file of the run is noticed (to wake the main
 // loop); set once at start-up, before the first watch.
-void setNewFilesWakeHook(std::function<void()> wake);
+void setNewFilesWakeHook(RunWatch& run, std::function<void()> wake);
 // Notices files of the run of `chosenPath` written and closed or moved into its folder, new or
 // rewritten, from now on; replaces the earlier watch and its count. A folder that cannot be
 // watched notices nothing.
-void watchRunForNewFiles(const std::string& chosenPath);
-void stopWatchingRun();  // at the next activation and at shutdown
+void watchRunForNewFiles(RunWatch& run, const std::string& chosenPath);
+void stopWatchingRun(RunWatch& run);  // at the next activation and at shutdown
 // Distinct files noticed since the watch started or the last forgetNoticedFiles; main thread.
-int noticedFileCount();
-void forgetNoticedFiles();  // after a reload has picked them up
+int noticedFileCount(const RunWatch& run);
+void forgetNoticedFiles(RunWatch& run);  // after a reload has picked them up
 // The panel's note for `count` noticed files: "+3 new · R"; empty for 0.
 std::string newFilesText(int count);
 

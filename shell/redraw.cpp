@@ -23,10 +23,15 @@ namespace {
 
 constexpr double never = std::numeric_limits<double>::infinity();
 
-bool windowEventArrived = false;
-int settleFramesLeft = 1;  // the first window frame is owed from the start
-VisibleState drawnState;   // what the last window frame showed
-double drawnAtMs = 0;      // when, on clockMs
+// What the loop knows about the window frames it drew and owes; set afresh with the window
+// (watchWindowEvents).
+struct RedrawState {
+    bool windowEventArrived = false;
+    int settleFramesLeft = 1;  // the first window frame is owed from the start
+    VisibleState drawnState;   // what the last window frame showed
+    double drawnAtMs = 0;      // when, on clockMs
+};
+RedrawState redraw;
 
 // One watcher per callback slot (the tag keeps slots of the same signature apart), forwarding
 // to the callback it replaced.
@@ -37,7 +42,7 @@ template <int Tag, typename... Args>
 struct EventWatcher {
     static inline WindowCallback<Args...> next = nullptr;
     static void callback(GLFWwindow* window, Args... args) {
-        windowEventArrived = true;
+        redraw.windowEventArrived = true;
         if (next) next(window, args...);
     }
 };
@@ -63,7 +68,7 @@ struct HeldRelease {
 std::vector<HeldRelease> heldReleases;
 
 void watchKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
-    windowEventArrived = true;
+    redraw.windowEventArrived = true;
     bool known = key >= 0 && key <= GLFW_KEY_LAST;
     if (guiReadsKeyState && known && action == GLFW_RELEASE && pressedSinceWindowFrame[key]) {
         heldReleases.push_back({window, key, scancode, mods});
@@ -80,7 +85,7 @@ void passHeldReleases() {
     std::vector<HeldRelease> held;
     held.swap(heldReleases);
     for (const HeldRelease& r : held) {
-        windowEventArrived = true;
+        redraw.windowEventArrived = true;
         if (nextKeyCallback) nextKeyCallback(r.window, r.key, r.scancode, GLFW_RELEASE, r.mods);
     }
 }
@@ -105,7 +110,7 @@ double guiChangeSeconds(double nowMs) {
     ImGuiContext* gui = ImGui::GetCurrentContext();
     if (!gui || !ImGui::GetIO().WantTextInput || !ImGui::GetIO().ConfigInputTextCursorBlink)
         return never;
-    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - drawnAtMs) / 1000.0;
+    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - redraw.drawnAtMs) / 1000.0;
 }
 
 }  // namespace
@@ -140,7 +145,7 @@ VisibleState visibleStateNow() {
     s.gamma = v.gamma;
     s.channelMode = v.channelMode;
     s.helpShown = v.helpShown;
-    s.noticedFiles = noticedFileCount();
+    s.noticedFiles = noticedFileCount(v.runWatch);
     s.failedFrames = v.cache.failedFrames;
     s.nearestWhenEnlarged = v.nearestWhenEnlarged;
     s.pixelReadout = v.pixelReadout;
@@ -148,6 +153,9 @@ VisibleState visibleStateNow() {
 }
 
 void watchWindowEvents(GLFWwindow* window) {
+    redraw = RedrawState{};
+    heldReleases.clear();
+    pressedSinceWindowFrame.reset();
     nextKeyCallback = glfwSetKeyCallback(window, watchKey);
     watch<1>(window, glfwSetCharCallback);
     watch<2>(window, glfwSetMouseButtonCallback);
@@ -165,20 +173,22 @@ void watchWindowEvents(GLFWwindow* window) {
 }
 
 bool windowFrameOwed() {
-    return windowEventArrived || gViewer.presentRequested || settleFramesLeft > 0 ||
-           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 || !(visibleStateNow() == drawnState);
+    return redraw.windowEventArrived || gViewer.presentRequested || redraw.settleFramesLeft > 0 ||
+           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 ||
+           !(visibleStateNow() == redraw.drawnState);
 }
 
 void drawOwedWindowFrame() {
-    bool afterInput = windowEventArrived || guiItemHeld();
-    windowEventArrived = false;
+    bool afterInput = redraw.windowEventArrived || guiItemHeld();
+    redraw.windowEventArrived = false;
     renderFrame();
     passHeldReleases();
     // Taken after the frame: what the GUI changed while drawing it is covered by the frames
     // that follow the input behind the change.
-    drawnState = visibleStateNow();
-    drawnAtMs = clockMs();
-    settleFramesLeft = afterInput ? guiSettleFrames : std::max(0, settleFramesLeft - 1);
+    redraw.drawnState = visibleStateNow();
+    redraw.drawnAtMs = clockMs();
+    redraw.settleFramesLeft =
+        afterInput ? guiSettleFrames : std::max(0, redraw.settleFramesLeft - 1);
 }
 
 void waitForWindowEvents(bool mayWait) {

@@ -240,7 +240,7 @@ bool startViewer(const std::string& startupPath) {
     // A worker that finishes a frame wakes the loop, which may be waiting for events.
     startDecodePool(decodeWorkerCount(), decodeFrame, [] { glfwPostEmptyEvent(); });
     // Likewise a file of the open run written meanwhile, so the panel tells it at once.
-    setNewFilesWakeHook([] { glfwPostEmptyEvent(); });
+    setNewFilesWakeHook(gViewer.runWatch, [] { glfwPostEmptyEvent(); });
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     if (!startupPath.empty())
@@ -263,7 +263,7 @@ int shutDownViewer() {
     // take seconds, and quitting must not, so a worker still busy after that is left behind
     // and the process ends around it.
     glfwHideWindow(shell.window->handle());
-    stopWatchingRun();
+    stopWatchingRun(gViewer.runWatch);
     const bool workersEnded = stopDecodePoolWithin(quitPatienceMs);
     releaseSequence();
     releaseDisplayResources(gViewer.display);

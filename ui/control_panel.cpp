@@ -52,8 +52,6 @@ const ImVec4 accentPressed(0.157f, 0.749f, 0.784f, 1.0f);
 const ImVec4 accentText(0.080f, 0.080f, 0.110f, 1.0f);
 const ImVec4 playingButton(0.235f, 0.878f, 0.902f, 0.30f);
 
-int32_t fpsChoiceIndex = defaultFpsChoice;
-
 // A zoom from a button: the pan scales with it, so the point at the centre of the viewer area
 // stays put.
 void setZoomScalingPan(float newZoom) {
@@ -158,16 +156,18 @@ void drawRateSelector() {
     ImGui::SameLine(0, 6);
     ImGui::SetNextItemWidth(70);
     // The selector shows the rate in use, also after the end of a loading pass has set 30.
-    fpsChoiceIndex = fpsChoiceForRate(fpsChoiceIndex, gViewer.playbackFps);
+    gViewer.controls.fpsChoiceIndex =
+        fpsChoiceForRate(gViewer.controls.fpsChoiceIndex, gViewer.playbackFps);
     const bool loading = gViewer.loadingPass;
     if (loading) ImGui::BeginDisabled();
     // Tall enough for every rate at once: the regular height would hide some behind a scroll.
-    if (ImGui::BeginCombo("##fps", fpsChoices[static_cast<size_t>(fpsChoiceIndex)].label,
+    if (ImGui::BeginCombo("##fps",
+                          fpsChoices[static_cast<size_t>(gViewer.controls.fpsChoiceIndex)].label,
                           ImGuiComboFlags_HeightLarge)) {
         for (int32_t k = 0; k < static_cast<int32_t>(fpsChoices.size()); ++k) {
-            const bool selected = fpsChoiceIndex == k;
+            const bool selected = gViewer.controls.fpsChoiceIndex == k;
             if (ImGui::Selectable(fpsChoices[static_cast<size_t>(k)].label, selected)) {
-                fpsChoiceIndex = k;
+                gViewer.controls.fpsChoiceIndex = k;
                 // While playing, the new rate runs from the frame now shown.
                 setPlaybackRate(fpsChoices[static_cast<size_t>(k)].rate, clockMs());
             }
@@ -224,7 +224,7 @@ void drawTransportRow(float rowX) {
     drawRateSelector();
     drawPlaybackHealth();
     // Files a render has written since opening: told, never loaded under the user's feet.
-    const std::string newFiles = newFilesText(noticedFileCount());
+    const std::string newFiles = newFilesText(noticedFileCount(gViewer.runWatch));
     if (!newFiles.empty()) {
         ImGui::SameLine(0, 12);
         ImGui::PushStyleColor(ImGuiCol_Text, accentButton);

@@ -23,8 +23,6 @@ constexpr ImU32 playheadColour = IM_COL32(255, 255, 255, 240);
 constexpr ImU32 tickColour = IM_COL32(235, 48, 48, 255);
 constexpr float tickHalfHeight = 6.0f;
 
-SeekDragMode gSeekDragMode = SeekDragMode::None;
-
 struct MarkerX {
     float current, in, out;
 };
@@ -83,7 +81,7 @@ void drawBar(const ImVec2& p, const ImVec2& size, const SeekTrack& track, const 
 // Moves what the press chose to the frame under the mouse; true when that changed something.
 bool followPress(int32_t k, int32_t& current, int32_t& inPoint, int32_t& outPoint,
                  int32_t frameCount) {
-    switch (gSeekDragMode) {
+    switch (gViewer.controls.seekDragMode) {
         case SeekDragMode::Scrub:
             if (k == current) return false;
             current = k;
@@ -154,7 +152,7 @@ int32_t draggedOutPoint(int32_t k, int32_t inPoint, int32_t frameCount) {
     return k > frameCount - 1 ? frameCount - 1 : std::max(k, inPoint);
 }
 
-SeekDragMode seekDragMode() { return gSeekDragMode; }
+SeekDragMode seekDragMode() { return gViewer.controls.seekDragMode; }
 
 bool seekBar(int32_t& current, int32_t& inPoint, int32_t& outPoint, int32_t frameCount,
              const ImVec2& size, bool loadingPass, const std::vector<int32_t>& gapsAfter,
@@ -169,9 +167,10 @@ bool seekBar(int32_t& current, int32_t& inPoint, int32_t& outPoint, int32_t fram
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
 
     const float m = ImGui::GetIO().MousePos.x;
-    if (ImGui::IsItemActivated()) gSeekDragMode = seekModeForPress(m, x.in, x.out, loadingPass);
+    if (ImGui::IsItemActivated())
+        gViewer.controls.seekDragMode = seekModeForPress(m, x.in, x.out, loadingPass);
     if (!ImGui::IsItemActive()) {
-        gSeekDragMode = SeekDragMode::None;
+        gViewer.controls.seekDragMode = SeekDragMode::None;
         return false;
     }
     return followPress(seekFrameAt(track, m, frameCount), current, inPoint, outPoint, frameCount);

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-struct ImVec2;
+#include "app/viewer_state.h"
 
-// What the press on the timeline moves; None while the button is up.
-enum class SeekDragMode : int32_t { None = 0, Scrub = 1, InPoint = 2, OutPoint = 3 };
+struct ImVec2;
 
 // Draws the timeline of `frameCount` frames (2 or more) at the cursor, `size` window units, and
 // applies this frame's mouse to the three frame indices. True when one of them changed. Keeps

@@ -1,7 +1,8 @@
 #pragma once
 // The user interface: the Open dialog (ui/open_dialog.h), the control panel along the bottom
 // of the window, its two hand-drawn widgets (ui/value_slider.h, ui/seek_bar.h) and the theme
-// and fonts (ui/theme.h). What the shell and the frame render call is here. Main thread only, with the GUI context current.
+// and fonts (ui/theme.h). What the shell and the frame render call is here. Main thread only, with
+// the GUI context current.
 
 #include <cstdint>
 

@@ -24,11 +24,9 @@ constexpr ImU32 valueTextDefault = IM_COL32(255, 255, 255, 255);
 constexpr ImU32 valueTextChanged = IM_COL32(0, 0, 0, 255);
 constexpr ImU32 captionText = IM_COL32(200, 200, 200, 255);
 
-SliderDragState sliderDragStates[valueSliderCount];
-
 SliderDragState& stateFor(int32_t index) {
     IM_ASSERT(index >= 0 && index < valueSliderCount && "no drag state for this slider");
-    return sliderDragStates[std::clamp(index, 0, valueSliderCount - 1)];
+    return gViewer.controls.sliders[std::clamp(index, 0, valueSliderCount - 1)];
 }
 
 void drawSlider(ImVec2 p, const char* label, float value, bool atDefault, int32_t decimals) {

@@ -7,13 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Each slider's drag, kept for the whole run and indexed by the slider's index.
-struct SliderDragState {
-    bool dragging = false;  // moved more than 2 units since the press: the value follows
-    float startMouseX = 0;  // mouse x at the press
-    float startValue = 0;   // the value at the press
-};
-constexpr int32_t valueSliderCount = 5;
+#include "app/viewer_state.h"  // each slider's drag is kept there, by the slider's index
 
 // Draws slider `index` (0 ... 4) at the cursor and applies this frame's mouse to `value`.
 // True when this call changed the value. Inside a GUI window.

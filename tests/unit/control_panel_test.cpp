@@ -102,6 +102,7 @@ TEST(ControlPanelRules, RatesOfFilmVideoAndRoundNumbersWithThirtyFirst) {
     }
     EXPECT_STREQ(fpsChoices[defaultFpsChoice].label, "30");
     EXPECT_EQ(fpsChoices[defaultFpsChoice].rate, ViewerState().playbackFps);
+    EXPECT_EQ(ViewerState().controls.fpsChoiceIndex, defaultFpsChoice);
 }
 
 TEST(ControlPanelRules, TheRateSelectorShowsTheRateInUse) {

@@ -16,10 +16,10 @@
 namespace {
 
 // The count once it reaches `wanted`, or what it is after two seconds.
-int countOnceItReaches(int wanted) {
-    for (int i = 0; i < 200 && noticedFileCount() < wanted; ++i)
+int countOnceItReaches(const RunWatch& run, int wanted) {
+    for (int i = 0; i < 200 && noticedFileCount(run) < wanted; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return noticedFileCount();
+    return noticedFileCount(run);
 }
 
 }  // namespace
@@ -28,9 +28,10 @@ TEST(RunWatch, CountsTheRunsFilesWrittenOrMovedInNewOrRewritten) {
     TempDir dir;
     writeFile(dir.file("shot_0001.png"), "a");
     std::atomic<int> wakes{0};
-    setNewFilesWakeHook([&] { ++wakes; });
-    watchRunForNewFiles(dir.file("shot_0001.png"));
-    EXPECT_EQ(noticedFileCount(), 0);
+    RunWatch run;
+    setNewFilesWakeHook(run, [&] { ++wakes; });
+    watchRunForNewFiles(run, dir.file("shot_0001.png"));
+    EXPECT_EQ(noticedFileCount(run), 0);
 
     writeFile(dir.file("other_0002.png"), "x");  // another run
     writeFile(dir.file("shot_0002.jpg"), "x");   // another extension
@@ -38,22 +39,22 @@ TEST(RunWatch, CountsTheRunsFilesWrittenOrMovedInNewOrRewritten) {
     writeFile(dir.file("shot_0001.png"), "c");   // rewritten: it changed
     writeFile(dir.file("tmp.part"), "d");
     ASSERT_EQ(std::rename(dir.file("tmp.part").c_str(), dir.file("shot_0003.PNG").c_str()), 0);
-    EXPECT_EQ(countOnceItReaches(3), 3);
+    EXPECT_EQ(countOnceItReaches(run, 3), 3);
     writeFile(dir.file("shot_0002.png"), "e");  // the same file again is still one
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(noticedFileCount(), 3);
+    EXPECT_EQ(noticedFileCount(run), 3);
     EXPECT_GE(wakes.load(), 3);
 
-    forgetNoticedFiles();
-    EXPECT_EQ(noticedFileCount(), 0);
+    forgetNoticedFiles(run);
+    EXPECT_EQ(noticedFileCount(run), 0);
     writeFile(dir.file("shot_0004.png"), "f");
-    EXPECT_EQ(countOnceItReaches(1), 1);
+    EXPECT_EQ(countOnceItReaches(run, 1), 1);
 
-    stopWatchingRun();
+    stopWatchingRun(run);
     writeFile(dir.file("shot_0005.png"), "g");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(noticedFileCount(), 1) << "nothing is noticed once stopped";
-    setNewFilesWakeHook(nullptr);
+    EXPECT_EQ(noticedFileCount(run), 1) << "nothing is noticed once stopped";
+    setNewFilesWakeHook(run, nullptr);
 }
 
 TEST(RunWatch, PanelNoteText) {
