@@ -111,6 +111,25 @@ void BM_PresentFrame(benchmark::State& state) {
     reportWindow(state);
 }
 
+// One still frame drawn again and again while the pan moves, as when the pointer drags the
+// picture or hovers the panel: the texture already holds the frame, so nothing is uploaded.
+void BM_PresentStillFrame(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    gViewer.currentFrame = 0;
+    gViewer.zoom = 2;
+    float pan = 0;
+    for (auto _ : state) {
+        gViewer.panX = pan;
+        pan = pan > 100 ? 0 : pan + 1;
+        drawCurrentFrame();
+        glFinish();
+    }
+    gViewer.zoom = 1;
+    gViewer.panX = 0;
+    reportWindow(state);
+}
+
 // The picture enlarged four times, as when a reviewer zooms in on a detail: the whole area is
 // sampled from a quarter of the frame. range(2): 0 linear sampling, 1 nearest (N).
 void BM_PresentEnlarged(benchmark::State& state) {
@@ -290,6 +309,11 @@ BENCHMARK(BM_PresentFrame)
     ->Args({1920, 1080, 1})
     ->Args({3840, 2160, 0})
     ->Args({3840, 2160, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentStillFrame)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentEnlarged)
