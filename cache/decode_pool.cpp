@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace {
 
 uint64_t frameBytes(const FrameImage& frame) { return frameByteSize(frame.width, frame.height); }
@@ -24,8 +26,8 @@ FrameImage failedDecode(const char* reason) noexcept {
 }  // namespace
 
 int decodeWorkerCount() {
-    if (const char* chosen = std::getenv("KINETTO_DECODE_THREADS")) {
-        int n = std::atoi(chosen);
+    if (const std::optional<std::string> chosen = environmentValue("KINETTO_DECODE_THREADS")) {
+        int n = std::atoi(chosen->c_str());
         if (n >= 1 && n <= 16) return n;
     }
     // One per hardware thread, the main thread's included: the main thread sleeps in the event

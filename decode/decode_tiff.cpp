@@ -1,5 +1,4 @@
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -160,7 +159,7 @@ TIFF* openTiffFile(const std::string& path, TiffComplaints& complaints) {
     if (fd < 0) return nullptr;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) {
-        close(fd);
+        closeFileDescriptor(fd);
         return nullptr;
     }
     complaints.fileName = path;
@@ -169,7 +168,7 @@ TIFF* openTiffFile(const std::string& path, TiffComplaints& complaints) {
     // Closes the descriptor at TIFFClose; the handlers are copied into the handle.
     TIFF* tiff = TIFFFdOpenExt(fd, path.c_str(), "r", options);
     TIFFOpenOptionsFree(options);
-    if (tiff == nullptr) close(fd);
+    if (tiff == nullptr) closeFileDescriptor(fd);
     return tiff;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,17 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // Total physical memory in bytes; 0 when the system cannot tell.
 uint64_t totalPhysicalMemoryBytes();
 
+// The value of the environment variable `name`; none when it is not set.
+std::optional<std::string> environmentValue(const char* name);
+
 // Opens the regular file at a UTF-8 path for reading as raw bytes; null on failure, and for
 // anything that is not a regular file (a pipe, socket, device or directory), which is refused
 // without waiting on it: opening a named pipe for reading would block until a writer comes.
 std::FILE* openFileForReading(const std::string& path);
-// The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it.
+// The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it
+// (closeFileDescriptor) unless a library took it over.
 int openRegularFileDescriptor(const std::string& path);
+void closeFileDescriptor(int fd);
 
 // What tells one version of a file from the next without reading it: its length and the time it
 // was last written. A file rewritten or still being written shows a different stamp.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -24,6 +25,14 @@ uint64_t totalPhysicalMemoryBytes() {
 // regular file is turned away before it is opened (opening a device can act on it), the open
 // does not block (a named pipe without a writer would hold it for ever, the window frozen with
 // it), and the type is tested again on the opened file, should another have been put in place.
+void closeFileDescriptor(int fd) { close(fd); }
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
 int openRegularFileDescriptor(const std::string& path) {
     struct stat named {};
     if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
