@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string buildDir = KINETTO_PACKAGE_TREE;
+const std::string buildDir = KINETTO_BUILD_DIR;
 const int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 const char* const mimeTypes[] = {"image/png",  "image/jpeg",         "image/bmp",  "image/x-tga",
                                  "image/tiff", "image/vnd.radiance", "image/x-exr"};
