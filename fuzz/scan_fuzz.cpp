@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sequence/sequence.h"
+#include "ui/open_dialog.h"
 
 namespace fs = std::filesystem;
 
