@@ -1,12 +1,17 @@
 // The loading pass on a real window, per format: 48-frame 1920 x 1080 sequences of PNG, JPEG,
 // 8- and 16-bit TIFF and OpenEXR (ZIP, PIZ, uncompressed), written here. For each format it
 // reports the pass per frame (from activation to the end of the pass, divided by the frames),
-// decodeFrame alone into fresh memory, one window frame alone (the draw of a cached frame),
-// and the ratio of the pass to their sum. Then the private (anonymous) memory after loading
-// 48 and 240 frames against the cache's bytes. Medians of several runs; wall clock and the
-// process's CPU (the software rasteriser draws on threads of its own).
+// decodeFrame alone on this one thread into fresh memory, one window frame alone (the draw of a
+// cached frame), the ratio of the pass to their sum and to the decode alone, and where the
+// pass's CPU went: the main thread, the software rasteriser's threads, the decode workers. Then
+// the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes.
+// Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
+// threads of its own).
 //
 //   DISPLAY=:NN [KINETTO_DECODE_THREADS=N] ./loading_pass_bench [--runs 3] [--only FORMAT] [--uhd]
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +47,37 @@ Cost measure(Work work) {
     double wall = clockMs(), cpu = cpuMsNow();
     work();
     return {clockMs() - wall, cpuMsNow() - cpu};
+}
+
+// CPU time of this process's threads by what they do, from /proc: the main thread, the
+// software rasteriser's (named llvmpipe-N), and the others, which during a loading pass are
+// the decode workers (they keep the program's name).
+struct ThreadCpu {
+    double mainMs = 0, rasterMs = 0, workersMs = 0;
+};
+
+ThreadCpu threadCpuNow() {
+    ThreadCpu cpu;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return cpu;
+    const std::string self = std::to_string(getpid());
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream schedstat(dir + "/schedstat");
+        std::ifstream commFile(dir + "/comm");
+        double ns = 0;
+        std::string comm;
+        if (!(schedstat >> ns) || !std::getline(commFile, comm)) continue;
+        if (self == entry->d_name)
+            cpu.mainMs += ns / 1e6;
+        else if (comm.rfind("llvmpipe", 0) == 0)
+            cpu.rasterMs += ns / 1e6;
+        else
+            cpu.workersMs += ns / 1e6;
+    }
+    closedir(tasks);
+    return cpu;
 }
 
 Cost median(std::vector<Cost> costs) {
@@ -140,16 +176,27 @@ std::vector<std::string> writeSequence(const std::string& dir, const Format& f, 
 }
 
 uint64_t lastPassWindowFrames = 0, lastPassTurns = 0;
+ThreadCpu lastPassThreads;
 
 Cost loadingPass(const std::vector<std::string>& paths) {
     uint64_t before = windowFramesDrawn();
     lastPassTurns = 0;
+    const ThreadCpu threadsBefore = threadCpuNow();
     Cost cost = measure([&] {
         activateSequence(paths);
         while (gViewer.loadingPass && mainLoopTurn()) ++lastPassTurns;
     });
+    const ThreadCpu threadsAfter = threadCpuNow();
+    lastPassThreads = {threadsAfter.mainMs - threadsBefore.mainMs,
+                       threadsAfter.rasterMs - threadsBefore.rasterMs,
+                       threadsAfter.workersMs - threadsBefore.workersMs};
     lastPassWindowFrames = windowFramesDrawn() - before;
     return cost;
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
@@ -217,9 +264,13 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sequences.size(); ++i) {
         const std::vector<std::string>& paths = sequences[i];
         std::vector<Cost> passes, decodes, draws;
+        std::vector<double> mainCpu, rasterCpu, workerCpu;
         for (int r = 0; r < runs; ++r) {
             Cost pass = loadingPass(paths);
             passes.push_back({pass.wallMs / frames, pass.cpuMs / frames});
+            mainCpu.push_back(lastPassThreads.mainMs / frames);
+            rasterCpu.push_back(lastPassThreads.rasterMs / frames);
+            workerCpu.push_back(lastPassThreads.workersMs / frames);
         }
         {
             // Kept until all are measured, so each decode writes fresh memory as in the pass
@@ -259,6 +310,11 @@ int main(int argc, char** argv) {
                     chosen[i]->name, pass.wallMs, pass.cpuMs, decode.wallMs, decode.cpuMs,
                     draw.wallMs, draw.cpuMs, pass.wallMs / (decode.wallMs + draw.wallMs),
                     pass.cpuMs / (decode.cpuMs + draw.cpuMs));
+        std::printf(
+            "%-11s pass/decode alone: wall %.3f; cpu a frame: main thread %.1f ms, "
+            "rasteriser %.1f ms, decode workers %.1f ms (%.3f x the decode alone)\n",
+            "", pass.wallMs / decode.wallMs, medianOf(mainCpu), medianOf(rasterCpu),
+            medianOf(workerCpu), medianOf(workerCpu) / decode.cpuMs);
         std::printf("%-11s %llu window frames and %llu turns in the last pass\n", "",
                     static_cast<unsigned long long>(lastPassWindowFrames),
                     static_cast<unsigned long long>(lastPassTurns));
