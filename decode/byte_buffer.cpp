@@ -11,10 +11,14 @@ ByteBuffer::ByteBuffer(const std::vector<uint8_t>& source) {
 }
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : bytes(other.bytes), byteCount(other.byteCount), releaseBytes(other.releaseBytes) {
+    : bytes(other.bytes),
+      byteCount(other.byteCount),
+      releaseBytes(other.releaseBytes),
+      largeBlock(other.largeBlock) {
     other.bytes = nullptr;
     other.byteCount = 0;
     other.releaseBytes = nullptr;
+    other.largeBlock = false;
 }
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
@@ -23,9 +27,11 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
         bytes = other.bytes;
         byteCount = other.byteCount;
         releaseBytes = other.releaseBytes;
+        largeBlock = other.largeBlock;
         other.bytes = nullptr;
         other.byteCount = 0;
         other.releaseBytes = nullptr;
+        other.largeBlock = false;
     }
     return *this;
 }
@@ -33,11 +39,13 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 ByteBuffer ByteBuffer::allocate(size_t count) {
     ByteBuffer buffer;
     if (count == 0) return buffer;
-    void* block = std::malloc(count);
+    const bool large = count >= kLargeBlockMinBytes;
+    void* block = large ? mapLargeBlock(count) : std::malloc(count);
     if (block == nullptr) throw std::bad_alloc();
     buffer.bytes = static_cast<uint8_t*>(block);
     buffer.byteCount = count;
-    buffer.releaseBytes = std::free;
+    buffer.releaseBytes = large ? nullptr : std::free;
+    buffer.largeBlock = large;
     return buffer;
 }
 
@@ -50,8 +58,12 @@ ByteBuffer ByteBuffer::adopt(uint8_t* block, size_t count, void (*release)(void*
 }
 
 void ByteBuffer::clear() {
-    if (bytes != nullptr && releaseBytes != nullptr) releaseBytes(bytes);
+    if (largeBlock)
+        releaseLargeBlock(bytes, byteCount);
+    else if (bytes != nullptr && releaseBytes != nullptr)
+        releaseBytes(bytes);
     bytes = nullptr;
     byteCount = 0;
     releaseBytes = nullptr;
+    largeBlock = false;
 }

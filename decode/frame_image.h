@@ -12,10 +12,11 @@
 
 #include "platform/platform.h"
 
-// An owned block of bytes from malloc, not zero-filled. Writing a full frame into fresh memory
-// costs about as much as decoding a JPEG of that size, so the decoders write each byte once,
-// straight into this block, and a library's own malloc'd result is adopted instead of copied.
-// Moved, never copied: a move hands the block over and leaves the source empty.
+// An owned block of bytes, not zero-filled. Writing a full frame into fresh memory costs about
+// as much as decoding a JPEG of that size, so the decoders write each byte once, straight into
+// this block. Blocks of kLargeBlockMinBytes and more are mapped as large blocks, whose fresh
+// pages cost a small part of malloc's; smaller ones come from malloc. Moved, never copied: a
+// move hands the block over and leaves the source empty.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -43,14 +44,14 @@ public:
     const uint8_t* begin() const { return bytes; }
     const uint8_t* end() const { return bytes + byteCount; }
 
-    // As std::vector's: the leading bytes stay, new bytes are `value`. May throw std::bad_alloc.
     // Frees the block; size 0 afterwards.
     void clear();
 
 private:
     uint8_t* bytes = nullptr;
     size_t byteCount = 0;
-    void (*releaseBytes)(void*) = nullptr;
+    void (*releaseBytes)(void*) = nullptr;  // null for a large block
+    bool largeBlock = false;                // from mapLargeBlock: released with its size
 };
 
 // One decoded frame. Rows top to bottom, packed, bytes R, G, B, A.

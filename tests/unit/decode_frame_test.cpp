@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
@@ -332,4 +335,34 @@ TEST(ByteBuffer, MovesHandOverTheBytes) {
     EXPECT_EQ(adopted.data(), block);
     adopted = std::move(moved);
     EXPECT_EQ(adopted.size(), 3u);
+}
+
+namespace {
+double residentAnonymousMb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key)
+        if (key == "RssAnon:" && status >> kb) break;
+    return kb / 1024.0;
+}
+}  // namespace
+
+// Frame-sized blocks are mapped, not malloc'd: a move must carry how the block is given back,
+// or the destination frees it as malloc's (a crash) or not at all (every frame leaks).
+TEST(ByteBuffer, LargeBlocksAreGivenBackOnceAfterMoves) {
+    const size_t size = size_t(64) << 20;
+    const double before = residentAnonymousMb();
+    {
+        ByteBuffer block = ByteBuffer::allocate(size);
+        std::memset(block.data(), 7, size);
+        ByteBuffer assigned = ByteBuffer::allocate(3);
+        assigned = std::move(block);
+        ByteBuffer last(std::move(assigned));
+        EXPECT_TRUE(block.empty());
+        EXPECT_TRUE(assigned.empty());
+        EXPECT_EQ(last[size - 1], 7);
+        EXPECT_GE(residentAnonymousMb() - before, 60.0);
+    }
+    EXPECT_LE(residentAnonymousMb() - before, 4.0);
 }
