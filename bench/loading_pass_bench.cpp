@@ -283,6 +283,13 @@ int main(int argc, char** argv) {
                         std::fprintf(stderr, "%s: decode failed\n", chosen[i]->name);
                 }));
         }
+        // The least a decode costs: each frame freed at once, so the next one finds its memory
+        // in place (after one to set that up).
+        std::vector<Cost> reusedDecodes;
+        for (int r = 0; r <= 3 * runs; ++r) {
+            Cost c = measure([&] { decodeFrame(paths[static_cast<size_t>(r) % paths.size()], 1); });
+            if (r > 0) reusedDecodes.push_back(c);
+        }
         for (int r = 0; r < 3 * runs; ++r) {
             gViewer.currentFrame = r % frames;  // cached by the pass: an upload and a draw
             draws.push_back(measure(renderFrame));
@@ -310,11 +317,14 @@ int main(int argc, char** argv) {
                     chosen[i]->name, pass.wallMs, pass.cpuMs, decode.wallMs, decode.cpuMs,
                     draw.wallMs, draw.cpuMs, pass.wallMs / (decode.wallMs + draw.wallMs),
                     pass.cpuMs / (decode.cpuMs + draw.cpuMs));
+        const Cost reused = median(reusedDecodes);
         std::printf(
             "%-11s pass/decode alone: wall %.3f; cpu a frame: main thread %.1f ms, "
-            "rasteriser %.1f ms, decode workers %.1f ms (%.3f x the decode alone)\n",
+            "rasteriser %.1f ms, decode workers %.1f ms (%.3f x the decode alone, %.3f x the "
+            "decode alone in memory used again, %.1f ms)\n",
             "", pass.wallMs / decode.wallMs, medianOf(mainCpu), medianOf(rasterCpu),
-            medianOf(workerCpu), medianOf(workerCpu) / decode.cpuMs);
+            medianOf(workerCpu), medianOf(workerCpu) / decode.cpuMs,
+            medianOf(workerCpu) / reused.cpuMs, reused.cpuMs);
         std::printf("%-11s %llu window frames and %llu turns in the last pass\n", "",
                     static_cast<unsigned long long>(lastPassWindowFrames),
                     static_cast<unsigned long long>(lastPassTurns));
