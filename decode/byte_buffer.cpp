@@ -36,18 +36,37 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     return *this;
 }
 
-ByteBuffer ByteBuffer::allocate(size_t count) {
+ByteBuffer ByteBuffer::fromMalloc(size_t count, bool zeroed) {
     ByteBuffer buffer;
     if (count == 0) return buffer;
-    const bool large = count >= kLargeBlockMinBytes;
-    void* block = large ? mapLargeBlock(count) : std::malloc(count);
+    void* block = zeroed ? std::calloc(count, 1) : std::malloc(count);
     if (block == nullptr) throw std::bad_alloc();
     buffer.bytes = static_cast<uint8_t*>(block);
     buffer.byteCount = count;
-    buffer.releaseBytes = large ? nullptr : std::free;
-    buffer.largeBlock = large;
+    buffer.releaseBytes = std::free;
     return buffer;
 }
+
+ByteBuffer ByteBuffer::fromLargeBlock(size_t count) {
+    ByteBuffer buffer;
+    void* block = mapLargeBlock(count);
+    if (block == nullptr) throw std::bad_alloc();
+    buffer.bytes = static_cast<uint8_t*>(block);
+    buffer.byteCount = count;
+    buffer.largeBlock = true;
+    return buffer;
+}
+
+ByteBuffer ByteBuffer::allocate(size_t count) {
+    return count >= kLargeBlockMinBytes ? fromLargeBlock(count) : fromMalloc(count, false);
+}
+
+// A large block's pages come from the system zero-filled.
+ByteBuffer ByteBuffer::allocateZeroed(size_t count) {
+    return count >= kLargeBlockMinBytes ? fromLargeBlock(count) : fromMalloc(count, true);
+}
+
+ByteBuffer ByteBuffer::allocateShortLived(size_t count) { return fromMalloc(count, false); }
 
 ByteBuffer ByteBuffer::adopt(uint8_t* block, size_t count, void (*release)(void*)) {
     ByteBuffer buffer;

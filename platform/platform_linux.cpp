@@ -23,10 +23,11 @@ uint64_t totalPhysicalMemoryBytes() {
 }
 
 // A frame written into fresh memory takes a page fault for every 4 KiB it touches, and on a
-// virtual machine those cost more than decoding the frame (about 16 us each: 32 ms for a
-// 1920 x 1080 frame, against 0.7 ms with 2 MiB pages). Where the system hands out 2 MiB pages
-// only on request ("madvise" in /sys/kernel/mm/transparent_hugepage/enabled), the request is
-// made here; where it never does, the block is an ordinary mapping.
+// virtual machine those cost more than decoding a JPEG of the frame (about 14 us each: 28 ms
+// for a 1920 x 1080 frame, against 0.7 ms with 2 MiB pages; memory the host has not yet backed
+// costs more both ways, 29 ms against 18). Where the system hands out 2 MiB pages only on
+// request ("madvise" in /sys/kernel/mm/transparent_hugepage/enabled), the request is made here;
+// where it never does, the block is an ordinary mapping.
 namespace {
 
 constexpr size_t kSpan = kLargeBlockMinBytes;
