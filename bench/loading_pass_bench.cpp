@@ -199,13 +199,13 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
-double anonymousMb() {
-    std::ifstream status("/proc/self/status");
+// A figure in kB from a /proc file of this process, in MB; 0 when it is not there.
+double procFigureMb(const char* file, const std::string& name) {
+    std::ifstream status(file);
     std::string key;
     double kb = 0;
     while (status >> key) {
-        if (key == "RssAnon:") {
+        if (key == name) {
             status >> kb;
             break;
         }
@@ -213,13 +213,18 @@ double anonymousMb() {
     return kb / 1024.0;
 }
 
+// Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
+double anonymousMb() { return procFigureMb("/proc/self/status", "RssAnon:"); }
+
 void reportMemory(int count) {
     double cacheMb = static_cast<double>(gViewer.cache.cacheBytes) / (1024.0 * 1024.0);
     double anon = anonymousMb();
     double allowed = cacheMb * 1.05 + 64;
-    std::printf("memory after %d frames: anonymous %.0f MB, cache %.0f MB, limit %.0f MB "
-                "(cache x 1.05 + 64): %s\n",
-                count, anon, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
+    // In 2 MiB pages: the frames, when the system grants them.
+    double hugePages = procFigureMb("/proc/self/smaps_rollup", "AnonHugePages:");
+    std::printf("memory after %d frames: anonymous %.0f MB (%.0f MB in 2 MiB pages), cache %.0f "
+                "MB, limit %.0f MB (cache x 1.05 + 64): %s\n",
+                count, anon, hugePages, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
 }
 
 }  // namespace
