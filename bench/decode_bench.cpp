@@ -1,9 +1,11 @@
-// Decoding against the bare library calls on the same bytes, the reduction against a memcpy of
-// the frame, and a cache hit. Prints a table of ratios after the runs:
+// Decoding against the bare library calls on the same bytes, with the memory of each result used
+// again and into fresh memory (as in the loading pass), the reduction against a memcpy of the
+// frame, and a cache hit. Prints tables of ratios after the runs:
 //   build/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stb_image.h>
 #include <tiffio.h>
 #include <turbojpeg.h>
@@ -120,9 +122,21 @@ void writeSamples() {
     addSample("hdr", Library::StbImage, writeHdr(at("hdr"), w, h, light));
 }
 
+// What a bare library call leaves: its result, kept or given back by the caller.
+struct LibraryResult {
+    void* block = nullptr;
+    void (*release)(void*) = nullptr;
+    void free() {
+        if (block != nullptr) release(block);
+        block = nullptr;
+    }
+};
+
+void deleteHalfs(void* halfs) { delete[] static_cast<Imf::Rgba*>(halfs); }
+
 // The library's own decode of bytes already in memory (libtiff: of the file by path, as in
 // the viewer), into a freshly allocated frame as the viewer needs one.
-void libraryDecode(const Sample& s) {
+LibraryResult libraryDecode(const Sample& s) {
     auto bytes = reinterpret_cast<const uint8_t*>(s.bytes.data());
     switch (s.library) {
         case Library::StbImage: {
@@ -130,8 +144,7 @@ void libraryDecode(const Sample& s) {
             stbi_uc* rgba =
                 stbi_load_from_memory(bytes, static_cast<int>(s.bytes.size()), &w, &h, &n, 4);
             benchmark::DoNotOptimize(rgba);
-            stbi_image_free(rgba);
-            break;
+            return {rgba, stbi_image_free};
         }
         case Library::TurboJpeg: {
             tjhandle handle = tjInitDecompress();
@@ -140,9 +153,8 @@ void libraryDecode(const Sample& s) {
             auto* rgba = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4));
             tjDecompress2(handle, bytes, s.bytes.size(), rgba, w, 0, h, TJPF_RGBA, TJFLAG_FASTDCT);
             benchmark::DoNotOptimize(rgba);
-            std::free(rgba);
             tjDestroy(handle);
-            break;
+            return {rgba, std::free};
         }
         case Library::TiffRgba: {
             TIFF* tiff = TIFFOpen(s.path.c_str(), "r");
@@ -152,9 +164,8 @@ void libraryDecode(const Sample& s) {
             auto* raster = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
             TIFFReadRGBAImageOriented(tiff, w, h, raster, ORIENTATION_TOPLEFT, 0);
             benchmark::DoNotOptimize(raster);
-            std::free(raster);
             TIFFClose(tiff);
-            break;
+            return {raster, std::free};
         }
         case Library::TiffScanlines: {
             TIFF* tiff = TIFFOpen(s.path.c_str(), "r");
@@ -164,7 +175,7 @@ void libraryDecode(const Sample& s) {
             for (uint32_t row = 0; row < h; ++row) TIFFReadScanline(tiff, line.data(), row, 0);
             benchmark::DoNotOptimize(line.data());
             TIFFClose(tiff);
-            break;
+            return {};
         }
         case Library::OpenExr: {
             MemIStream stream(bytes, s.bytes.size());
@@ -175,10 +186,40 @@ void libraryDecode(const Sample& s) {
             file.setFrameBuffer(halfs.get() - dw.min.y * w - dw.min.x, 1, size_t(w));
             file.readPixels(dw.min.y, dw.max.y);
             benchmark::DoNotOptimize(halfs.get());
-            break;
+            return {halfs.release(), deleteHalfs};
         }
     }
+    return {};
 }
+
+// Results kept until a batch is full, so that every decode writes fresh memory as in the
+// loading pass, where each frame stays in the cache (a block freed at once would come back with
+// its pages in place). A full batch is given back outside the timing, malloc's free memory too.
+template <typename Result>
+class FreshMemory {
+public:
+    FreshMemory(benchmark::State& state, void (*release)(Result&))
+        : state(state), release(release) {}
+    ~FreshMemory() { releaseAll(); }
+    void keep(Result result) {
+        kept.push_back(std::move(result));
+        if (kept.size() < kBatch) return;
+        state.PauseTiming();
+        releaseAll();
+        state.ResumeTiming();
+    }
+
+private:
+    static constexpr size_t kBatch = 24;
+    void releaseAll() {
+        for (Result& r : kept) release(r);
+        kept.clear();
+        malloc_trim(0);
+    }
+    benchmark::State& state;
+    void (*release)(Result&);
+    std::vector<Result> kept;
+};
 
 void BM_DecodeFrame(benchmark::State& state, const Sample* s) {
     for (auto _ : state) {
@@ -189,7 +230,21 @@ void BM_DecodeFrame(benchmark::State& state, const Sample* s) {
 }
 
 void BM_Library(benchmark::State& state, const Sample* s) {
-    for (auto _ : state) libraryDecode(*s);
+    for (auto _ : state) libraryDecode(*s).free();
+}
+
+void BM_DecodeFrameFresh(benchmark::State& state, const Sample* s) {
+    FreshMemory<FrameImage> fresh(state, [](FrameImage& frame) { frame.pixels.clear(); });
+    for (auto _ : state) {
+        FrameImage frame = decodeFrame(s->path, 1);
+        if (!frame.valid) state.SkipWithError("decode failed");
+        fresh.keep(std::move(frame));
+    }
+}
+
+void BM_LibraryFresh(benchmark::State& state, const Sample* s) {
+    FreshMemory<LibraryResult> fresh(state, [](LibraryResult& result) { result.free(); });
+    for (auto _ : state) fresh.keep(libraryDecode(*s));
 }
 
 void noRelease(void*) {}
@@ -243,13 +298,16 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        std::printf("\n%-14s %14s %14s %8s\n", "family", "decodeFrame", "library", "ratio");
-        for (const Sample& s : gSamples) {
-            auto ours = seconds.find("decodeFrame/" + s.name);
-            auto bare = seconds.find("library/" + s.name);
-            if (ours == seconds.end() || bare == seconds.end()) continue;
-            std::printf("%-14s %11.3f ms %11.3f ms %8.3f\n", s.name.c_str(), ours->second / 1e6,
-                        bare->second / 1e6, ours->second / bare->second);
+        for (const char* memory : {"", "_fresh"}) {
+            std::printf("\n%-14s %14s %14s %8s   %s\n", "family", "decodeFrame", "library", "ratio",
+                        *memory ? "fresh memory" : "memory used again");
+            for (const Sample& s : gSamples) {
+                auto ours = seconds.find("decodeFrame" + std::string(memory) + "/" + s.name);
+                auto bare = seconds.find("library" + std::string(memory) + "/" + s.name);
+                if (ours == seconds.end() || bare == seconds.end()) continue;
+                std::printf("%-14s %11.3f ms %11.3f ms %8.3f\n", s.name.c_str(), ours->second / 1e6,
+                            bare->second / 1e6, ours->second / bare->second);
+            }
         }
         auto copy = seconds.find("memcpy_frame_1920x1080");
         for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4"}) {
@@ -285,6 +343,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("library/" + s.name).c_str(), BM_Library, &s)
+            ->Unit(benchmark::kNanosecond)
+            ->UseRealTime();
+    }
+    for (const Sample& s : gSamples) {
+        benchmark::RegisterBenchmark(("decodeFrame_fresh/" + s.name).c_str(), BM_DecodeFrameFresh,
+                                     &s)
+            ->Unit(benchmark::kNanosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("library_fresh/" + s.name).c_str(), BM_LibraryFresh, &s)
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
     }

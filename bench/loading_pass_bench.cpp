@@ -1,12 +1,17 @@
 // The loading pass on a real window, per format: 48-frame 1920 x 1080 sequences of PNG, JPEG,
 // 8- and 16-bit TIFF and OpenEXR (ZIP, PIZ, uncompressed), written here. For each format it
 // reports the pass per frame (from activation to the end of the pass, divided by the frames),
-// decodeFrame alone into fresh memory, one window frame alone (the draw of a cached frame),
-// and the ratio of the pass to their sum. Then the private (anonymous) memory after loading
-// 48 and 240 frames against the cache's bytes. Medians of several runs; wall clock and the
-// process's CPU (the software rasteriser draws on threads of its own).
+// decodeFrame alone on this one thread into fresh memory, one window frame alone (the draw of a
+// cached frame), the ratio of the pass to their sum and to the decode alone, and where the
+// pass's CPU went: the main thread, the software rasteriser's threads, the decode workers. Then
+// the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes.
+// Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
+// threads of its own).
 //
 //   DISPLAY=:NN [KINETTO_DECODE_THREADS=N] ./loading_pass_bench [--runs 3] [--only FORMAT] [--uhd]
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +48,37 @@ Cost measure(Work work) {
     double wall = clockMs(), cpu = cpuMsNow();
     work();
     return {clockMs() - wall, cpuMsNow() - cpu};
+}
+
+// CPU time of this process's threads by what they do, from /proc: the main thread, the
+// software rasteriser's (named llvmpipe-N), and the others, which during a loading pass are
+// the decode workers (they keep the program's name).
+struct ThreadCpu {
+    double mainMs = 0, rasterMs = 0, workersMs = 0;
+};
+
+ThreadCpu threadCpuNow() {
+    ThreadCpu cpu;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return cpu;
+    const std::string self = std::to_string(getpid());
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream schedstat(dir + "/schedstat");
+        std::ifstream commFile(dir + "/comm");
+        double ns = 0;
+        std::string comm;
+        if (!(schedstat >> ns) || !std::getline(commFile, comm)) continue;
+        if (self == entry->d_name)
+            cpu.mainMs += ns / 1e6;
+        else if (comm.rfind("llvmpipe", 0) == 0)
+            cpu.rasterMs += ns / 1e6;
+        else
+            cpu.workersMs += ns / 1e6;
+    }
+    closedir(tasks);
+    return cpu;
 }
 
 Cost median(std::vector<Cost> costs) {
@@ -141,25 +177,36 @@ std::vector<std::string> writeSequence(const std::string& dir, const Format& f, 
 }
 
 uint64_t lastPassWindowFrames = 0, lastPassTurns = 0;
+ThreadCpu lastPassThreads;
 
 Cost loadingPass(const std::vector<std::string>& paths) {
     uint64_t before = windowFramesDrawn();
     lastPassTurns = 0;
+    const ThreadCpu threadsBefore = threadCpuNow();
     Cost cost = measure([&] {
         activateSequence(paths);
         while (gViewer.loadingPass && mainLoopTurn()) ++lastPassTurns;
     });
+    const ThreadCpu threadsAfter = threadCpuNow();
+    lastPassThreads = {threadsAfter.mainMs - threadsBefore.mainMs,
+                       threadsAfter.rasterMs - threadsBefore.rasterMs,
+                       threadsAfter.workersMs - threadsBefore.workersMs};
     lastPassWindowFrames = windowFramesDrawn() - before;
     return cost;
 }
 
-// Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
-double anonymousMb() {
-    std::ifstream status("/proc/self/status");
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A figure in kB from a /proc file of this process, in MB; 0 when it is not there.
+double procFigureMb(const char* file, const std::string& name) {
+    std::ifstream status(file);
     std::string key;
     double kb = 0;
     while (status >> key) {
-        if (key == "RssAnon:") {
+        if (key == name) {
             status >> kb;
             break;
         }
@@ -167,13 +214,18 @@ double anonymousMb() {
     return kb / 1024.0;
 }
 
+// Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
+double anonymousMb() { return procFigureMb("/proc/self/status", "RssAnon:"); }
+
 void reportMemory(int count) {
     double cacheMb = static_cast<double>(gViewer.cache.cacheBytes) / (1024.0 * 1024.0);
     double anon = anonymousMb();
     double allowed = cacheMb * 1.05 + 64;
-    std::printf("memory after %d frames: anonymous %.0f MB, cache %.0f MB, limit %.0f MB "
-                "(cache x 1.05 + 64): %s\n",
-                count, anon, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
+    // In 2 MiB pages: the frames, when the system grants them.
+    double hugePages = procFigureMb("/proc/self/smaps_rollup", "AnonHugePages:");
+    std::printf("memory after %d frames: anonymous %.0f MB (%.0f MB in 2 MiB pages), cache %.0f "
+                "MB, limit %.0f MB (cache x 1.05 + 64): %s\n",
+                count, anon, hugePages, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
 }
 
 }  // namespace
@@ -218,9 +270,13 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sequences.size(); ++i) {
         const std::vector<std::string>& paths = sequences[i];
         std::vector<Cost> passes, decodes, draws;
+        std::vector<double> mainCpu, rasterCpu, workerCpu;
         for (int r = 0; r < runs; ++r) {
             Cost pass = loadingPass(paths);
             passes.push_back({pass.wallMs / frames, pass.cpuMs / frames});
+            mainCpu.push_back(lastPassThreads.mainMs / frames);
+            rasterCpu.push_back(lastPassThreads.rasterMs / frames);
+            workerCpu.push_back(lastPassThreads.workersMs / frames);
         }
         {
             // Kept until all are measured, so each decode writes fresh memory as in the pass
@@ -232,6 +288,13 @@ int main(int argc, char** argv) {
                     if (!kept.back().valid)
                         std::fprintf(stderr, "%s: decode failed\n", chosen[i]->name);
                 }));
+        }
+        // The least a decode costs: each frame freed at once, so the next one finds its memory
+        // in place (after one to set that up).
+        std::vector<Cost> reusedDecodes;
+        for (int r = 0; r <= 3 * runs; ++r) {
+            Cost c = measure([&] { decodeFrame(paths[static_cast<size_t>(r) % paths.size()], 1); });
+            if (r > 0) reusedDecodes.push_back(c);
         }
         for (int r = 0; r < 3 * runs; ++r) {
             gViewer.currentFrame = r % frames;  // cached by the pass: an upload and a draw
@@ -260,6 +323,14 @@ int main(int argc, char** argv) {
                     chosen[i]->name, pass.wallMs, pass.cpuMs, decode.wallMs, decode.cpuMs,
                     draw.wallMs, draw.cpuMs, pass.wallMs / (decode.wallMs + draw.wallMs),
                     pass.cpuMs / (decode.cpuMs + draw.cpuMs));
+        const Cost reused = median(reusedDecodes);
+        std::printf(
+            "%-11s pass/decode alone: wall %.3f; cpu a frame: main thread %.1f ms, "
+            "rasteriser %.1f ms, decode workers %.1f ms (%.3f x the decode alone, %.3f x the "
+            "decode alone in memory used again, %.1f ms)\n",
+            "", pass.wallMs / decode.wallMs, medianOf(mainCpu), medianOf(rasterCpu),
+            medianOf(workerCpu), medianOf(workerCpu) / decode.cpuMs,
+            medianOf(workerCpu) / reused.cpuMs, reused.cpuMs);
         std::printf("%-11s %llu window frames and %llu turns in the last pass\n", "",
                     static_cast<unsigned long long>(lastPassWindowFrames),
                     static_cast<unsigned long long>(lastPassTurns));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "decode/decoders.h"
 
@@ -75,6 +76,26 @@ bool isRadiance(const uint8_t* bytes, size_t length) {
            (length >= 6 && std::memcmp(bytes, "#?RGBE", 6) == 0);
 }
 
+// The library's result as the frame's pixels. It comes from malloc, and a frame stays in the
+// cache, so each frame was fresh memory paged in 4 KiB at a time as the library wrote it: about
+// 2000 page faults for a 1920 x 1080 PNG, a third of its decode. Such a result is copied into a
+// large block instead (a few 2 MiB pages and a copy of 2 ms), and the library's block, freed at
+// once, comes back to the library's next decode on this thread with its pages in place (malloc
+// holds it meanwhile: 8 MB a decoding thread at that size, with the library's own scratch). Not
+// past 32 MiB, where malloc maps every block afresh and unmaps it when freed (glibc's largest
+// threshold for that), and the copy would only add to the faults; nor below the large-block
+// size, where there are no 2 MiB pages to gain.
+constexpr size_t kLargestBlockMallocKeeps = size_t(32) << 20;
+
+ByteBuffer keptPixels(stbi_uc* rgba, size_t byteCount) {
+    if (byteCount < kLargeBlockMinBytes || byteCount >= kLargestBlockMallocKeeps)
+        return ByteBuffer::adopt(rgba, byteCount, stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> result(rgba, stbi_image_free);
+    ByteBuffer pixels = ByteBuffer::allocate(byteCount);
+    std::memcpy(pixels.data(), rgba, byteCount);
+    return pixels;
+}
+
 }  // namespace
 
 FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
@@ -109,18 +130,17 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
     }
     // The library's reason is per thread, so a worker reads its own.
     if (rgba == nullptr) return failedFrame(stbi_failure_reason());
-    if (reader.readPastEnd) {
-        stbi_image_free(rgba);
+    std::unique_ptr<stbi_uc, void (*)(void*)> result(rgba, stbi_image_free);
+    if (reader.readPastEnd)
         return failedFrame("the file ends before its picture does (still being written?)");
-    }
-    // stb_image has checked width * height * 4 against its own limits before allocating.
-    size_t byteCount = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    frame.pixels = ByteBuffer::adopt(rgba, byteCount, stbi_image_free);
-    // The size loaded is held against the limit too, should the header pass have said nothing.
     if (width <= 0 || height <= 0) return failedFrame("the header gives no size");
+    // The size loaded is held against the limit too, should the header pass have said nothing.
     if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
                           maxFrameBytes))
         return failedFrame(kFrameOverLimit);
+    // stb_image has checked width * height * 4 against its own limits before allocating.
+    size_t byteCount = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    frame.pixels = keptPixels(result.release(), byteCount);
     frame.width = width;
     frame.height = height;
     frame.valid = true;

@@ -197,10 +197,8 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
         if (read) frame.pixels = std::move(pixels);
     } else {
         // Zero-filled like the raster libtiff expects: with stop-on-error off, a damaged file
-        // still gives a defined picture. Fresh pages from calloc cost nothing to clear.
-        void* raster = std::calloc(byteCount, 1);
-        if (raster == nullptr) throw std::bad_alloc();
-        ByteBuffer pixels = ByteBuffer::adopt(static_cast<uint8_t*>(raster), byteCount, std::free);
+        // still gives a defined picture. Fresh pages cost nothing to clear.
+        ByteBuffer pixels = ByteBuffer::allocateZeroed(byteCount);
         read = readRgbaImage(tiff.get(), layout, pixels.data());
         if (read) frame.pixels = std::move(pixels);
     }

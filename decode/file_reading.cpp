@@ -91,7 +91,7 @@ ImageFileContents readImageFile(const std::string& path) {
     // checks the stamp around its own read.
     if (contents.family == ImageFamily::Tiff) return contents;
 
-    contents.bytes = ByteBuffer::allocate(length);
+    contents.bytes = ByteBuffer::allocateShortLived(length);
     std::memcpy(contents.bytes.data(), lead, leadLength);
     const char* failure = nullptr;
     if (length > leadLength &&

@@ -12,10 +12,11 @@
 
 #include "platform/platform.h"
 
-// An owned block of bytes from malloc, not zero-filled. Writing a full frame into fresh memory
+// An owned block of bytes, not zero-filled unless asked. Writing a full frame into fresh memory
 // costs about as much as decoding a JPEG of that size, so the decoders write each byte once,
-// straight into this block, and a library's own malloc'd result is adopted instead of copied.
-// Moved, never copied: a move hands the block over and leaves the source empty.
+// straight into this block. Blocks of kLargeBlockMinBytes and more are mapped as large blocks,
+// whose fresh pages come 2 MiB at a time; smaller ones come from malloc. Moved, never copied: a
+// move hands the block over and leaves the source empty.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -27,8 +28,14 @@ public:
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
-    // `byteCount` bytes of unspecified content; throws std::bad_alloc when they cannot be had.
+    // `byteCount` bytes of unspecified content, for a frame's pixels; throws std::bad_alloc
+    // when they cannot be had.
     static ByteBuffer allocate(size_t byteCount);
+    // The same, zero-filled.
+    static ByteBuffer allocateZeroed(size_t byteCount);
+    // The same from malloc at any size, for a block freed again within the decode: malloc
+    // hands a freed block to the next such request with its pages in place.
+    static ByteBuffer allocateShortLived(size_t byteCount);
     // Takes over `bytes` (`byteCount` long, not null), which `releaseBytes` frees later.
     static ByteBuffer adopt(uint8_t* bytes, size_t byteCount, void (*releaseBytes)(void*));
 
@@ -43,14 +50,17 @@ public:
     const uint8_t* begin() const { return bytes; }
     const uint8_t* end() const { return bytes + byteCount; }
 
-    // As std::vector's: the leading bytes stay, new bytes are `value`. May throw std::bad_alloc.
     // Frees the block; size 0 afterwards.
     void clear();
 
 private:
+    static ByteBuffer fromMalloc(size_t byteCount, bool zeroed);
+    static ByteBuffer fromLargeBlock(size_t byteCount, bool zeroed);
+
     uint8_t* bytes = nullptr;
     size_t byteCount = 0;
-    void (*releaseBytes)(void*) = nullptr;
+    void (*releaseBytes)(void*) = nullptr;  // null for a large block
+    bool largeBlock = false;                // from mapLargeBlock: released with its size
 };
 
 // One decoded frame. Rows top to bottom, packed, bytes R, G, B, A.

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the viewer asks of the operating system, in one place. UTF-8 paths throughout.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,15 @@ uint64_t totalPhysicalMemoryBytes();
 
 // The value of the environment variable `name`; none when it is not set.
 std::optional<std::string> environmentValue(const char* name);
+
+// Blocks of this size and more are worth mapping as large blocks: below it no 2 MiB page fits.
+constexpr size_t kLargeBlockMinBytes = size_t(2) << 20;
+// `byteCount` bytes of zeroed memory of their own, starting on a 2 MiB boundary, which the
+// system is asked to back with 2 MiB pages (a last, partial 2 MiB only when mostly used, so at
+// most 512 KiB is taken beyond the block); null when the system refuses the memory. Give it back
+// with releaseLargeBlock and the same `byteCount`, which returns it to the system at once.
+void* mapLargeBlock(size_t byteCount);
+void releaseLargeBlock(void* block, size_t byteCount);
 
 // Opens the regular file at a UTF-8 path for reading as raw bytes; null on failure, and for
 // anything that is not a regular file (a pipe, socket, device or directory), which is refused

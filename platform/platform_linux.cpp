@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -19,6 +21,54 @@ uint64_t totalPhysicalMemoryBytes() {
     long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+// A frame written into fresh memory takes a page fault for every 4 KiB it touches, and on a
+// virtual machine those cost more than decoding a JPEG of the frame (about 14 us each: 28 ms
+// for a 1920 x 1080 frame, against 0.7 ms with 2 MiB pages; memory the host has not yet backed
+// costs more both ways, 29 ms against 18). Where the system hands out 2 MiB pages only on
+// request ("madvise" in /sys/kernel/mm/transparent_hugepage/enabled), the request is made here;
+// where it never does, the block is an ordinary mapping.
+namespace {
+
+constexpr size_t kSpan = kLargeBlockMinBytes;
+
+// Whole spans, so that the last one can take a 2 MiB page; what lies past the block's end is
+// only address space until it is touched.
+size_t largeBlockLength(size_t byteCount) { return (byteCount + kSpan - 1) / kSpan * kSpan; }
+
+// The spans to back with 2 MiB pages. A last, partial span takes one when three quarters of it
+// or more are used: at most 512 KiB unused (1.2 % of a 1920 x 1080 frame's, whose partial span
+// is 95 % used), where small pages for the tail would cost a quarter of the faults again.
+size_t largePageBytes(size_t byteCount) {
+    const size_t whole = byteCount / kSpan * kSpan;
+    return byteCount - whole >= kSpan / 4 * 3 ? whole + kSpan : whole;
+}
+
+}  // namespace
+
+void* mapLargeBlock(size_t byteCount) {
+    if (byteCount == 0 || byteCount > SIZE_MAX - 2 * kSpan) return nullptr;
+    const size_t length = largeBlockLength(byteCount);
+    // A span longer, so that a span boundary lies inside; the rest is unmapped again.
+    void* mapped =
+        mmap(nullptr, length + kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kSpan - 1) / kSpan * kSpan;
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + length + kSpan;
+    if (end > aligned + length)
+        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    auto* block = reinterpret_cast<void*>(aligned);
+    // A refusal (no such pages in this kernel) leaves small pages, as before.
+    const size_t advised = largePageBytes(byteCount);
+    if (advised > 0) madvise(block, advised, MADV_HUGEPAGE);
+    return block;
+}
+
+void releaseLargeBlock(void* block, size_t byteCount) {
+    if (block != nullptr && byteCount > 0) munmap(block, largeBlockLength(byteCount));
 }
 
 // Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. Anything but a

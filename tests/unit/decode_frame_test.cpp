@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
@@ -82,31 +85,38 @@ TEST(DecodeFrame, EachFamilyDecodesTopRowFirstToRgba) {
         {"q95.jpg", [](auto& p, auto& i) { return writeJpeg(p, i, 95); }, 3, 6},
         {"q90_420.jpg", [](auto& p, auto& i) { return writeJpeg(p, i, 90, true); }, 3, 12},
     };
+    // A frame of 2 MiB and more decoded takes memory of its own, which some decoders copy the
+    // library's result into: every byte must land as in a small one (the lossless families
+    // show that exactly; the gradient would wrap round in a frame that wide).
+    const struct { int width, height; } sizes[] = {{37, 23}, {1024, 600}};
     TempDir dir;
-    for (const Case& c : cases) {
-        const bool lossy = c.tolerance > 0;
-        TestImage image = lossy ? gradientImage(37, 23) : patternImage(37, 23, 255);
-        // Varying alpha where the format keeps it as stored; a two-channel file takes its
-        // alpha from the second component.
-        const bool variedAlpha = c.channels == 2 || (c.channels == 4 && !c.premultiplies);
-        if (variedAlpha)
-            for (size_t i = 0; i < image.rgba.size(); i += 4)
-                image.rgba[i + 3] = image.rgba[i + 1] = static_cast<uint8_t>(i * 13);
-        std::string path = dir.file(c.name);
-        ASSERT_TRUE(c.write(path, image)) << c.name;
-        FrameImage frame = decodeFrame(path, 1);
-        ASSERT_TRUE(frame.valid) << c.name;
-        EXPECT_EQ(frame.failure, "") << c.name;
-        EXPECT_EQ(frame.width, 37) << c.name;
-        EXPECT_EQ(frame.height, 23) << c.name;
-        ASSERT_EQ(frame.pixels.size(), 37u * 23 * 4) << c.name;
-        TestImage source = image;
-        if (c.channels == 2)  // the grey+alpha PNG took R as grey and G as alpha
-            for (size_t i = 0; i < source.rgba.size(); i += 4)
-                source.rgba[i + 1] = image.rgba[i + 3];
-        EXPECT_LE(largestDifference(frame, expectedRgba(source, c.channels)), c.tolerance)
-            << c.name;
-    }
+    for (const auto& size : sizes)
+        for (const Case& c : cases) {
+            const int w = size.width, h = size.height;
+            const bool lossy = c.tolerance > 0;
+            if (lossy && w > 37) continue;
+            TestImage image = lossy ? gradientImage(w, h) : patternImage(w, h, 255);
+            // Varying alpha where the format keeps it as stored; a two-channel file takes its
+            // alpha from the second component.
+            const bool variedAlpha = c.channels == 2 || (c.channels == 4 && !c.premultiplies);
+            if (variedAlpha)
+                for (size_t i = 0; i < image.rgba.size(); i += 4)
+                    image.rgba[i + 3] = image.rgba[i + 1] = static_cast<uint8_t>(i * 13);
+            std::string path = dir.file(c.name);
+            ASSERT_TRUE(c.write(path, image)) << c.name;
+            FrameImage frame = decodeFrame(path, 1);
+            ASSERT_TRUE(frame.valid) << c.name;
+            EXPECT_EQ(frame.failure, "") << c.name;
+            EXPECT_EQ(frame.width, w) << c.name;
+            EXPECT_EQ(frame.height, h) << c.name;
+            ASSERT_EQ(frame.pixels.size(), size_t(w) * h * 4) << c.name;
+            TestImage source = image;
+            if (c.channels == 2)  // the grey+alpha PNG took R as grey and G as alpha
+                for (size_t i = 0; i < source.rgba.size(); i += 4)
+                    source.rgba[i + 1] = image.rgba[i + 3];
+            EXPECT_LE(largestDifference(frame, expectedRgba(source, c.channels)), c.tolerance)
+                << c.name << " " << w;
+        }
 }
 
 TEST(DecodeFrame, RadianceHdrGoesThroughTheLibrarysGammaCurve) {
@@ -332,4 +342,34 @@ TEST(ByteBuffer, MovesHandOverTheBytes) {
     EXPECT_EQ(adopted.data(), block);
     adopted = std::move(moved);
     EXPECT_EQ(adopted.size(), 3u);
+}
+
+namespace {
+double residentAnonymousMb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key)
+        if (key == "RssAnon:" && status >> kb) break;
+    return kb / 1024.0;
+}
+}  // namespace
+
+// Frame-sized blocks are mapped, not malloc'd: a move must carry how the block is given back,
+// or the destination frees it as malloc's (a crash) or not at all (every frame leaks).
+TEST(ByteBuffer, LargeBlocksAreGivenBackOnceAfterMoves) {
+    const size_t size = size_t(64) << 20;
+    const double before = residentAnonymousMb();
+    {
+        ByteBuffer block = ByteBuffer::allocate(size);
+        std::memset(block.data(), 7, size);
+        ByteBuffer assigned = ByteBuffer::allocate(3);
+        assigned = std::move(block);
+        ByteBuffer last(std::move(assigned));
+        EXPECT_TRUE(block.empty());
+        EXPECT_TRUE(assigned.empty());
+        EXPECT_EQ(last[size - 1], 7);
+        EXPECT_GE(residentAnonymousMb() - before, 60.0);
+    }
+    EXPECT_LE(residentAnonymousMb() - before, 4.0);
 }

@@ -1,9 +1,12 @@
 // The platform layer's answers the rest of the viewer builds on.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -21,6 +24,39 @@ TEST(CommandLine, ArgumentsAreThoseAfterTheProgramOneStringEach) {
 }
 
 TEST(Memory, TotalPhysicalMemoryIsReported) { EXPECT_GT(totalPhysicalMemoryBytes(), 64ull << 20); }
+
+namespace {
+bool pageIsMapped(const uint8_t* address) {
+    const auto pageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGE_SIZE));
+    auto page =
+        reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) / pageBytes * pageBytes);
+    unsigned char resident = 0;
+    return mincore(page, 1, &resident) == 0;  // ENOMEM: nothing mapped there
+}
+}  // namespace
+
+// A large block is mapped on a 2 MiB boundary and rounded up to whole 2 MiB spans: every byte
+// asked for must be writable, and the release must unmap all of it. An unmapping of the wrong
+// length fails without a word and leaves a mapping behind for every frame, until the process
+// runs out of mappings and every decode fails.
+TEST(Memory, LargeBlocksAreAlignedWritableAndUnmappedWhole) {
+    const size_t span = size_t(2) << 20;
+    const size_t sizes[] = {span, span + 1, 1920 * 1080 * 4, 3840 * 2160 * 4};
+    for (size_t size : sizes) {
+        auto* block = static_cast<uint8_t*>(mapLargeBlock(size));
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % span, 0u) << size;
+        std::memset(block, 0xA5, size);
+        EXPECT_EQ(block[size - 1], 0xA5) << size;
+        const uint8_t* lastSpanEnd = block + (size + span - 1) / span * span - 1;
+        releaseLargeBlock(block, size);
+        const uint8_t* const probes[] = {block, block + size - 1, lastSpanEnd};
+        for (const uint8_t* at : probes)
+            EXPECT_FALSE(pageIsMapped(at)) << size << " at " << at - block;
+    }
+    EXPECT_EQ(mapLargeBlock(0), nullptr);
+    EXPECT_EQ(mapLargeBlock(SIZE_MAX), nullptr);
+}
 
 TEST(Files, OpensUtf8PathsAndFailsAsNull) {
     TempDir dir;
