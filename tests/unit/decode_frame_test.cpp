@@ -13,6 +13,7 @@
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -371,5 +372,7 @@ TEST(ByteBuffer, LargeBlocksAreGivenBackOnceAfterMoves) {
         EXPECT_EQ(last[size - 1], 7);
         EXPECT_GE(residentAnonymousMb() - before, 60.0);
     }
-    EXPECT_LE(residentAnonymousMb() - before, 4.0);
+    // AddressSanitizer keeps the shadow pages it wrote for the block: resident memory says
+    // nothing about the block itself there (the Release tree makes this check).
+    if (!kAddressSanitizer) EXPECT_LE(residentAnonymousMb() - before, 4.0);
 }
