@@ -58,9 +58,11 @@ PresentInput presentInputFor(const FrameImage& frame) {
     in.framebufferHeight = framebuffer.height;
     in.windowWidth = window.width;
     in.windowHeight = window.height;
-    in.panelPixels = panelHeightPixels();
     in.frameCount = gViewer.frameCount;
-    in.contentScale = contentScale();
+    // From the sizes read above: asking the window again would be four more round trips.
+    in.panelPixels =
+        scaledPanelHeight(panelHeightUnits(in.frameCount), framebuffer.height, window.height);
+    in.contentScale = contentScaleFor(window, framebuffer);
     in.zoom = gViewer.zoom;
     in.panX = gViewer.panX;
     in.panY = gViewer.panY;

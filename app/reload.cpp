@@ -52,10 +52,10 @@ void reloadSequence() {
     if (paths.empty()) return;
     forgetNoticedFiles(gViewer.runWatch);
     const int32_t newCount = static_cast<int32_t>(std::min<size_t>(paths.size(), INT32_MAX));
-    const TransportPlaces places =
-        transportAfterReload({v.currentFrame, v.inFrame, v.outFrame}, v.frameCount,
-                             indicesAfterReload(v.framePaths, paths), newCount);
-    carryCacheOverReload(v.cache, v.framePaths, paths, fileStampAtPath);
+    const std::vector<int32_t> moved = indicesAfterReload(v.framePaths, paths);
+    const TransportPlaces places = transportAfterReload({v.currentFrame, v.inFrame, v.outFrame},
+                                                        v.frameCount, moved, newCount);
+    carryCacheOverReload(v.cache, moved, paths, fileStampAtPath);
     v.framePaths = std::move(paths);
     v.frameCount = newCount;
     v.frameGapsAfter = frameGapsAfter(v.framePaths, v.frameStep);

@@ -20,9 +20,6 @@ struct FrameExtents {
 struct ScreenArea {
     int32_t x, y, width, height;
 };
-struct PointerPosition {
-    double x = 0, y = 0;  // window units from the client area's top-left corner
-};
 
 class ViewerWindow {
 public:
@@ -48,6 +45,4 @@ public:
     // The primary monitor's work area (its whole screen when the window manager names none);
     // none without a monitor.
     virtual std::optional<ScreenArea> workArea() const = 0;
-    // Where the pointer is now, asked of the window system.
-    virtual PointerPosition pointerPosition() const = 0;
 };

@@ -34,13 +34,15 @@ int32_t panelHeightPixels() {
                              gViewer.window->size().height);
 }
 
-float contentScale() {
-    if (!gViewer.window) return 1.0f;
-    const WindowSize window = gViewer.window->size();
-    const WindowSize framebuffer = gViewer.window->framebufferSize();
+float contentScaleFor(WindowSize window, WindowSize framebuffer) {
     return window.width > 0
                ? static_cast<float>(framebuffer.width) / static_cast<float>(window.width)
                : 1.0f;
+}
+
+float contentScale() {
+    if (!gViewer.window) return 1.0f;
+    return contentScaleFor(gViewer.window->size(), gViewer.window->framebufferSize());
 }
 
 WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace {
 
 uint64_t frameCost(const FrameImage& frame) { return frameByteSize(frame.width, frame.height); }
@@ -174,8 +173,6 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
     cache.cacheBytes += cost;
     auto stored = cache.cacheEntries.emplace(index, std::move(frame)).first;
     cache.lruOrder.push_back(index);
-    if (index >= 0 && static_cast<size_t>(index) < cache.failedFrames.size())
-        cache.failedFrames[static_cast<size_t>(index)] = !stored->second.valid;
     return &stored->second;
 }
 
@@ -197,10 +194,9 @@ bool cachedFrameStillCurrent(const FrameImage& cached, const FileStamp& now) {
     return cached.valid && cached.source.known && now.known && cached.source == now;
 }
 
-size_t carryCacheOverReload(FrameCache& cache, const std::vector<std::string>& oldPaths,
+size_t carryCacheOverReload(FrameCache& cache, const std::vector<int32_t>& moved,
                             const std::vector<std::string>& newPaths,
                             const std::function<FileStamp(const std::string&)>& stampNow) {
-    const std::vector<int32_t> moved = indicesAfterReload(oldPaths, newPaths);
     auto newIndex = [&](int32_t oldIndex) {
         return oldIndex >= 0 && static_cast<size_t>(oldIndex) < moved.size()
                    ? moved[static_cast<size_t>(oldIndex)]

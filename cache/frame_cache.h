@@ -43,8 +43,7 @@ struct FrameCache {
 // frameIfReady or readAheadFrames (which store and evict too).
 // With decode workers, a miss takes the frame they finished or waits for the one they are
 // decoding, and frames they hold count against the budget.
-const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths,
-                           int32_t index);
+const FrameImage* getFrame(FrameCache& cache, const std::vector<std::string>& paths, int32_t index);
 
 // The frame for `index` if it is cached or the workers have finished it (then cached); null
 // otherwise, never waiting. Without workers it decodes, as getFrame does.
@@ -79,13 +78,14 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
 // beyond the whole budget is invalid here too). Through the workers when there are some.
 void primeFrame(FrameCache& cache, int32_t index, const std::string& path);
 
-// Over a reload: the cached frames of `oldPaths` move to the index of the same path in
-// `newPaths` when `stampNow` says their file is as it was when they were decoded; the others
+// Over a reload: the cached frame at each old index moves to its new index in `newPaths`
+// (`moved`, from indicesAfterReload) when `stampNow` says its file is as it was when it was
+// decoded; the others
 // (files rewritten or gone, frames that failed, frames without a known stamp) are dropped, so
 // the next request decodes them. failedFrames follows the paths and covers `newPaths`; the
 // failures told are forgotten so that a frame that fails again is told again. Returns how
 // many frames stayed.
-size_t carryCacheOverReload(FrameCache& cache, const std::vector<std::string>& oldPaths,
+size_t carryCacheOverReload(FrameCache& cache, const std::vector<int32_t>& moved,
                             const std::vector<std::string>& newPaths,
                             const std::function<FileStamp(const std::string&)>& stampNow);
 // For each index of `oldPaths`, the index of the same path in `newPaths`; -1 where it is gone.

@@ -67,9 +67,3 @@ std::optional<ScreenArea> GlfwViewerWindow::workArea() const {
     if (width > 0 && height > 0) area = {x, y, width, height};
     return area;
 }
-
-PointerPosition GlfwViewerWindow::pointerPosition() const {
-    PointerPosition p;
-    glfwGetCursorPos(window_, &p.x, &p.y);
-    return p;
-}

@@ -23,7 +23,6 @@ public:
     FrameExtents frameExtents() const override;
     std::optional<WindowSize> screenSize() const override;
     std::optional<ScreenArea> workArea() const override;
-    PointerPosition pointerPosition() const override;
 
 private:
     GLFWwindow* window_;

@@ -48,7 +48,6 @@ public:
     FrameExtents frameExtents() const override { return frame_; }
     std::optional<WindowSize> screenSize() const override { return screen_; }
     std::optional<ScreenArea> workArea() const override { return workArea_; }
-    PointerPosition pointerPosition() const override { return {}; }
 
 private:
     WindowSize screen_;

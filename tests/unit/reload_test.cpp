@@ -136,10 +136,10 @@ TEST(ReloadCache, MovedFramesKeepTheirPixelsOnlyWhileTheirFileIsUnchanged) {
     storeFrame(cache, 2, FrameImage());            // "c": failed
     storeFrame(cache, 3, frameFrom(FileStamp{}));  // "d": made without a file
     EXPECT_EQ(cache.failedFrames, (std::vector<bool>{false, false, true, false}));
+    const std::vector<std::string> newPaths = {"0", "a", "b", "c", "d", "e"};
     const size_t kept = carryCacheOverReload(
-        cache, {"a", "b", "c", "d"}, {"0", "a", "b", "c", "d", "e"}, [&](const std::string& path) {
-            return path == "b" ? FileStamp{true, 120, 9} : stamp;
-        });
+        cache, indicesAfterReload({"a", "b", "c", "d"}, newPaths), newPaths,
+        [&](const std::string& path) { return path == "b" ? FileStamp{true, 120, 9} : stamp; });
     EXPECT_EQ(kept, 1u);
     EXPECT_EQ(cache.lruOrder, std::vector<int32_t>{1});
     ASSERT_EQ(cache.cacheEntries.count(1), 1u);
