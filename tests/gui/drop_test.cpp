@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 #include "tests/support/xdnd_source.h"
@@ -18,11 +18,6 @@
 namespace {
 
 const std::string dash = "\xE2\x80\x94";  // the em dash of the titles
-
-std::string regexQuote(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
-}
 
 // prefix0001.png ... in `folder`: `count` small frames; the path of the first.
 std::string writeSequence(const std::string& folder, const std::string& prefix, int count) {

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
@@ -55,8 +55,7 @@ TEST(HardInputs, ABareFileNameOpensTheSequenceOfTheCurrentFolder) {
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 472);
     std::string playing = "^Kinetto " + dash + " shot_####\\.png / 3f$";
-    EXPECT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)))
-        << windowTitle(*window);
+    EXPECT_TRUE(matchesWhole(waitForTitle(*window, playing), playing)) << windowTitle(*window);
     closeAndExpectCleanExit(*window, viewer);
 }
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
@@ -39,11 +39,6 @@ void writeSequence(const TempDir& dir, int count, int width, int height) {
         std::snprintf(name, sizeof name, "shot_%04d.png", i + 1);
         ASSERT_TRUE(writePng(dir.file(name), frameImage(i, width, height)));
     }
-}
-
-std::string regexQuote(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
 }
 
 bool near(Screenshot::Rgb c, int r, int g, int b) {
@@ -110,8 +105,7 @@ protected:
         std::optional<WindowId> window = waitForWindow(*viewer, "^Open");
         if (!window) return window;
         std::string wanted = "^Open " + dash + " " + regexQuote(fileName) + "$";
-        EXPECT_TRUE(std::regex_match(waitForTitle(*window, wanted), std::regex(wanted)))
-            << windowTitle(*window);
+        EXPECT_TRUE(matchesWhole(waitForTitle(*window, wanted), wanted)) << windowTitle(*window);
         return window;
     }
 
@@ -154,8 +148,7 @@ TEST_F(OpenTest, DialogThenEnterResizesToFrameZeroAndPlaysTheFramesInOrder) {
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 472);
     std::string playing = "^Kinetto " + dash + " shot_####\\.png / 60f$";
-    EXPECT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)))
-        << windowTitle(*window);
+    EXPECT_TRUE(matchesWhole(waitForTitle(*window, playing), playing)) << windowTitle(*window);
 
     // A frame of the sequence is on screen, and a while later another one: it plays. Order
     // and pace are the playback tests' to check, from the frames the program logs itself.
@@ -188,8 +181,7 @@ TEST_F(OpenTest, SingleOpensTheChosenFileAlone) {
     g = waitForSize(*window, 640, 410);  // 360 plus the 50-unit panel of a single image
     EXPECT_EQ(g.height, 410);
     std::string title = "^Kinetto " + dash + " shot_####\\.png / 1f$";
-    EXPECT_TRUE(std::regex_match(waitForTitle(*window, title), std::regex(title)))
-        << windowTitle(*window);
+    EXPECT_TRUE(matchesWhole(waitForTitle(*window, title), title)) << windowTitle(*window);
     EXPECT_EQ(waitForAnyFrame(*window, {320, 180}), 6) << "the chosen file, not the first";
     closeAndExpectCleanExit(*window);
 }
@@ -205,8 +197,7 @@ TEST_F(OpenTest, StepTwoAtHalfSizeOpensEverySecondFileSmaller) {
     pressKeys(*window, "Return");
 
     std::string title = "^Kinetto " + dash + " shot_####\\.png / 20f \\(size0\\.5 / step2\\)$";
-    EXPECT_TRUE(std::regex_match(waitForTitle(*window, title), std::regex(title)))
-        << windowTitle(*window);
+    EXPECT_TRUE(matchesWhole(waitForTitle(*window, title), title)) << windowTitle(*window);
     // Frame 0 at half size is 320 x 180: the window takes its smallest size, 600 x 300.
     Geometry g = waitForSize(*window, 600, 300);
     EXPECT_EQ(g.width, 600);
@@ -267,8 +258,7 @@ TEST_F(OpenTest, APathWithSpacesAndQuotesReachesTheProgramWhole) {
         pressKeys(*window, "Return");
         std::string title =
             "^Kinetto " + dash + " " + regexQuote("it's a \"take\" ####.png") + " / 2f$";
-        EXPECT_TRUE(std::regex_match(waitForTitle(*window, title), std::regex(title)))
-            << windowTitle(*window);
+        EXPECT_TRUE(matchesWhole(waitForTitle(*window, title), title)) << windowTitle(*window);
         closeAndExpectCleanExit(*window);
     }
 }

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
@@ -92,8 +92,7 @@ struct PanelViewer {
     }
     // Waits until the last state line the driver wrote contains `pattern` (a regular expression).
     bool waitForState(const std::string& pattern) {
-        std::regex re(pattern);
-        return eventually([&] { return std::regex_search(state(), re); });
+        return eventually([&] { return containsMatch(state(), pattern); });
     }
     bool waitForPicture(const std::function<bool(const Screenshot&)>& fact) {
         return eventually([&] { return fact(screenshot(window)); });
@@ -267,9 +266,8 @@ TEST(Panel, TransportTimelineAndCurrentFieldShowTheirFrame) {
     EXPECT_TRUE(viewer.waitForPicture([](const Screenshot& s) { return frameShown(s) > 0; }));
     viewer.click(playX, row2Y);
     ASSERT_TRUE(viewer.waitForState("playing=0")) << viewer.describeState();
-    std::smatch m;
-    std::string stopped = viewer.state();
-    ASSERT_TRUE(std::regex_search(stopped, m, std::regex("frame=(\\d+)")));
+    std::vector<std::string> m = firstMatch(viewer.state(), "frame=(\\d+)");
+    ASSERT_FALSE(m.empty());
     EXPECT_TRUE(viewer.waitForFrame(std::stoi(m[1]))) << "the picture is the frame it stopped on";
 
     viewer.click(timelineX(6, n), row3Y);

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/driver_log.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
@@ -142,8 +142,8 @@ TEST_F(PictureHandling, KeysMoveThePlayheadStartAndStop) {
     });
     EXPECT_NE(frameAt(moved, probeX, probeY), 0) << "Space did not start playback";
     pressKeys(*window, "space");
-    EXPECT_TRUE(std::regex_search(waitForTitle(*window, "frame_00\\d\\d\\.png"),
-                                  std::regex("frame_00\\d\\d\\.png")))
+    EXPECT_TRUE(
+        containsMatch(waitForTitle(*window, "frame_00\\d\\d\\.png"), "frame_00\\d\\d\\.png"))
         << "Space did not stop playback";
 
     // A double-click on the picture toggles playback too.

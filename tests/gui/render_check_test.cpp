@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
@@ -69,24 +69,22 @@ TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhol
     ASSERT_TRUE(window) << describe(viewer);
     pressKeys(*window, "Return");
     const std::string playing = "^Kinetto " + dash + " shot_####\\.png / 4f$";
-    ASSERT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)));
+    ASSERT_TRUE(matchesWhole(waitForTitle(*window, playing), playing));
     waitForSize(*window, 600, 312);
     // The cut frame is marked as soon as it fails, during the loading pass too.
-    Screenshot cut = waitForScreenshot(*window, [](const Screenshot& s) {
-        return tickAt(s, timelineX(2, 4));
-    });
+    Screenshot cut =
+        waitForScreenshot(*window, [](const Screenshot& s) { return tickAt(s, timelineX(2, 4)); });
     EXPECT_TRUE(tickAt(cut, timelineX(2, 4))) << "the cut frame is not marked";
     // Paused on the last frame, the panel holds still and the playhead (drawn over the ticks)
     // stays clear of the cut frame's place.
     pressKeys(*window, "space");
     const std::string paused = "^Kinetto " + dash + " shot_\\d{4}\\.png / 4f$";
-    ASSERT_TRUE(std::regex_match(waitForTitle(*window, paused), std::regex(paused)));
+    ASSERT_TRUE(matchesWhole(waitForTitle(*window, paused), paused));
     pressKeys(*window, "End");
-    ASSERT_TRUE(std::regex_search(waitForTitle(*window, "shot_0004\\.png / 4f$"),
-                                  std::regex("shot_0004\\.png / 4f$")));
-    Screenshot still = waitForScreenshot(*window, [](const Screenshot& s) {
-        return s.valid() && tickAt(s, timelineX(2, 4));
-    });
+    ASSERT_TRUE(
+        containsMatch(waitForTitle(*window, "shot_0004\\.png / 4f$"), "shot_0004\\.png / 4f$"));
+    Screenshot still = waitForScreenshot(
+        *window, [](const Screenshot& s) { return s.valid() && tickAt(s, timelineX(2, 4)); });
     EXPECT_FALSE(newFilesNoted(still)) << "nothing new yet";
 
     // The render goes on: two new frames, and frame 2 written again.
@@ -96,12 +94,12 @@ TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhol
     Screenshot noted = waitForScreenshot(*window, newFilesNoted);
     EXPECT_TRUE(newFilesNoted(noted)) << "the panel does not say new frames arrived";
     std::string title = windowTitle(*window);
-    EXPECT_TRUE(std::regex_search(title, std::regex("/ 4f$"))) << "nothing changes by itself";
+    EXPECT_TRUE(containsMatch(title, "/ 4f$")) << "nothing changes by itself";
 
     pressKeys(*window, "r");
     title = waitForTitle(*window, "/ 6f$");
-    EXPECT_TRUE(std::regex_search(title, std::regex("/ 6f$"))) << title;
-    EXPECT_TRUE(std::regex_search(title, std::regex("shot_0004\\.png / 6f$"))) << "the place stays";
+    EXPECT_TRUE(containsMatch(title, "/ 6f$")) << title;
+    EXPECT_TRUE(containsMatch(title, "shot_0004\\.png / 6f$")) << "the place stays";
     Screenshot reloaded = waitForScreenshot(*window, [](const Screenshot& s) {
         return s.valid() && !newFilesNoted(s) && tickAt(s, timelineX(2, 6));
     });

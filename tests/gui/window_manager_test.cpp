@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 #include "tests/support/xdnd_source.h"
@@ -20,12 +20,12 @@ const std::string dash = "\xE2\x80\x94";
 
 // Every program and tool of the harness reads DISPLAY, so pointing it at the managed display
 // moves the whole test there.
-#define REQUIRE_WINDOW_MANAGER()                                                      \
-    do {                                                                              \
-        const char* managed = std::getenv("KINETTO_WM_DISPLAY");                      \
-        if (!managed || !*managed)                                                    \
+#define REQUIRE_WINDOW_MANAGER()                                                     \
+    do {                                                                             \
+        const char* managed = std::getenv("KINETTO_WM_DISPLAY");                     \
+        if (!managed || !*managed)                                                   \
             GTEST_SKIP() << "no display with a window manager (KINETTO_WM_DISPLAY)"; \
-        setenv("DISPLAY", managed, 1);                                                \
+        setenv("DISPLAY", managed, 1);                                               \
     } while (0)
 
 // `count` copies of one solid frame, shot_0001.png ... : the first is written, the rest are
@@ -54,7 +54,7 @@ std::optional<WindowId> openAndAccept(Process& viewer, const std::string& first,
     (void)first;
     std::string title = "^Kinetto " + dash + " shot_.*/ " + std::to_string(count) + "f$";
     std::string seen = waitForTitle(*dialog, title);
-    if (!std::regex_match(seen, std::regex(title))) return std::nullopt;
+    if (!matchesWhole(seen, title)) return std::nullopt;
     return dialog;
 }
 
@@ -178,13 +178,13 @@ TEST(WindowManager, SpacePausesAndCtrlQQuitsDuringASlowLoadingPass) {
     Process viewer = startViewer({paths[0]});
     auto window = openAndAccept(viewer, paths[0], count);
     ASSERT_TRUE(window) << describe(viewer);
-    ASSERT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)));
+    ASSERT_TRUE(matchesWhole(waitForTitle(*window, playing), playing));
     pressKeys(*window, "space");
     std::string title = waitForTitle(*window, paused);
-    EXPECT_TRUE(std::regex_match(title, std::regex(paused))) << title;
+    EXPECT_TRUE(matchesWhole(title, paused)) << title;
     pressKeys(*window, "space");  // the pass goes on
     title = waitForTitle(*window, playing);
-    EXPECT_TRUE(std::regex_match(title, std::regex(playing))) << title;
+    EXPECT_TRUE(matchesWhole(title, playing)) << title;
 
     pressKeys(*window, "ctrl+q");
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
@@ -58,11 +58,9 @@ std::vector<std::string> lines(const std::string& text) {
 
 // The package names in a Depends field ("a (>= 1), b | c" gives a, b and c).
 std::set<std::string> packageNames(const std::string& depends) {
-    std::set<std::string> names;
-    std::regex name(R"((?:^|[,|]\s*)([a-z0-9][a-z0-9+.\-]+))");
-    for (std::sregex_iterator m(depends.begin(), depends.end(), name), end; m != end; ++m)
-        names.insert((*m)[1]);
-    return names;
+    std::vector<std::string> names =
+        firstGroupOfEachMatch(depends, R"((?:^|[,|]\s*)([a-z0-9][a-z0-9+.\-]+))");
+    return {names.begin(), names.end()};
 }
 
 // The package is built once for all tests of the suite.
@@ -110,9 +108,7 @@ TEST(Install, PutsTheViewerItsDesktopEntryIconsAndManualIntoThePrefix) {
     EXPECT_NE(text.find("\nIcon=kinetto\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nStartupWMClass=Kinetto\n"), std::string::npos) << text;
     for (const char* type : mimeTypes)
-        EXPECT_TRUE(
-            std::regex_search(text, std::regex(std::string("\nMimeType=(.*;)?") + type + ";")))
-            << type;
+        EXPECT_TRUE(containsMatch(text, std::string("\nMimeType=(.*;)?") + type + ";")) << type;
 
     // The icon at each size: square, opaque in the middle, clear in the corners.
     for (int size : iconSizes) {
@@ -171,11 +167,9 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheViewerLinks) {
     std::vector<std::string> paths;
     std::string query = "dpkg -S";
     for (const std::string& library : needed) {
-        std::smatch found;
-        std::string escaped = std::regex_replace(library, std::regex(R"([.+])"), R"(\$&)");
-        ASSERT_TRUE(std::regex_search(resolved, found, std::regex(escaped + R"( => (/\S+))")))
-            << library << "\n"
-            << resolved;
+        std::vector<std::string> found =
+            firstMatch(resolved, regexQuote(library) + R"( => (/\S+))");
+        ASSERT_FALSE(found.empty()) << library << "\n" << resolved;
         std::string path = found[1];
         std::string other = path.rfind("/usr/", 0) == 0 ? path.substr(4) : "/usr" + path;
         paths.push_back(path);
@@ -183,8 +177,8 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheViewerLinks) {
     }
     std::map<std::string, std::string> ownerOf;  // path, either spelling, to package
     for (const std::string& line : lines(runCommand(query).output)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, std::regex(R"(([^:,]+)(:[^:]+)?: (/.*))"))) continue;
+        std::vector<std::string> m = wholeMatch(line, R"(([^:,]+)(:[^:]+)?: (/.*))");
+        if (m.empty()) continue;
         std::string path = m[3];
         ownerOf[path] = m[1];
         ownerOf[path.rfind("/usr/", 0) == 0 ? path.substr(4) : "/usr" + path] = m[1];
@@ -225,18 +219,17 @@ TEST_F(Package, TheUnpackedViewerOpensAndPlaysASequence) {
     // The desktop ties the window to its launcher by the class the entry names, and shows the
     // window's own icon in the task bar.
     const std::string id = std::to_string(*window);
-    std::smatch entryClass;
     const std::string entry = readWholeFile(root.file("usr/share/applications/kinetto.desktop"));
-    ASSERT_TRUE(std::regex_search(entry, entryClass, std::regex("\nStartupWMClass=(.*)\n")));
+    std::vector<std::string> entryClass = firstMatch(entry, "\nStartupWMClass=(.*)\n");
+    ASSERT_FALSE(entryClass.empty());
     EXPECT_EQ(runCommand("xprop -id " + id + " WM_CLASS").output,
-              "WM_CLASS(STRING) = \"kinetto\", \"" + entryClass[1].str() + "\"\n");
+              "WM_CLASS(STRING) = \"kinetto\", \"" + entryClass[1] + "\"\n");
     const std::string icons = runCommand("xprop -id " + id + " _NET_WM_ICON").output;
     for (const char* size : {"16 x 16", "32 x 32", "48 x 48", "64 x 64"})
         EXPECT_NE(icons.find(std::string("Icon (") + size + ")"), std::string::npos) << size;
     pressKeys(*window, "Return");
     std::string playing = "^Kinetto " + dash + " shot_####\\.png / 3f$";
-    EXPECT_TRUE(std::regex_match(waitForTitle(*window, playing), std::regex(playing)))
-        << windowTitle(*window);
+    EXPECT_TRUE(matchesWhole(waitForTitle(*window, playing), playing)) << windowTitle(*window);
     EXPECT_EQ(waitForSize(*window, 640, 472).height, 472);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);

@@ -1,5 +1,7 @@
 #include "tests/support/window_harness.h"
 
+#include "tests/support/patterns.h"
+
 // Before the X11 headers, whose macros (None, Bool, Status) clash with its names.
 // clang-format off
 #include <gtest/gtest.h>
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -253,12 +254,11 @@ std::string windowTitle(WindowId window) {
 }
 
 std::string waitForTitle(WindowId window, const std::string& pattern, double timeoutSeconds) {
-    std::regex re(pattern);
     double end = now() + timeoutSeconds;
     std::string title;
     do {
         title = windowTitle(window);
-        if (std::regex_search(title, re)) break;
+        if (containsMatch(title, pattern)) break;
         sleepSeconds(0.05);
     } while (now() < end);
     return title;
@@ -268,9 +268,8 @@ Geometry windowGeometry(WindowId window) {
     std::string info = capture("xwininfo -id " + std::to_string(window));
     Geometry g;
     auto field = [&](const char* name) {
-        std::smatch m;
-        std::regex re(std::string(name) + R"(:\s+(-?\d+))");
-        return std::regex_search(info, m, re) ? std::stoi(m[1]) : 0;
+        std::vector<std::string> m = firstMatch(info, std::string(name) + R"(:\s+(-?\d+))");
+        return m.empty() ? 0 : std::stoi(m[1]);
     };
     g.x = field("Absolute upper-left X");
     g.y = field("Absolute upper-left Y");

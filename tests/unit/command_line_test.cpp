@@ -7,12 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
 
 TEST(StartupPath, TrimsTrailingSpaceAndOnePairOfQuotes) {
@@ -131,7 +131,7 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(version.exitCode, 0) << version.errors;
     EXPECT_EQ(version.errors, "");
     EXPECT_EQ(version.output, versionText());
-    EXPECT_TRUE(std::regex_match(version.output, std::regex("kinetto [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+    EXPECT_TRUE(matchesWhole(version.output, "kinetto [0-9]+\\.[0-9]+\\.[0-9]+\n"))
         << version.output;
 }
 
