@@ -5,10 +5,13 @@
 // cached frame), the ratio of the pass to their sum and to the decode alone, and where the
 // pass's CPU went: the main thread, the software rasteriser's threads, the decode workers. Then
 // the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes.
+// For OpenEXR it also gives the pass against OpenEXR's own decode of the same files on one
+// thread, as a program without the viewer would read them.
 // Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
 // threads of its own).
 //
 //   DISPLAY=:NN [KINETTO_DECODE_THREADS=N] ./loading_pass_bench [--runs 3] [--only FORMAT] [--uhd]
+#include <OpenEXR/ImfRgbaFile.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -20,16 +23,17 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/frame_render.h"
-#include "shell/shell.h"
+#include "app/frames.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
-#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
+#include "shell/frame_render.h"
+#include "shell/shell.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -176,6 +180,39 @@ std::vector<std::string> writeSequence(const std::string& dir, const Format& f, 
     return paths;
 }
 
+// OpenEXR's own decode of a file on the calling thread alone, into a block of half RGBA.
+std::unique_ptr<Imf::Rgba[]> bareExrDecode(const std::string& path) {
+    Imf::RgbaInputFile file(path.c_str(), 0);
+    const Imath::Box2i& dw = file.dataWindow();
+    const long w = dw.max.x - dw.min.x + 1, h = dw.max.y - dw.min.y + 1;
+    std::unique_ptr<Imf::Rgba[]> halfs(new Imf::Rgba[static_cast<size_t>(w) * h]);
+    file.setFrameBuffer(halfs.get() - dw.min.y * w - dw.min.x, 1, static_cast<size_t>(w));
+    file.readPixels(dw.min.y, dw.max.y);
+    return halfs;
+}
+
+// The bare decode's wall time per frame: into fresh memory (every result kept until the end,
+// as the pass keeps its frames) and into memory used again (each freed at once).
+struct BareDecode {
+    double freshMs = 0, reusedMs = 0;
+};
+
+BareDecode bareExrDecodeCost(const std::vector<std::string>& paths, int count) {
+    std::vector<Cost> fresh, reused;
+    {
+        std::vector<std::unique_ptr<Imf::Rgba[]>> kept;
+        for (int r = 0; r < count; ++r)
+            fresh.push_back(measure([&] {
+                kept.push_back(bareExrDecode(paths[static_cast<size_t>(r) % paths.size()]));
+            }));
+    }
+    for (int r = 0; r <= count; ++r) {
+        Cost c = measure([&] { bareExrDecode(paths[static_cast<size_t>(r) % paths.size()]); });
+        if (r > 0) reused.push_back(c);
+    }
+    return {median(fresh).wallMs, median(reused).wallMs};
+}
+
 uint64_t lastPassWindowFrames = 0, lastPassTurns = 0;
 ThreadCpu lastPassThreads;
 
@@ -223,9 +260,10 @@ void reportMemory(int count) {
     double allowed = cacheMb * 1.05 + 64;
     // In 2 MiB pages: the frames, when the system grants them.
     double hugePages = procFigureMb("/proc/self/smaps_rollup", "AnonHugePages:");
-    std::printf("memory after %d frames: anonymous %.0f MB (%.0f MB in 2 MiB pages), cache %.0f "
-                "MB, limit %.0f MB (cache x 1.05 + 64): %s\n",
-                count, anon, hugePages, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
+    std::printf(
+        "memory after %d frames: anonymous %.0f MB (%.0f MB in 2 MiB pages), cache %.0f "
+        "MB, limit %.0f MB (cache x 1.05 + 64): %s\n",
+        count, anon, hugePages, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
 }
 
 }  // namespace
@@ -316,7 +354,8 @@ int main(int argc, char** argv) {
                 byHand.push_back({c.wallMs / (frames - 1), c.cpuMs / (frames - 1)});
             }
             Cost h = median(byHand);
-            std::printf("%-11s by hand: %.1f ms wall, %.1f ms cpu a frame\n", "", h.wallMs, h.cpuMs);
+            std::printf("%-11s by hand: %.1f ms wall, %.1f ms cpu a frame\n", "", h.wallMs,
+                        h.cpuMs);
         }
         Cost pass = median(passes), decode = median(decodes), draw = median(draws);
         std::printf("%-11s %11.1f %10.1f %11.1f %10.1f %11.1f %10.1f %7.3f %7.3f\n",
@@ -331,6 +370,14 @@ int main(int argc, char** argv) {
             "", pass.wallMs / decode.wallMs, medianOf(mainCpu), medianOf(rasterCpu),
             medianOf(workerCpu), medianOf(workerCpu) / decode.cpuMs,
             medianOf(workerCpu) / reused.cpuMs, reused.cpuMs);
+        if (std::strcmp(chosen[i]->extension, "exr") == 0) {
+            const BareDecode bare = bareExrDecodeCost(paths, 3 * runs);
+            std::printf(
+                "%-11s pass/OpenEXR's own one-thread decode: %.3f (%.1f ms, fresh memory), "
+                "%.3f (%.1f ms, memory used again)\n",
+                "", pass.wallMs / bare.freshMs, bare.freshMs, pass.wallMs / bare.reusedMs,
+                bare.reusedMs);
+        }
         std::printf("%-11s %llu window frames and %llu turns in the last pass\n", "",
                     static_cast<unsigned long long>(lastPassWindowFrames),
                     static_cast<unsigned long long>(lastPassTurns));
@@ -339,11 +386,10 @@ int main(int argc, char** argv) {
     reportMemory(frames);
 
     // 240 frames: the JPEG sequence five times over, each entry a frame of its own.
-    const std::vector<std::string>& jpeg =
-        sequences[static_cast<size_t>(std::find_if(chosen.begin(), chosen.end(), [](const Format* f) {
-                                          return !std::strcmp(f->name, "jpeg");
-                                      }) -
-                                      chosen.begin())];
+    const std::vector<std::string>& jpeg = sequences[static_cast<size_t>(
+        std::find_if(chosen.begin(), chosen.end(),
+                     [](const Format* f) { return !std::strcmp(f->name, "jpeg"); }) -
+        chosen.begin())];
     std::vector<std::string> many;
     for (int r = 0; r < 5; ++r) many.insert(many.end(), jpeg.begin(), jpeg.end());
     loadingPass(many);
