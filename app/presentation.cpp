@@ -16,20 +16,6 @@ const FrameImage* frameToDraw() {
     return getFrame(gViewer.currentFrame);
 }
 
-PictureLook lookNow() {
-    const ViewerState& v = gViewer;
-    PictureLook look;
-    look.hue = v.hue;
-    look.saturation = v.saturation;
-    look.value = v.value;
-    look.brightness = v.brightness;
-    look.contrast = v.contrast;
-    look.gamma = v.gamma;
-    look.channelMode = v.channelMode;
-    look.nearestWhenEnlarged = v.nearestWhenEnlarged;
-    return look;
-}
-
 // Uploads the frame unless the texture holds it already: the same index at the same cache
 // generation is the same pixels.
 void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame) {
@@ -43,6 +29,20 @@ void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame) {
 }
 
 }  // namespace
+
+PictureLook pictureLookNow() {
+    const ViewerState& v = gViewer;
+    PictureLook look;
+    look.hue = v.hue;
+    look.saturation = v.saturation;
+    look.value = v.value;
+    look.brightness = v.brightness;
+    look.contrast = v.contrast;
+    look.gamma = v.gamma;
+    look.channelMode = v.channelMode;
+    look.nearestWhenEnlarged = v.nearestWhenEnlarged;
+    return look;
+}
 
 void presentFrame() { gViewer.presentRequested = true; }
 
@@ -86,7 +86,7 @@ void drawCurrentFrame() {
     gViewer.panX = layout.panX;
     gViewer.panY = layout.panY;
     uploadIfChanged(gViewer.display, *frame);
-    drawPicture(gViewer.display, layout, in.panelPixels, lookNow());
+    drawPicture(gViewer.display, layout, in.panelPixels, pictureLookNow());
 }
 
 std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY) {

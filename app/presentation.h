@@ -21,6 +21,9 @@ void presentFrame();
 // black. Sets the display scale and the clamped pan it drew with. Needs the GL context.
 void drawCurrentFrame();
 
+// The adjustments, channel view and sampling the picture is drawn with now.
+PictureLook pictureLookNow();
+
 // What the layout of `frame` reads as drawCurrentFrame draws it now: the viewer's state and the
 // window's sizes. Needs a window.
 PresentInput presentInputFor(const FrameImage& frame);

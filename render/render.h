@@ -97,6 +97,11 @@ struct PictureLook {
     int32_t channelMode = 0;
     bool nearestWhenEnlarged = false;
 };
+inline bool operator==(const PictureLook& a, const PictureLook& b) {
+    return a.hue == b.hue && a.saturation == b.saturation && a.value == b.value &&
+           a.brightness == b.brightness && a.contrast == b.contrast && a.gamma == b.gamma &&
+           a.channelMode == b.channelMode && a.nearestWhenEnlarged == b.nearestWhenEnlarged;
+}
 
 // Puts `frame` (drawable, within the largest texture) into the display texture, creating it
 // the first time and specifying its storage again only when the size changes.

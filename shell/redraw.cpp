@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
@@ -93,10 +94,8 @@ void passHeldReleases() {
 auto tied(const VisibleState& s) {
     return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame, s.inFrame,
                     s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor, s.frameStep, s.playing,
-                    s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.hue,
-                    s.saturation, s.value, s.brightness, s.contrast, s.gamma, s.channelMode,
-                    s.helpShown, s.nearestWhenEnlarged, s.pixelReadout, s.noticedFiles,
-                    s.failedFrames);
+                    s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.look,
+                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFrames);
 }
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
@@ -137,17 +136,10 @@ VisibleState visibleStateNow() {
     s.zoom = v.zoom;
     s.panX = v.panX;
     s.panY = v.panY;
-    s.hue = v.hue;
-    s.saturation = v.saturation;
-    s.value = v.value;
-    s.brightness = v.brightness;
-    s.contrast = v.contrast;
-    s.gamma = v.gamma;
-    s.channelMode = v.channelMode;
+    s.look = pictureLookNow();
     s.helpShown = v.helpShown;
     s.noticedFiles = noticedFileCount(v.runWatch);
     s.failedFrames = v.cache.failedFrames;
-    s.nearestWhenEnlarged = v.nearestWhenEnlarged;
     s.pixelReadout = v.pixelReadout;
     return s;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "render/render.h"
+
 struct GLFWwindow;
 
 // What the picture, the control panel and the Open dialog show, as far as the viewer's state
@@ -26,12 +28,11 @@ struct VisibleState {
     bool playing = false, loopPlayback = true, loadingPass = false;
     double playbackFps = 0;
     float zoom = 1, panX = 0, panY = 0;
-    float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
-    int32_t channelMode = 0;
+    PictureLook look;  // the adjustments, channel view and sampling
     bool helpShown = false;
     int32_t noticedFiles = 0;        // "+K new": counted by the folder watcher's thread
     std::vector<bool> failedFrames;  // the timeline's red ticks, which a decode can change
-    bool nearestWhenEnlarged = false, pixelReadout = false;
+    bool pixelReadout = false;
 };
 bool operator==(const VisibleState& a, const VisibleState& b);
 // The snapshot of the viewer's state now.

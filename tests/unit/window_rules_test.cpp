@@ -3,7 +3,6 @@
 // work area; the dialog's window after a drop.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,24 +11,13 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
-#include "tests/support/fixtures.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/viewer_session.h"
 
 namespace {
 
 const std::string dash = "\xE2\x80\x94";
-
-std::vector<std::string> writeFrames(const TempDir& dir, int count, int width, int height) {
-    std::vector<std::string> paths;
-    for (int i = 1; i <= count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "shot_%04d.png", i);
-        paths.push_back(dir.file(name));
-        EXPECT_TRUE(writePng(paths.back(), solidImage(width, height, 90, 90, 90), 3));
-    }
-    return paths;
-}
 
 struct WindowRules : testing::Test {
     TempDir dir;
@@ -50,7 +38,7 @@ void expectInside(const RecordingWindow& window, FrameExtents frame, ScreenArea 
 
 TEST_F(WindowRules, TheTitleFollowsTheSequenceAndLeavesTheOpenDialogsOwnAlone) {
     RecordingWindow window({1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 0, 0});
-    const std::vector<std::string> paths = writeFrames(dir, 3, 40, 30);
+    const std::vector<std::string> paths = writeSolidSequence(dir.path, "shot_", 3, 40, 30);
     activateSequence(paths);  // the loading pass plays
     EXPECT_EQ(window.title(), "Kinetto " + dash + " shot_####.png / 3f");
     stopPlayback();
@@ -82,7 +70,7 @@ TEST_F(WindowRules, AfterActivationTheWholeWindowFitsTheWorkAreaCentred) {
         gViewer = ViewerState();
         TempDir frames;
         RecordingWindow window({1920, 1080}, c.workArea, c.frame);
-        activateSequence(writeFrames(frames, 2, c.frameWidth, c.frameHeight));
+        activateSequence(writeSolidSequence(frames.path, "shot_", 2, c.frameWidth, c.frameHeight));
         expectInside(window, c.frame, c.workArea);
         const RecordingWindow::Placement p = window.placement();
         // Centred: equal room left and right, above and below (within the rounding).
@@ -104,7 +92,7 @@ TEST_F(WindowRules, AfterActivationTheWholeWindowFitsTheWorkAreaCentred) {
 
 TEST_F(WindowRules, ASmallFrameGivesTheSmallestViewerWindow) {
     RecordingWindow window({1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 0, 0});
-    activateSequence(writeFrames(dir, 2, 300, 200));
+    activateSequence(writeSolidSequence(dir.path, "shot_", 2, 300, 200));
     const RecordingWindow::Placement p = window.placement();
     EXPECT_EQ(p.width, 600);
     EXPECT_EQ(p.height, 312);
@@ -116,7 +104,7 @@ TEST_F(WindowRules, ADropCentresTheDialogsWindowAndLiftsTheViewersMinimum) {
     const FrameExtents frame{1, 28, 1, 1};
     const ScreenArea area{0, 30, 1920, 1050};
     RecordingWindow window({1920, 1080}, area, frame);
-    const std::vector<std::string> paths = writeFrames(dir, 2, 300, 200);
+    const std::vector<std::string> paths = writeSolidSequence(dir.path, "shot_", 2, 300, 200);
     activateSequence(paths);
     const char* dropped[] = {paths[1].c_str()};
     handleDrop(1, dropped);
