@@ -78,7 +78,7 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
             break;
         case input::keyN:  // toggles: a held key would flicker between the two
             if (action == input::press) {
-                gViewer.nearestWhenEnlarged = !gViewer.nearestWhenEnlarged;
+                gViewer.look.nearestWhenEnlarged = !gViewer.look.nearestWhenEnlarged;
                 presentFrame();
             }
             break;

@@ -5,44 +5,16 @@
 #include "app/viewer_window.h"
 #include "app/window.h"
 #include "decode/frame_image.h"
-#include "render/texture_limit.h"
 
 namespace {
 
-// The drawable frame at the playhead, when there is something to draw it with.
+// The frame at the playhead, when there is somewhere to draw it.
 const FrameImage* frameToDraw() {
-    if (!gViewer.window || !gViewer.display.glResourcesReady || gViewer.frameCount == 0)
-        return nullptr;
+    if (!gViewer.window || gViewer.frameCount == 0) return nullptr;
     return getFrame(gViewer.currentFrame);
 }
 
-// Uploads the frame unless the texture holds it already: the same index at the same cache
-// generation is the same pixels.
-void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame) {
-    const UploadedPicture now{gViewer.currentFrame, gViewer.cache.generation};
-    if (gpu.displayTexture != 0 && gpu.uploaded.index == now.index &&
-        gpu.uploaded.cacheGeneration == now.cacheGeneration)
-        return;
-    FrameImage reducedForTexture;  // only for a frame beyond the largest texture
-    uploadPicture(gpu, frameWithinTextureLimit(frame, gpu.maxTextureSize, reducedForTexture));
-    gpu.uploaded = now;
-}
-
 }  // namespace
-
-PictureLook pictureLookNow() {
-    const ViewerState& v = gViewer;
-    PictureLook look;
-    look.hue = v.hue;
-    look.saturation = v.saturation;
-    look.value = v.value;
-    look.brightness = v.brightness;
-    look.contrast = v.contrast;
-    look.gamma = v.gamma;
-    look.channelMode = v.channelMode;
-    look.nearestWhenEnlarged = v.nearestWhenEnlarged;
-    return look;
-}
 
 void presentFrame() { gViewer.presentRequested = true; }
 
@@ -69,24 +41,36 @@ PresentInput presentInputFor(const FrameImage& frame) {
     return in;
 }
 
-void drawCurrentFrame() {
+PictureToDraw describeCurrentPicture() {
     gViewer.presentRequested = false;
+    PictureToDraw picture;
     const FrameImage* frame = frameToDraw();
-    if (!frame) return;
+    if (!frame) return picture;
     if (!frameDrawable(*frame)) {
         const WindowSize framebuffer = gViewer.window->framebufferSize();
-        clearImageArea(panelHeightPixels(), framebuffer.width, framebuffer.height);
-        return;
+        picture.content = PictureContent::black;
+        picture.panelPixels = panelHeightPixels();
+        picture.framebufferWidth = framebuffer.width;
+        picture.framebufferHeight = framebuffer.height;
+        return picture;
     }
     const PresentInput in = presentInputFor(*frame);
     const PresentLayout layout = presentLayout(in);
-    if (!layout.drawable) return;  // minimised, or no room above the panel: pan kept as it is
+    if (!layout.drawable) return picture;  // minimised, or no room above the panel
 
     gViewer.displayScale = layout.displayScale;
     gViewer.panX = layout.panX;
     gViewer.panY = layout.panY;
-    uploadIfChanged(gViewer.display, *frame);
-    drawPicture(gViewer.display, layout, in.panelPixels, pictureLookNow());
+    picture.content = PictureContent::frame;
+    picture.frame = frame;
+    // The same index at the same cache generation is the same pixels: the texture keeps them.
+    picture.identity = PictureIdentity{gViewer.currentFrame, gViewer.cache.generation};
+    picture.layout = layout;
+    picture.look = gViewer.look;
+    picture.panelPixels = in.panelPixels;
+    picture.framebufferWidth = in.framebufferWidth;
+    picture.framebufferHeight = in.framebufferHeight;
+    return picture;
 }
 
 std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY) {

@@ -1,8 +1,8 @@
 #pragma once
 // The current frame on screen. Anything that changes what the picture shows asks for it with
-// presentFrame; the shell's frame render, the only code that draws, then draws it with
-// drawCurrentFrame as part of the next window frame. The texture is uploaded only when the
-// frame itself changed.
+// presentFrame; the shell's frame render, the only code that draws, then asks for the picture's
+// description (describeCurrentPicture) and hands it to the renderer as part of the next window
+// frame. No GPU work happens here: the description is plain data.
 
 #include <cstdint>
 #include <optional>
@@ -15,21 +15,19 @@ struct FrameImage;
 // (ViewerState::presentRequested).
 void presentFrame();
 
-// Draws the current frame into the area above the panel, uploading it only when it is not
-// the frame the texture holds. Does nothing without a window, GL resources or a sequence;
-// while the current frame cannot be drawn (it failed to decode) the image area is cleared to
-// black. Sets the display scale and the clamped pan it drew with. Needs the GL context.
-void drawCurrentFrame();
+// What the area above the panel shows now: nothing without a window or a sequence; black while
+// the current frame cannot be drawn (it failed to decode); else the frame with its layout and
+// look. Answers the request to present, and sets the display scale and the clamped pan it
+// describes; a layout with no room (minimised, no height above the panel) describes nothing and
+// keeps them. The frame it points to is valid until the cache's next miss.
+PictureToDraw describeCurrentPicture();
 
-// The adjustments, channel view and sampling the picture is drawn with now.
-PictureLook pictureLookNow();
-
-// What the layout of `frame` reads as drawCurrentFrame draws it now: the viewer's state and the
+// What the layout of `frame` reads as the picture is drawn now: the viewer's state and the
 // window's sizes. Needs a window.
 PresentInput presentInputFor(const FrameImage& frame);
 
-// imagePixelAt for the current frame as drawCurrentFrame draws it now, with its bytes as decoded
-// (before any adjustment). None without a window, GL resources or a drawable frame.
+// imagePixelAt for the current frame as it is drawn now, with its bytes as decoded (before any
+// adjustment). None without a window or a drawable frame.
 struct PixelUnderPointer {
     FramePixel pixel;
     uint8_t rgba[4] = {0, 0, 0, 0};

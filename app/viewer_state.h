@@ -9,7 +9,8 @@
 
 #include "app/playback_health.h"
 #include "cache/frame_cache.h"
-#include "render/display_resources.h"
+#include "render/panel_geometry.h"
+#include "render/picture_look.h"
 #include "sequence/sequence.h"
 
 class ViewerWindow;
@@ -33,7 +34,6 @@ struct SliderDragState {
     float startMouseX = 0;  // mouse x at the press
     float startValue = 0;   // the value at the press
 };
-constexpr int32_t valueSliderCount = 5;
 
 // The control panel's controls between GUI frames.
 struct PanelControls {
@@ -96,21 +96,13 @@ struct ViewerState {
     PanelControls controls;
     bool helpShown = false;  // the list of keys (H, F1) over the picture, until a key is pressed
 
-    // Pixel inspection, kept across sequences
-    bool nearestWhenEnlarged = false;  // N: an enlarged picture shows each pixel as a square
-    bool pixelReadout = false;         // P: the panel names the pixel under the pointer
+    bool pixelReadout = false;  // P: the panel names the pixel under the pointer, across sequences
 
-    // Colour
-    float hue = 0;
-    float saturation = 1;
-    float value = 1;
-    float brightness = 1;
-    float contrast = 1;
-    float gamma = 1;
-    int32_t channelMode = 0;  // 0 RGB, 1 R, 2 G, 3 B, 4 A
+    // How the picture is drawn: colour adjustments, channel view, sampling. Never reset: it
+    // applies to every sequence opened afterwards.
+    PictureLook look;
 
     FrameCache cache;
-    DisplayResources display;
 };
 
 extern ViewerState gViewer;

@@ -21,6 +21,7 @@
 
 #include "shell/frame_render.h"
 #include "shell/shell.h"
+#include "shell/shell_state.h"
 #include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -88,10 +89,10 @@ void reportWindow(benchmark::State& state) {
 }
 
 void setAdjusted(bool adjusted) {
-    gViewer.hue = adjusted ? 30.0f : 0.0f;
-    gViewer.saturation = adjusted ? 1.2f : 1.0f;
-    gViewer.contrast = adjusted ? 1.1f : 1.0f;
-    gViewer.gamma = adjusted ? 1.2f : 1.0f;
+    gViewer.look.hue = adjusted ? 30.0f : 0.0f;
+    gViewer.look.saturation = adjusted ? 1.2f : 1.0f;
+    gViewer.look.contrast = adjusted ? 1.1f : 1.0f;
+    gViewer.look.gamma = adjusted ? 1.2f : 1.0f;
 }
 
 // range(2): 0 plain path, 1 adjusted path.
@@ -103,7 +104,7 @@ void BM_PresentFrame(benchmark::State& state) {
     for (auto _ : state) {
         gViewer.currentFrame = frame;
         frame = (frame + 1) % cachedFrames;
-        drawCurrentFrame();
+        drawCurrentFrame(gShell.display);
         glFinish();  // the driver draws lazily: count the work, not the queuing
     }
     setAdjusted(false);
@@ -122,7 +123,7 @@ void BM_PresentStillFrame(benchmark::State& state) {
     for (auto _ : state) {
         gViewer.panX = pan;
         pan = pan > 100 ? 0 : pan + 1;
-        drawCurrentFrame();
+        drawCurrentFrame(gShell.display);
         glFinish();
     }
     gViewer.zoom = 1;
@@ -136,16 +137,16 @@ void BM_PresentEnlarged(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     gViewer.zoom = 4;
-    gViewer.nearestWhenEnlarged = state.range(2) != 0;
+    gViewer.look.nearestWhenEnlarged = state.range(2) != 0;
     int32_t frame = 0;
     for (auto _ : state) {
         gViewer.currentFrame = frame;
         frame = (frame + 1) % cachedFrames;
-        drawCurrentFrame();
+        drawCurrentFrame(gShell.display);
         glFinish();
     }
     gViewer.zoom = 1;
-    gViewer.nearestWhenEnlarged = false;
+    gViewer.look.nearestWhenEnlarged = false;
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
     reportWindow(state);
 }
@@ -174,11 +175,11 @@ void main() { fragColor = texture(uTex, vUV); }
 void BM_BareTexturedQuad(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    drawCurrentFrame();  // the texture at this size, and the rectangle's uniforms
-    const int32_t* at = gViewer.display.plainUniformLocations;
+    drawCurrentFrame(gShell.display);  // the texture at this size, and the rectangle's uniforms
+    const int32_t* at = gShell.display.plainUniformLocations;
     float scale[2] = {0, 0}, offset[2] = {0, 0};
-    glGetUniformfv(gViewer.display.plainProgramId, at[uScaleSlot], scale);
-    glGetUniformfv(gViewer.display.plainProgramId, at[uOffsetSlot], offset);
+    glGetUniformfv(gShell.display.plainProgramId, at[uScaleSlot], scale);
+    glGetUniformfv(gShell.display.plainProgramId, at[uOffsetSlot], offset);
     GLuint program = bareQuadProgram();
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "uScale"), scale[0], scale[1]);
@@ -189,7 +190,7 @@ void BM_BareTexturedQuad(benchmark::State& state) {
         const FrameImage* frame = getFrame(index);
         index = (index + 1) % cachedFrames;
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gViewer.display.displayTexture);
+        glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
                         GL_UNSIGNED_BYTE, frame->pixels.data());
@@ -206,11 +207,11 @@ void BM_BareTexturedQuad(benchmark::State& state) {
 void BM_UploadOnly(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    drawCurrentFrame();  // creates the texture at this size
+    drawCurrentFrame(gShell.display);  // creates the texture at this size
     const FrameImage* frame = getFrame(0);
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gViewer.display.displayTexture);
+        glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
                         GL_UNSIGNED_BYTE, frame->pixels.data());
         glFinish();

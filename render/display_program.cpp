@@ -193,5 +193,5 @@ void releaseDisplayResources(DisplayResources& gpu) {
     gpu.textureWidth = 0;
     gpu.textureHeight = 0;
     gpu.textureFilter = 0;
-    gpu.uploaded = UploadedPicture{};
+    gpu.uploaded = PictureIdentity{};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The GPU objects of the display program, held in the viewer state. Plain names, no GL headers.
+// The GPU objects of the display program, owned by whoever draws (the shell; a test's window).
+// Plain names, no GL headers.
 
 #include <cstdint>
 
@@ -19,14 +20,17 @@ enum UniformSlot {
 // The plain program has the first three uniforms only, in the same slots.
 constexpr int plainUniformCount = uTexSlot + 1;
 
-// What the display texture holds: the frame at `index` of the cache as it stood at
-// `cacheGeneration` (the cache's count of changes). A presentation of the same frame, unchanged,
-// draws the texture again without uploading it: panning, zooming and adjusting a still picture move
-// no pixels.
-struct UploadedPicture {
+// Which pixels a picture is: the frame at `index` of the cache as it stood at `cacheGeneration`
+// (the cache's count of changes). The display texture notes the one it holds; a presentation of
+// the same frame, unchanged, draws the texture again without uploading it: panning, zooming and
+// adjusting a still picture move no pixels.
+struct PictureIdentity {
     int32_t index = -1;  // none
     uint64_t cacheGeneration = 0;
 };
+inline bool operator==(PictureIdentity a, PictureIdentity b) {
+    return a.index == b.index && a.cacheGeneration == b.cacheGeneration;
+}
 
 struct DisplayResources {
     uint32_t displayProgramId = 0;  // the colour pipeline, for adjusted pictures
@@ -40,7 +44,7 @@ struct DisplayResources {
     int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
     bool glResourcesReady = false;
-    UploadedPicture uploaded;
+    PictureIdentity uploaded;  // what the texture holds
 };
 
 // Clear colour of the viewer area while no sequence is open (the theme's background step).

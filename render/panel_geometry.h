@@ -1,11 +1,58 @@
 #pragma once
 // How much of the window the control panel takes: the picture is laid out above it, the
-// window is sized around both, and the panel draws itself to these measures.
+// window is sized around both, and the panel draws itself to these measures. The first row is
+// a table the panel draws from, so its width here is the width on screen.
 
+#include <array>
 #include <cstdint>
+
+#include "render/picture_look.h"
 
 // Control panel height in window units: 50 with fewer than two frames, else 112.
 inline int32_t panelHeightUnits(int32_t frameCount) { return frameCount > 1 ? 112 : 50; }
 
-// Width of the panel's first row: five sliders, the channel selector and four zoom buttons.
-constexpr float panelFirstRowWidth = 488.0f;
+// The value sliders at the start of the first row, left to right: the look field each drags,
+// its range, its default (a double-click restores it) and the decimals it shows. `value` has no
+// slider and stays 1.
+struct AdjustmentSlider {
+    const char* label;
+    float PictureLook::*field;
+    float minValue, maxValue, defaultValue;
+    int32_t decimals;
+};
+inline constexpr std::array<AdjustmentSlider, 5> adjustmentSliders = {{
+    {"HUE", &PictureLook::hue, -180, 180, 0, 1},
+    {"SAT", &PictureLook::saturation, 0, 3, 1, 2},
+    {"BRIG", &PictureLook::brightness, 0, 3, 1, 2},
+    {"CONT", &PictureLook::contrast, 0, 3, 1, 2},
+    {"GAMA", &PictureLook::gamma, 0.1f, 4, 1, 2},
+}};
+constexpr int32_t valueSliderCount = static_cast<int32_t>(adjustmentSliders.size());
+constexpr float valueSliderWidth = 55.0f;  // each slider's box, in window units
+constexpr float valueSliderHeight = 34.0f;
+constexpr float valueSliderGap = 4.0f;     // between two sliders
+
+// A control of the first row after the sliders: the gap before it and its width.
+struct PanelRowItem {
+    float gapBefore, width;
+};
+// The channel view, then FIT, 1:1, - and +, in that order.
+enum FirstRowControl : int32_t { channelViewControl, fitControl, oneToOneControl, zoomOutControl,
+                                 zoomInControl, firstRowControlCount };
+inline constexpr std::array<PanelRowItem, firstRowControlCount> firstRowControls = {{
+    {5, 60},  // channel view
+    {4, 38},  // FIT
+    {2, 28},  // 1:1
+    {2, 28},  // -
+    {2, 28},  // +
+}};
+
+constexpr float rowControlsWidth(const std::array<PanelRowItem, firstRowControlCount>& items) {
+    float width = 0;
+    for (const PanelRowItem& item : items) width += item.gapBefore + item.width;
+    return width;
+}
+// Width of the panel's first row: the sliders with their gaps, then the other controls.
+constexpr float panelFirstRowWidth = valueSliderCount * valueSliderWidth +
+                                     (valueSliderCount - 1) * valueSliderGap +
+                                     rowControlsWidth(firstRowControls);

@@ -5,6 +5,7 @@
 
 #include "decode/frame_image.h"
 #include "render/render.h"
+#include "render/texture_limit.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ void useTextureFilter(DisplayResources& gpu, TextureFilter filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
     gpu.textureFilter = wanted;
+}
+
+// Uploads the frame unless the texture holds it already.
+void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIdentity identity) {
+    if (gpu.displayTexture != 0 && gpu.uploaded == identity) return;
+    FrameImage reducedForTexture;  // only for a frame beyond the largest texture
+    uploadPicture(gpu, frameWithinTextureLimit(frame, gpu.maxTextureSize, reducedForTexture));
+    gpu.uploaded = identity;
 }
 
 }  // namespace
@@ -60,11 +69,9 @@ void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t frame
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void drawPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
-                 const PictureLook& look) {
-    const bool plain =
-        colourAdjustmentsNeutral(look.hue, look.saturation, look.value, look.brightness,
-                                 look.contrast, look.gamma, look.channelMode);
+void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
+                         const PictureLook& look) {
+    const bool plain = colourAdjustmentsNeutral(look);
     clearImageArea(panelPixels, layout.areaWidth, panelPixels + layout.areaHeight);
     glUseProgram(plain ? gpu.plainProgramId : gpu.displayProgramId);
     glBindVertexArray(gpu.vertexArrayId);
@@ -88,6 +95,21 @@ void drawPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t pan
         glUniform1i(at[uChannelSlot], look.channelMode);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
+}
+
+void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
+    if (!gpu.glResourcesReady) return;
+    switch (picture.content) {
+        case PictureContent::none:
+            return;
+        case PictureContent::black:
+            clearImageArea(picture.panelPixels, picture.framebufferWidth, picture.framebufferHeight);
+            return;
+        case PictureContent::frame:
+            uploadIfChanged(gpu, *picture.frame, picture.identity);
+            drawUploadedPicture(gpu, picture.layout, picture.panelPixels, picture.look);
+            return;
+    }
 }
 
 float clampPan(float pan, float drawnExtent, float areaExtent) {
@@ -186,9 +208,8 @@ std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const Presen
     return pixel;
 }
 
-bool colourAdjustmentsNeutral(float hue, float saturation, float value, float brightness,
-                              float contrast, float gamma, int32_t channelMode) {
-    bool rgbView = channelMode < 1 || channelMode > 4;  // an unknown view shows RGB
-    return hue == 0.0f && saturation == 1.0f && value == 1.0f && brightness == 1.0f &&
-           contrast == 1.0f && gamma == 1.0f && rgbView;
+bool colourAdjustmentsNeutral(const PictureLook& look) {
+    const bool rgbView = look.channelMode < 1 || look.channelMode > 4;  // unknown: RGB
+    return look.hue == 0.0f && look.saturation == 1.0f && look.value == 1.0f &&
+           look.brightness == 1.0f && look.contrast == 1.0f && look.gamma == 1.0f && rgbView;
 }

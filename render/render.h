@@ -1,14 +1,17 @@
 #pragma once
 // Rendering: the display program (colour pipeline on the GPU) and the drawing of a frame
 // above the control panel, from plain inputs: the viewer's presentation (app/presentation.h)
-// says what to draw. The GL functions need the context current on the main thread; the scale
-// and pan rules are plain functions (presentLayout) so they need no display.
+// describes what to draw (PictureToDraw) and the shell hands that to drawPicture. Every GL object
+// lives in a DisplayResources the caller owns. The GL functions need the context current on the
+// main thread; the scale and pan rules are plain functions (presentLayout) so they need no
+// display.
 
 #include <cstdint>
 #include <optional>
 
 #include "render/display_resources.h"
 #include "render/panel_geometry.h"
+#include "render/picture_look.h"
 
 struct FrameImage;
 
@@ -24,10 +27,6 @@ bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
 const char* displayShaderSource(uint32_t type);
 // Deletes the texture, program and vertex array; safe to call twice.
 void releaseDisplayResources(DisplayResources& gpu);
-
-// Every adjustment at its default and the RGB view (an unknown channel view counts as RGB).
-bool colourAdjustmentsNeutral(float hue, float saturation, float value, float brightness,
-                              float contrast, float gamma, int32_t channelMode);
 
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
 // frame and reference in image pixels, window in window units, framebuffer and panel in
@@ -91,17 +90,25 @@ struct FramePixel {
 std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const PresentInput& in,
                                        double cursorX, double cursorY);
 
-// How the picture is drawn: the colour adjustments, the channel view and the N key's sampling.
-struct PictureLook {
-    float hue = 0, saturation = 1, value = 1, brightness = 1, contrast = 1, gamma = 1;
-    int32_t channelMode = 0;
-    bool nearestWhenEnlarged = false;
+// What the area above the panel shows in one window frame, described without a GL name.
+enum class PictureContent {
+    none,   // leave the area as it is (no window, no sequence, no room above the panel)
+    black,  // clear it to black: the current frame cannot be drawn
+    frame,  // draw `frame`
 };
-inline bool operator==(const PictureLook& a, const PictureLook& b) {
-    return a.hue == b.hue && a.saturation == b.saturation && a.value == b.value &&
-           a.brightness == b.brightness && a.contrast == b.contrast && a.gamma == b.gamma &&
-           a.channelMode == b.channelMode && a.nearestWhenEnlarged == b.nearestWhenEnlarged;
-}
+struct PictureToDraw {
+    PictureContent content = PictureContent::none;
+    const FrameImage* frame = nullptr;  // drawable; valid until the cache's next miss
+    PictureIdentity identity;           // which pixels `frame` holds, for the upload
+    PresentLayout layout;               // drawable
+    PictureLook look;
+    int32_t panelPixels = 0;  // the panel's rows at the bottom of the framebuffer
+    int32_t framebufferWidth = 0, framebufferHeight = 0;
+};
+
+// Draws `picture` with `gpu`: uploads its frame unless the texture holds it already (reduced
+// first when it is beyond the largest texture), then draws it. Nothing while `gpu` is not ready.
+void drawPicture(DisplayResources& gpu, const PictureToDraw& picture);
 
 // Puts `frame` (drawable, within the largest texture) into the display texture, creating it
 // the first time and specifying its storage again only when the size changes.
@@ -109,8 +116,8 @@ void uploadPicture(DisplayResources& gpu, const FrameImage& frame);
 // Draws the display texture with `layout` into the area above `panelPixels` rows, the rest of
 // the area black. With every adjustment at its default (colourAdjustmentsNeutral) it draws with
 // the plain program, which shows the frame's own colours; otherwise with the colour pipeline.
-void drawPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
-                 const PictureLook& look);
+void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
+                         const PictureLook& look);
 // Clears the image area (the framebuffer above `panelPixels` rows) to black: a frame that
 // cannot be drawn still owns it, which after a swap would show whatever the buffer held.
 void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t framebufferHeight);

@@ -16,11 +16,12 @@
 #include "app/window.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
+#include "shell/shell_state.h"
 #include "ui/ui.h"
 
 namespace {
 
-bool renderInProgress = false;  // renderFrame is running; a nested call returns at once
+// Over the process's life, across starts: a reader's before-and-after difference holds.
 std::atomic<uint64_t> windowFramesSwapped{0};
 
 constexpr float openDialogClearColour[4] = {0.176f, 0.176f, 0.188f, 1.0f};
@@ -43,7 +44,7 @@ void drawWindowFrame(int fbW, int fbH) {
         // GL's origin is the bottom-left corner: the viewer area is the window above the panel.
         if (gViewer.frameCount != 0) {
             glViewport(0, p, fbW, std::max(fbH - p, 1));
-            drawCurrentFrame();
+            drawCurrentFrame(gShell.display);
         } else {
             clearViewport(0, p, fbW, std::max(fbH - p, 1), emptyViewerColour);
         }
@@ -87,14 +88,16 @@ void drawInterfaceFrame() {
 
 uint64_t windowFramesDrawn() { return windowFramesSwapped; }
 
+void drawCurrentFrame(DisplayResources& gpu) { drawPicture(gpu, describeCurrentPicture()); }
+
 void renderFrame() {
-    if (!gViewer.window || renderInProgress) return;
-    renderInProgress = true;
+    if (!gViewer.window || gShell.renderInProgress) return;
+    gShell.renderInProgress = true;
     // The window frame answers every request to present, also when it cannot draw (a
     // minimised window): a request left standing would keep the loop from sleeping.
     gViewer.presentRequested = false;
     const WindowSize framebuffer = gViewer.window->framebufferSize();
     const int fbW = framebuffer.width, fbH = framebuffer.height;
     if (fbW > 0 && fbH > 0) drawWindowFrame(fbW, fbH);  // minimised: nothing to draw into
-    renderInProgress = false;
+    gShell.renderInProgress = false;
 }

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 
+struct DisplayResources;
+
 // Draws and swaps one window frame; a nested call (from a callback during a render) does
 // nothing, and so does a call without a window or with a minimised one.
 void renderFrame();
+
+// The current frame as the viewer's core describes it (describeCurrentPicture), drawn with `gpu`
+// into the area above the panel: the picture's part of a window frame. Needs the GL context;
+// test programs and benchmarks call it with GPU objects of their own.
+void drawCurrentFrame(DisplayResources& gpu);
 
 // The GUI part of a window frame alone: one GUI frame with the Open dialog or the control
 // panel, drawn into the current framebuffer, without presentation or swap; nothing without a

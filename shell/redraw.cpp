@@ -6,33 +6,25 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 #include <vector>
 
-#include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
+#include "shell/shell_state.h"
 #include "ui/imgui_compat.h"
 
 namespace {
 
 constexpr double never = std::numeric_limits<double>::infinity();
 
-// What the loop knows about the window frames it drew and owes; set afresh with the window
-// (watchWindowEvents).
-struct RedrawState {
-    bool windowEventArrived = false;
-    int settleFramesLeft = 1;  // the first window frame is owed from the start
-    VisibleState drawnState;   // what the last window frame showed
-    double drawnAtMs = 0;      // when, on clockMs
-};
-RedrawState redraw;
+RedrawState& redraw() { return gShell.redraw; }
 
 // One watcher per callback slot (the tag keeps slots of the same signature apart), forwarding
 // to the callback it replaced.
@@ -43,7 +35,7 @@ template <int Tag, typename... Args>
 struct EventWatcher {
     static inline WindowCallback<Args...> next = nullptr;
     static void callback(GLFWwindow* window, Args... args) {
-        redraw.windowEventArrived = true;
+        redraw().windowEventArrived = true;
         if (next) next(window, args...);
     }
 };
@@ -60,34 +52,30 @@ void watch(GLFWwindow* window,
 // Enter in the Open dialog did nothing. Such a release is held back until a window frame has
 // seen the key down. Later versions queue the events themselves.
 constexpr bool guiReadsKeyState = !KINETTO_IMGUI_HAS_KEY_ENUMS;
-GLFWkeyfun nextKeyCallback = nullptr;
-std::bitset<GLFW_KEY_LAST + 1> pressedSinceWindowFrame;
-struct HeldRelease {
-    GLFWwindow* window;
-    int key, scancode, mods;
-};
-std::vector<HeldRelease> heldReleases;
-
 void watchKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
-    redraw.windowEventArrived = true;
+    RedrawState& r = redraw();
+    r.windowEventArrived = true;
     bool known = key >= 0 && key <= GLFW_KEY_LAST;
-    if (guiReadsKeyState && known && action == GLFW_RELEASE && pressedSinceWindowFrame[key]) {
-        heldReleases.push_back({window, key, scancode, mods});
+    if (guiReadsKeyState && known && action == GLFW_RELEASE && r.pressedSinceWindowFrame[key]) {
+        r.heldReleases.push_back({window, key, scancode, mods});
         return;
     }
-    if (known && action == GLFW_PRESS) pressedSinceWindowFrame[key] = true;
-    if (nextKeyCallback) nextKeyCallback(window, key, scancode, action, mods);
+    if (known && action == GLFW_PRESS) r.pressedSinceWindowFrame[key] = true;
+    if (r.nextKeyCallback) r.nextKeyCallback(window, key, scancode, action, mods);
 }
 
 // After a window frame: the releases held back reach the GUI and the viewer now, and the
 // frame that follows shows the key up.
 void passHeldReleases() {
-    pressedSinceWindowFrame.reset();
-    std::vector<HeldRelease> held;
-    held.swap(heldReleases);
-    for (const HeldRelease& r : held) {
-        redraw.windowEventArrived = true;
-        if (nextKeyCallback) nextKeyCallback(r.window, r.key, r.scancode, GLFW_RELEASE, r.mods);
+    RedrawState& r = redraw();
+    r.pressedSinceWindowFrame.reset();
+    std::vector<HeldKeyRelease> held;
+    held.swap(r.heldReleases);
+    for (const HeldKeyRelease& release : held) {
+        r.windowEventArrived = true;
+        if (r.nextKeyCallback)
+            r.nextKeyCallback(release.window, release.key, release.scancode, GLFW_RELEASE,
+                              release.mods);
     }
 }
 
@@ -97,6 +85,9 @@ auto tied(const VisibleState& s) {
                     s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.look,
                     s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFrames);
 }
+static_assert(aggregateFieldCount<VisibleState>() ==
+                  std::tuple_size_v<decltype(tied(std::declval<const VisibleState&>()))>,
+              "a field added to VisibleState must be compared in tied()");
 
 // An item held with the mouse (a drag, a pressed button) may act on its own every frame.
 bool guiItemHeld() {
@@ -109,7 +100,7 @@ double guiChangeSeconds(double nowMs) {
     ImGuiContext* gui = ImGui::GetCurrentContext();
     if (!gui || !ImGui::GetIO().WantTextInput || !ImGui::GetIO().ConfigInputTextCursorBlink)
         return never;
-    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - redraw.drawnAtMs) / 1000.0;
+    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - redraw().drawnAtMs) / 1000.0;
 }
 
 }  // namespace
@@ -136,7 +127,7 @@ VisibleState visibleStateNow() {
     s.zoom = v.zoom;
     s.panX = v.panX;
     s.panY = v.panY;
-    s.look = pictureLookNow();
+    s.look = v.look;
     s.helpShown = v.helpShown;
     s.noticedFiles = noticedFileCount(v.runWatch);
     s.failedFrames = v.cache.failedFrames;
@@ -145,10 +136,8 @@ VisibleState visibleStateNow() {
 }
 
 void watchWindowEvents(GLFWwindow* window) {
-    redraw = RedrawState{};
-    heldReleases.clear();
-    pressedSinceWindowFrame.reset();
-    nextKeyCallback = glfwSetKeyCallback(window, watchKey);
+    gShell.redraw = RedrawState{};
+    gShell.redraw.nextKeyCallback = glfwSetKeyCallback(window, watchKey);
     watch<1>(window, glfwSetCharCallback);
     watch<2>(window, glfwSetMouseButtonCallback);
     watch<3>(window, glfwSetCursorPosCallback);
@@ -165,22 +154,22 @@ void watchWindowEvents(GLFWwindow* window) {
 }
 
 bool windowFrameOwed() {
-    return redraw.windowEventArrived || gViewer.presentRequested || redraw.settleFramesLeft > 0 ||
-           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 ||
-           !(visibleStateNow() == redraw.drawnState);
+    const RedrawState& r = redraw();
+    return r.windowEventArrived || gViewer.presentRequested || r.settleFramesLeft > 0 ||
+           guiItemHeld() || guiChangeSeconds(clockMs()) <= 0 || visibleStateNow() != r.drawnState;
 }
 
 void drawOwedWindowFrame() {
-    bool afterInput = redraw.windowEventArrived || guiItemHeld();
-    redraw.windowEventArrived = false;
+    RedrawState& r = redraw();
+    bool afterInput = r.windowEventArrived || guiItemHeld();
+    r.windowEventArrived = false;
     renderFrame();
     passHeldReleases();
     // Taken after the frame: what the GUI changed while drawing it is covered by the frames
     // that follow the input behind the change.
-    redraw.drawnState = visibleStateNow();
-    redraw.drawnAtMs = clockMs();
-    redraw.settleFramesLeft =
-        afterInput ? guiSettleFrames : std::max(0, redraw.settleFramesLeft - 1);
+    r.drawnState = visibleStateNow();
+    r.drawnAtMs = clockMs();
+    r.settleFramesLeft = afterInput ? guiSettleFrames : std::max(0, r.settleFramesLeft - 1);
 }
 
 void waitForWindowEvents(bool mayWait) {

@@ -8,13 +8,15 @@
 // No subsystem has to tell the loop about its changes beyond what it already does: callbacks
 // are watched, presentFrame raises the one request flag, and the state is compared.
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "render/render.h"
-
-struct GLFWwindow;
+#include "render/picture_look.h"
 
 // What the picture, the control panel and the Open dialog show, as far as the viewer's state
 // tells: a window frame drawn for one snapshot need not be drawn again for an equal one. The
@@ -28,15 +30,35 @@ struct VisibleState {
     bool playing = false, loopPlayback = true, loadingPass = false;
     double playbackFps = 0;
     float zoom = 1, panX = 0, panY = 0;
-    PictureLook look;  // the adjustments, channel view and sampling
+    PictureLook look;  // taken whole: a field added to the look is compared with the rest
     bool helpShown = false;
     int32_t noticedFiles = 0;        // "+K new": counted by the folder watcher's thread
     std::vector<bool> failedFrames;  // the timeline's red ticks, which a decode can change
     bool pixelReadout = false;
 };
+// Field by field; a field added above and left out of the comparison fails the build.
 bool operator==(const VisibleState& a, const VisibleState& b);
+inline bool operator!=(const VisibleState& a, const VisibleState& b) { return !(a == b); }
 // The snapshot of the viewer's state now.
 VisibleState visibleStateNow();
+
+// A key release held back until a window frame has seen the key down (see redraw.cpp).
+struct HeldKeyRelease {
+    GLFWwindow* window;
+    int key, scancode, mods;
+};
+
+// What the loop knows about the window frames it drew and owes; part of the shell's state, set
+// afresh with the window (watchWindowEvents).
+struct RedrawState {
+    bool windowEventArrived = false;
+    int settleFramesLeft = 1;  // the first window frame is owed from the start
+    VisibleState drawnState;   // what the last window frame showed
+    double drawnAtMs = 0;      // when, on clockMs
+    GLFWkeyfun nextKeyCallback = nullptr;  // the key callback the watcher stands in front of
+    std::bitset<GLFW_KEY_LAST + 1> pressedSinceWindowFrame;
+    std::vector<HeldKeyRelease> heldReleases;
+};
 
 // Puts a watcher in front of every window callback that can change what is seen; to be called
 // after all other callbacks are installed (the GUI back end's too). A watcher only notes that

@@ -29,6 +29,7 @@
 #include "shell/frame_render.h"
 #include "shell/glfw_window.h"
 #include "shell/redraw.h"
+#include "shell/shell_state.h"
 #include "shell/window_callbacks.h"
 #include "shell/window_system_faults.h"
 #include "ui/app_icon.h"
@@ -36,15 +37,7 @@
 
 namespace {
 
-// What the shell keeps between turns, beside the viewer's state: the window it made, and
-// where start-up and the window's life stand. Set afresh by startViewer.
-struct ShellState {
-    std::unique_ptr<GlfwViewerWindow> window;
-    bool windowShown = false;          // sized, centred and shown once
-    bool windowLost = false;           // another program destroyed the window
-    bool fileDialogRequested = false;  // open the native file dialog at the next loop turn
-};
-ShellState shell;
+ShellState& shell = gShell;
 
 constexpr int initialClientWidth = 320;
 constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
@@ -138,10 +131,8 @@ void printGlfwError(int code, const char* description) {
     std::fputs(glfwErrorLine(code, description).c_str(), stderr);
 }
 
-// What GLFW said during one attempt to connect, held back until it is known to be final.
-std::string heldGlfwErrors;
 void holdGlfwError(int code, const char* description) {
-    heldGlfwErrors += glfwErrorLine(code, description);
+    shell.heldGlfwErrors += glfwErrorLine(code, description);
 }
 
 // An X server starts afresh when its last client leaves (unless told -noreset), and closes a
@@ -151,14 +142,15 @@ bool initialiseGlfw() {
     constexpr double patienceMs = 2000, pauseMs = 50;
     const double start = clockMs();
     for (;;) {
-        heldGlfwErrors.clear();
+        shell.heldGlfwErrors.clear();
         glfwSetErrorCallback(holdGlfwError);
         const bool ready = glfwInit();
         glfwSetErrorCallback(printGlfwError);
         if (ready) return true;
-        const bool refused = heldGlfwErrors.find("Failed to open display") != std::string::npos;
+        const bool refused =
+            shell.heldGlfwErrors.find("Failed to open display") != std::string::npos;
         if (!refused || clockMs() - start >= patienceMs) {
-            std::fputs(heldGlfwErrors.c_str(), stderr);
+            std::fputs(shell.heldGlfwErrors.c_str(), stderr);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pauseMs));
@@ -184,6 +176,8 @@ void releaseSequence() {
 
 }  // namespace
 
+ShellState gShell;
+
 int runViewer(const std::string& startupPath) {
     if (!startViewer(startupPath)) return 1;
     while (mainLoopTurn()) {
@@ -198,6 +192,7 @@ bool mainLoopTurn() {
 }
 
 bool startViewer(const std::string& startupPath) {
+    stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
     shell = ShellState{};
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
@@ -232,7 +227,7 @@ bool startViewer(const std::string& startupPath) {
 
     installInputCallbacks(window);  // before the GUI back end, which forwards events to them
     setUpGui(window);
-    if (!createDisplayProgram(gViewer.display)) {
+    if (!createDisplayProgram(shell.display)) {
         shutdownGui();
         destroyWindow();
         return false;
@@ -266,8 +261,9 @@ int shutDownViewer() {
     stopWatchingRun(gViewer.runWatch);
     const bool workersEnded = stopDecodePoolWithin(quitPatienceMs);
     releaseSequence();
-    releaseDisplayResources(gViewer.display);
+    releaseDisplayResources(shell.display);
     shutdownGui();
+    stopWatchingWindowSystemFaults();
     destroyWindow();
     nfdQuit();
     if (!workersEnded) endProcessNow(0);

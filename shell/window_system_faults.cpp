@@ -9,14 +9,14 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-
-namespace {
+#include "shell/shell_state.h"
 
 // The window's destruction reaches GLFW's connection too, but GLFW drops the event. A second
 // connection of our own asks to hear of it, and is read without disturbing GLFW's queue.
-Display* watcher = nullptr;
-Window watchedWindow = 0;
-bool destroyed = false;
+
+namespace {
+
+WindowSystemWatch& watch() { return gShell.windowSystem; }
 
 int onDisplayLost(Display* display) {
     std::fprintf(stderr, "[GLFW] Lost the connection to the display %s\n",
@@ -26,7 +26,7 @@ int onDisplayLost(Display* display) {
 
 // Only while the watch is set up: the window may be gone already.
 int onWatchError(Display*, XErrorEvent* error) {
-    if (error->resourceid == watchedWindow) destroyed = true;
+    if (error->resourceid == watch().watchedWindow) watch().destroyed = true;
     return 0;
 }
 
@@ -37,23 +37,31 @@ void watchWindowSystemFaults(GLFWwindow* window) {
     if (!display || !window) return;
     // Process-wide, so it serves GTK's connection as well as GLFW's.
     XSetIOErrorHandler(onDisplayLost);
-    watchedWindow = glfwGetX11Window(window);
-    watcher = XOpenDisplay(DisplayString(display));
-    if (!watcher) return;
+    WindowSystemWatch& w = watch();
+    w.watchedWindow = glfwGetX11Window(window);
+    w.watcher = XOpenDisplay(DisplayString(display));
+    if (!w.watcher) return;
     XErrorHandler previous = XSetErrorHandler(onWatchError);
-    XSelectInput(watcher, watchedWindow, StructureNotifyMask);
-    XSync(watcher, False);
+    XSelectInput(w.watcher, w.watchedWindow, StructureNotifyMask);
+    XSync(w.watcher, False);
     XSetErrorHandler(previous);
 }
 
+void stopWatchingWindowSystemFaults() {
+    WindowSystemWatch& w = watch();
+    if (w.watcher) XCloseDisplay(w.watcher);
+    w = WindowSystemWatch{};
+}
+
 bool windowDestroyedElsewhere() {
-    if (!watcher || destroyed) return destroyed;
-    XSync(watcher, False);
-    while (XPending(watcher) > 0) {
+    WindowSystemWatch& w = watch();
+    if (!w.watcher || w.destroyed) return w.destroyed;
+    XSync(w.watcher, False);
+    while (XPending(w.watcher) > 0) {
         XEvent event;
-        XNextEvent(watcher, &event);
-        if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow)
-            destroyed = true;
+        XNextEvent(w.watcher, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == w.watchedWindow)
+            w.destroyed = true;
     }
-    return destroyed;
+    return w.destroyed;
 }

@@ -25,19 +25,6 @@
 
 namespace {
 
-struct AdjustmentSlider {
-    const char* label;
-    float ViewerState::*field;
-    float minValue, maxValue, defaultValue;
-    int32_t decimals;
-};
-// `value` has no slider and stays 1.
-constexpr AdjustmentSlider adjustmentSliders[valueSliderCount] = {
-    {"HUE", &ViewerState::hue, -180, 180, 0, 1},    {"SAT", &ViewerState::saturation, 0, 3, 1, 2},
-    {"BRIG", &ViewerState::brightness, 0, 3, 1, 2}, {"CONT", &ViewerState::contrast, 0, 3, 1, 2},
-    {"GAMA", &ViewerState::gamma, 0.1f, 4, 1, 2},
-};
-
 constexpr float zoomButtonStep = 0.25f;
 constexpr float zoomButtonMin = 0.25f;
 constexpr float zoomButtonMax = 16.0f;
@@ -87,24 +74,33 @@ bool accentButtonIf(bool accent, const char* label, ImVec2 size) {
 
 void drawAdjustmentSliders() {
     for (int32_t i = 0; i < valueSliderCount; ++i) {
-        const AdjustmentSlider& s = adjustmentSliders[i];
-        if (valueSlider(i, s.label, gViewer.*s.field, s.defaultValue, s.minValue, s.maxValue,
+        const AdjustmentSlider& s = adjustmentSliders[static_cast<size_t>(i)];
+        if (valueSlider(i, s.label, gViewer.look.*s.field, s.defaultValue, s.minValue, s.maxValue,
                         s.decimals))
             presentFrame();
-        if (i + 1 < valueSliderCount) ImGui::SameLine(0, 4);
+        if (i + 1 < valueSliderCount) ImGui::SameLine(0, valueSliderGap);
     }
 }
 
+// The first row's controls after the sliders stand where the panel's table puts them, which is
+// what its width (the rows' centring, the window's least width) is computed from.
+const PanelRowItem& rowItem(FirstRowControl control) {
+    return firstRowControls[static_cast<size_t>(control)];
+}
+ImVec2 zoomButtonSize(FirstRowControl control) {
+    return ImVec2(rowItem(control).width, zoomButtonHeight);
+}
+
 void drawChannelSelector() {
-    ImGui::SameLine(0, 5);
-    ImGui::SetNextItemWidth(60);
+    ImGui::SameLine(0, rowItem(channelViewControl).gapBefore);
+    ImGui::SetNextItemWidth(rowItem(channelViewControl).width);
     const int32_t shown =
-        std::clamp(gViewer.channelMode, 0, static_cast<int32_t>(channelNames.size()) - 1);
+        std::clamp(gViewer.look.channelMode, 0, static_cast<int32_t>(channelNames.size()) - 1);
     if (!ImGui::BeginCombo("##ch", channelNames[static_cast<size_t>(shown)])) return;
     for (int32_t k = 0; k < static_cast<int32_t>(channelNames.size()); ++k) {
-        const bool selected = gViewer.channelMode == k;
+        const bool selected = gViewer.look.channelMode == k;
         if (ImGui::Selectable(channelNames[static_cast<size_t>(k)], selected)) {
-            gViewer.channelMode = k;
+            gViewer.look.channelMode = k;
             presentFrame();
         }
         if (selected) ImGui::SetItemDefaultFocus();
@@ -113,25 +109,25 @@ void drawChannelSelector() {
 }
 
 void drawZoomButtons(int32_t windowWidth, int32_t windowHeight) {
-    ImGui::SameLine(0, 4);
+    ImGui::SameLine(0, rowItem(fitControl).gapBefore);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
-    if (ImGui::Button("FIT", ImVec2(38, zoomButtonHeight))) {
+    if (ImGui::Button("FIT", zoomButtonSize(fitControl))) {
         fitToWindow();
         presentFrame();
     }
-    ImGui::SameLine(0, 2);
-    if (ImGui::Button("1:1", ImVec2(28, zoomButtonHeight))) {
+    ImGui::SameLine(0, rowItem(oneToOneControl).gapBefore);
+    if (ImGui::Button("1:1", zoomButtonSize(oneToOneControl))) {
         applyOneToOne(windowWidth, windowHeight);
         presentFrame();
     }
-    ImGui::SameLine(0, 2);
+    ImGui::SameLine(0, rowItem(zoomOutControl).gapBefore);
     const ZoomHighlight highlight = zoomHighlight(gViewer.displayScale);
-    if (accentButtonIf(highlight.zoomOut, "-", ImVec2(28, zoomButtonHeight))) {
+    if (accentButtonIf(highlight.zoomOut, "-", zoomButtonSize(zoomOutControl))) {
         setZoomScalingPan(zoomOutButtonZoom(gViewer.zoom));
         presentFrame();
     }
-    ImGui::SameLine(0, 2);
-    if (accentButtonIf(highlight.zoomIn, "+", ImVec2(28, zoomButtonHeight))) {
+    ImGui::SameLine(0, rowItem(zoomInControl).gapBefore);
+    if (accentButtonIf(highlight.zoomIn, "+", zoomButtonSize(zoomInControl))) {
         setZoomScalingPan(zoomInButtonZoom(gViewer.zoom));
         presentFrame();
     }

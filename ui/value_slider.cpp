@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr float sliderWidth = 55.0f;
-constexpr float sliderHeight = 34.0f;
+constexpr float sliderWidth = valueSliderWidth;
+constexpr float sliderHeight = valueSliderHeight;
 constexpr float valueBoxHeight = 19.72f;
 constexpr float captionHeight = sliderHeight - valueBoxHeight;  // 14.28
 constexpr float dragUnitsPerRange = 300.0f;

@@ -1,5 +1,6 @@
 #pragma once
-// The value slider: a 55 x 34 box that shows a number over a caption and changes it by
+// The value slider: a box (valueSliderWidth x valueSliderHeight, render/panel_geometry.h) that
+// shows a number over a caption and changes it by
 // horizontal dragging, Shift for tenfold finer steps, a double-click back to the default.
 // Drawn by hand into the window's draw list over an invisible button. The arithmetic is plain
 // functions below, so tests reach it without a GUI.
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "app/viewer_state.h"  // each slider's drag is kept there, by the slider's index
+#include "render/panel_geometry.h"
 
 // Draws slider `index` (0 ... 4) at the cursor and applies this frame's mouse to `value`.
 // True when this call changed the value. Inside a GUI window.

@@ -10,6 +10,7 @@
 #include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
+#include "shell/frame_render.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/window_harness.h"
 
@@ -99,13 +100,13 @@ TestImage colourStrip() {
 }
 
 void applySettings(const Settings& s) {
-    gViewer.hue = s.hue;
-    gViewer.saturation = s.saturation;
-    gViewer.value = s.value;
-    gViewer.brightness = s.brightness;
-    gViewer.contrast = s.contrast;
-    gViewer.gamma = s.gamma;
-    gViewer.channelMode = s.channel;
+    gViewer.look.hue = s.hue;
+    gViewer.look.saturation = s.saturation;
+    gViewer.look.value = s.value;
+    gViewer.look.brightness = s.brightness;
+    gViewer.look.contrast = s.contrast;
+    gViewer.look.gamma = s.gamma;
+    gViewer.look.channelMode = s.channel;
 }
 
 class DisplayProgram : public ::testing::Test {
@@ -157,7 +158,7 @@ TEST_F(DisplayProgram, ColourPipelineMatchesTheFormulas) {
         SCOPED_TRACE(s.name);
         applySettings(s);
         window->fill(1, 0, 1);
-        drawCurrentFrame();
+        drawCurrentFrame(window->gpu);
         for (int i = 0; i < colourCount; ++i) {
             float expected[3];
             cpuPipeline(testColours[i], s, expected);
@@ -201,7 +202,7 @@ TEST_F(DisplayProgram, HandWorkedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings.name);
         applySettings(c.settings);
-        drawCurrentFrame();
+        drawCurrentFrame(window->gpu);
         RgbaPixel p = window->pixel(left + c.colour * block + block / 2, top + block / 2);
         EXPECT_NEAR(p.r, c.r, 1);
         EXPECT_NEAR(p.g, c.g, 1);
@@ -212,7 +213,7 @@ TEST_F(DisplayProgram, HandWorkedValues) {
     std::vector<RgbaPixel> plus, minus;
     for (float hue : {180.0f, -180.0f}) {
         applySettings({"half turn", hue});
-        drawCurrentFrame();
+        drawCurrentFrame(window->gpu);
         for (int i = 0; i < colourCount; ++i)
             (hue > 0 ? plus : minus)
                 .push_back(window->pixel(left + i * block + block / 2, top + block / 2));
@@ -240,11 +241,9 @@ TEST_F(DisplayProgram, PlainPathShownOneToOneIsTheFramesBytes) {
     std::vector<FrameImage> frames;
     frames.push_back(frameFrom(image));
     openCachedFrames(std::move(frames));
-    ASSERT_TRUE(colourAdjustmentsNeutral(gViewer.hue, gViewer.saturation, gViewer.value,
-                                         gViewer.brightness, gViewer.contrast, gViewer.gamma,
-                                         gViewer.channelMode));
+    ASSERT_TRUE(colourAdjustmentsNeutral(gViewer.look));
     window->fill(1, 0, 1);
-    drawCurrentFrame();
+    drawCurrentFrame(window->gpu);
     int width = 0, height = 0;
     std::vector<uint8_t> shown = window->readBack(width, height);
     const int left = (400 - image.width) / 2, top = 200 - image.height - 92;  // 91.5 rounded up
@@ -279,12 +278,20 @@ TEST(DisplayProgramChoice, PlainOnlyWithEveryAdjustmentAtItsDefault) {
         {0, 1, 1, 1, 0, 1, 0, false},  {0, 1, 1, 1, 1, 2.2f, 0, false},
         {0, 1, 1, 1, 1, 1, 1, false},  {0, 1, 1, 1, 1, 1, 4, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(colourAdjustmentsNeutral(c.hue, c.saturation, c.value, c.brightness, c.contrast,
-                                           c.gamma, c.channel),
-                  c.plain)
+    for (const Case& c : cases) {
+        PictureLook look;
+        look.hue = c.hue;
+        look.saturation = c.saturation;
+        look.value = c.value;
+        look.brightness = c.brightness;
+        look.contrast = c.contrast;
+        look.gamma = c.gamma;
+        look.channelMode = c.channel;
+        look.nearestWhenEnlarged = true;  // sampling is not an adjustment
+        EXPECT_EQ(colourAdjustmentsNeutral(look), c.plain)
             << c.hue << " " << c.saturation << " " << c.value << " " << c.brightness << " "
             << c.contrast << " " << c.gamma << " " << c.channel;
+    }
 }
 
 TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
@@ -293,9 +300,9 @@ TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
     openCachedFrames(std::move(frames));
     const int top = (200 - block) / 2 + 1, left = (400 - colourCount * block) / 2 + 1;
     for (float hue : {-180.0f, -90.0f, 45.0f, 180.0f}) {
-        gViewer.hue = hue;
-        gViewer.saturation = 3;
-        drawCurrentFrame();
+        gViewer.look.hue = hue;
+        gViewer.look.saturation = 3;
+        drawCurrentFrame(window->gpu);
         RgbaPixel black = window->pixel(left, top);
         RgbaPixel grey = window->pixel(left + block, top);
         EXPECT_EQ(black.r + black.g + black.b, 0) << hue;
@@ -308,7 +315,7 @@ TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
 TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
     const char* names[uniformSlotCount] = {"uScale", "uOffset", "uTex",      "uHue",   "uSat",
                                            "uVal",   "uBright", "uContrast", "uGamma", "uChannel"};
-    const DisplayResources& gpu = gViewer.display;
+    const DisplayResources& gpu = window->gpu;
     EXPECT_TRUE(gpu.glResourcesReady);
     EXPECT_NE(gpu.vertexArrayId, 0u);
     for (int slot = 0; slot < uniformSlotCount; ++slot) {
@@ -320,7 +327,7 @@ TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
 }
 
 TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
-    releaseDisplayResources(gViewer.display);
+    releaseDisplayResources(window->gpu);
     const std::string vertex = displayShaderSource(GL_VERTEX_SHADER);
     const char* notGlsl = "#version 330 core\nthis is not a shader;\n";
     const char* noMain = "#version 330 core\nout vec4 fragColor;\nvoid notMain() {}\n";
@@ -336,13 +343,13 @@ TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(createDisplayProgramFrom(gViewer.display, c.vertex, c.fragment));
+        EXPECT_FALSE(createDisplayProgramFrom(window->gpu, c.vertex, c.fragment));
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.rfind(c.logLine, 0), 0u) << log;
         EXPECT_EQ(log.back(), '\n');
-        EXPECT_FALSE(gViewer.display.glResourcesReady);
-        EXPECT_EQ(gViewer.display.displayProgramId, 0u);
-        EXPECT_EQ(gViewer.display.vertexArrayId, 0u);
+        EXPECT_FALSE(window->gpu.glResourcesReady);
+        EXPECT_EQ(window->gpu.displayProgramId, 0u);
+        EXPECT_EQ(window->gpu.vertexArrayId, 0u);
     }
 
     // Presenting without the program draws nothing.
@@ -350,13 +357,13 @@ TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
     frames.push_back(frameFrom(solidImage(8, 8, 255, 255, 255)));
     openCachedFrames(std::move(frames));
     window->fill(0, 0, 1);
-    drawCurrentFrame();
+    drawCurrentFrame(window->gpu);
     RgbaPixel p = window->pixel(200, 100);
     EXPECT_EQ(p.b, 255);
     EXPECT_EQ(p.r, 0);
 
-    ASSERT_TRUE(createDisplayProgram(gViewer.display));
-    releaseDisplayResources(gViewer.display);
-    releaseDisplayResources(gViewer.display);  // a second release finds nothing to delete
-    EXPECT_FALSE(gViewer.display.glResourcesReady);
+    ASSERT_TRUE(createDisplayProgram(window->gpu));
+    releaseDisplayResources(window->gpu);
+    releaseDisplayResources(window->gpu);  // a second release finds nothing to delete
+    EXPECT_FALSE(window->gpu.glResourcesReady);
 }

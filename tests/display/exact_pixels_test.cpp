@@ -15,6 +15,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "render/render.h"
+#include "shell/frame_render.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/window_harness.h"
 
@@ -53,9 +54,9 @@ bool sameColour(const uint8_t* shown, const uint8_t* frame) {
     return shown[0] == frame[0] && shown[1] == frame[1] && shown[2] == frame[2];
 }
 
-GLint magnificationFilter() {
+GLint magnificationFilter(const DisplayResources& gpu) {
     GLint filter = 0;
-    glBindTexture(GL_TEXTURE_2D, gViewer.display.displayTexture);
+    glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
     return filter;
 }
@@ -80,7 +81,7 @@ protected:
     }
     Shown present() {
         window->fill(1, 0, 1);
-        drawCurrentFrame();
+        drawCurrentFrame(window->gpu);
         Shown shown;
         shown.rgba = window->readBack(shown.width, shown.height);
         return shown;
@@ -123,7 +124,7 @@ TEST_F(ExactPixels, OneToOneTheFramebufferHoldsTheFramesBytesAtAnyAreaAndPan) {
         gViewer.panX = c.panX;
         gViewer.panY = c.panY;
         Shown shown = present();
-        EXPECT_EQ(magnificationFilter(), GL_NEAREST);
+        EXPECT_EQ(magnificationFilter(window->gpu), GL_NEAREST);
 
         // Every image pixel on screen is the frame's pixel at one whole offset, byte for byte.
         const int area = areaHeight();
@@ -155,9 +156,9 @@ TEST_F(ExactPixels, EnlargedWithNEachTexelIsASquareOfItsOwnColourWithoutNItIsBle
     int left = 0, top = 0;
     for (bool nearest : {true, false}) {
         SCOPED_TRACE(nearest ? "N on" : "N off");
-        gViewer.nearestWhenEnlarged = nearest;
+        gViewer.look.nearestWhenEnlarged = nearest;
         Shown shown = present();
-        EXPECT_EQ(magnificationFilter(), nearest ? GL_NEAREST : GL_LINEAR);
+        EXPECT_EQ(magnificationFilter(window->gpu), nearest ? GL_NEAREST : GL_LINEAR);
         // The image's corner: its first pixel that is not the area's black.
         left = shown.width;
         top = areaHeight();
@@ -186,8 +187,8 @@ TEST_F(ExactPixels, EnlargedWithNEachTexelIsASquareOfItsOwnColourWithoutNItIsBle
 
     // The colour pipeline samples the same way: the alpha view shows each texel's alpha byte,
     // untouched by any adjustment, as a square.
-    gViewer.nearestWhenEnlarged = true;
-    gViewer.channelMode = 4;
+    gViewer.look.nearestWhenEnlarged = true;
+    gViewer.look.channelMode = 4;
     Shown alphaView = present();
     int wrong = 0;
     for (int y = 0; y < 48; ++y)
@@ -197,18 +198,18 @@ TEST_F(ExactPixels, EnlargedWithNEachTexelIsASquareOfItsOwnColourWithoutNItIsBle
             wrong += p[0] != alpha || p[1] != alpha || p[2] != alpha;
         }
     EXPECT_EQ(wrong, 0);
-    gViewer.channelMode = 0;
+    gViewer.look.channelMode = 0;
 
     gViewer.zoom = 0.5f;  // reduced: linear, N or not
-    gViewer.nearestWhenEnlarged = true;
+    gViewer.look.nearestWhenEnlarged = true;
     present();
-    EXPECT_EQ(magnificationFilter(), GL_LINEAR);
+    EXPECT_EQ(magnificationFilter(window->gpu), GL_LINEAR);
 }
 
 TEST_F(ExactPixels, TheReadoutNamesTheTexelDrawnUnderThePointer) {
     TestImage image = inspectionImage(120, 70);
     show(image, 300, 160);  // an area of 300 x 110
-    gViewer.nearestWhenEnlarged = true;
+    gViewer.look.nearestWhenEnlarged = true;
     struct Case {
         float zoom, panX, panY;
     };

@@ -7,6 +7,7 @@
 #include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
+#include "shell/frame_render.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/window_harness.h"
 
@@ -79,7 +80,7 @@ protected:
     // Fills the window with magenta first, so anything presentation leaves alone shows.
     void present() {
         window->fill(1, 0, 1);
-        drawCurrentFrame();
+        drawCurrentFrame(window->gpu);
     }
     std::unique_ptr<TestGlWindow> window;
 };
@@ -133,7 +134,7 @@ TEST_F(Presentation, LaterFramesUseFrameZerosScaleAndTheirOwnSize) {
     Rect first = drawnRect(*window, area);
     EXPECT_EQ(first.width, 1000);
     EXPECT_EQ(first.height, 400);
-    uint32_t texture = gViewer.display.displayTexture;
+    uint32_t texture = window->gpu.displayTexture;
 
     gViewer.currentFrame = 1;
     present();
@@ -142,9 +143,9 @@ TEST_F(Presentation, LaterFramesUseFrameZerosScaleAndTheirOwnSize) {
     EXPECT_EQ(second.height, 200);
     EXPECT_EQ(second.left, 250);
     EXPECT_EQ(second.top, (area - 200) / 2);
-    EXPECT_EQ(gViewer.display.textureWidth, 1000);  // storage follows the frame's size
-    EXPECT_EQ(gViewer.display.textureHeight, 400);
-    EXPECT_EQ(gViewer.display.displayTexture, texture);  // one texture for the whole run
+    EXPECT_EQ(window->gpu.textureWidth, 1000);  // storage follows the frame's size
+    EXPECT_EQ(window->gpu.textureHeight, 400);
+    EXPECT_EQ(window->gpu.displayTexture, texture);  // one texture for the whole run
     EXPECT_EQ(colourOf(window->pixel(second.left + 1, second.top + 1)), red);
     EXPECT_EQ(colourOf(window->pixel(second.left + 498, second.top + 198)), white);
 }
@@ -201,5 +202,5 @@ TEST_F(Presentation, NothingWithoutASequence) {
     openFrames({});
     present();
     EXPECT_EQ(colourOf(window->pixel(600, 300)), other);
-    EXPECT_EQ(gViewer.display.displayTexture, 0u);
+    EXPECT_EQ(window->gpu.displayTexture, 0u);
 }

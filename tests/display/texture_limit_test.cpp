@@ -13,6 +13,7 @@
 #include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
+#include "shell/frame_render.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/window_harness.h"
 
@@ -50,7 +51,7 @@ TEST(TextureLimit, AFrameBeyondTheLargestTextureIsShownReducedAndKeepsItsSize) {
     openCachedFrames(std::move(frames));
 
     window->fill(1, 0, 1);
-    drawCurrentFrame();
+    drawCurrentFrame(window->gpu);
     // One frame: a 50-pixel panel; the frame is reduced to the window's width, 1200 pixels.
     const int drawnHeight = static_cast<int>(1200.0 * height / width);
     const int middle = (800 - 50) / 2;
@@ -64,8 +65,8 @@ TEST(TextureLimit, AFrameBeyondTheLargestTextureIsShownReducedAndKeepsItsSize) {
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->width, width);
     EXPECT_EQ(cached->height, height);
-    EXPECT_LE(gViewer.display.textureWidth, largest);
-    EXPECT_EQ(gViewer.display.textureWidth, width / 2);
+    EXPECT_LE(window->gpu.textureWidth, largest);
+    EXPECT_EQ(window->gpu.textureWidth, width / 2);
     window.reset();
     gViewer = ViewerState();
 }

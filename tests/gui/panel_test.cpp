@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/panel_geometry.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
@@ -162,13 +163,15 @@ TEST(Panel, DrawnInTheThemeWithItsRowsWhereTheWindowWidthPutsThem) {
     TempDir dir;
     PanelViewer viewer(writeSequence(dir, 10));
     ASSERT_TRUE(viewer.ready(600, 312)) << viewer.describeState();
-    // 600 units wide: the rows start at max((588 - 488) / 2, 4) = 50.
+    // 600 units wide: the rows are centred in the 588 units inside the panel's padding (the
+    // row's x counts from the window's edge).
+    const int rowStart = static_cast<int>(std::lround((588 - panelFirstRowWidth) / 2));
     ASSERT_TRUE(viewer.waitForPicture([](const Screenshot& s) {
         return near(s.at(20, 250), 38, 36, 46) && near(s.at(112, 207), 62, 60, 78);
     })) << "panel background and the slider's value box";
     Screenshot shot = screenshot(viewer.window);
-    EXPECT_TRUE(near(shot.at(49, 210), 38, 36, 46)) << "left of the rows";
-    EXPECT_TRUE(near(shot.at(50, 210), 104, 98, 138)) << "the first slider's outline at x = 50";
+    EXPECT_TRUE(near(shot.at(rowStart - 1, 210), 38, 36, 46)) << "left of the rows";
+    EXPECT_TRUE(near(shot.at(rowStart, 210), 104, 98, 138)) << "the first slider's outline";
     EXPECT_TRUE(near(shot.at(55, 250), 56, 54, 72)) << "LOOP, the second row's first button";
     EXPECT_TRUE(near(shot.at(309, 297), 58, 56, 74)) << "the timeline's background";
     EXPECT_TRUE(near(shot.at(309, 290), 26, 74, 85)) << "the play range on its track";
@@ -180,13 +183,14 @@ TEST(Panel, DrawnInTheThemeWithItsRowsWhereTheWindowWidthPutsThem) {
     if (!readWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").empty())
         EXPECT_GE(widestWhiteRun(shot, 244, 246, 306, 270), 5);
 
-    // A 1000 x 300 sequence gets a 1000-unit window: the rows start at (988 - 488) / 2 = 250.
+    // A 1000 x 300 sequence gets a 1000-unit window, whose rows start further in.
+    const int widerRowStart = static_cast<int>(std::lround((988 - panelFirstRowWidth) / 2));
     TempDir wide;
     PanelViewer wider(writeSequence(wide, 2, 1000, 300));
     ASSERT_TRUE(wider.ready(1000, 412)) << wider.describeState();
     ASSERT_TRUE(wider.waitForPicture(
-        [](const Screenshot& s) { return near(s.at(250, 310), 104, 98, 138); }));
-    EXPECT_TRUE(near(screenshot(wider.window).at(249, 310), 38, 36, 46));
+        [&](const Screenshot& s) { return near(s.at(widerRowStart, 310), 104, 98, 138); }));
+    EXPECT_TRUE(near(screenshot(wider.window).at(widerRowStart - 1, 310), 38, 36, 46));
 }
 
 TEST(Panel, SlidersChannelAndZoomButtonsChangeThePicture) {

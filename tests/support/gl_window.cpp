@@ -47,14 +47,14 @@ TestGlWindow::TestGlWindow(int width, int height) {
     gViewer.window = window.get();
     glfwMakeContextCurrent(handle);
     glfwSwapInterval(0);
-    if (epoxy_gl_version() < 33 || !createDisplayProgram(gViewer.display)) return;
+    if (epoxy_gl_version() < 33 || !createDisplayProgram(gpu)) return;
     ready = resize(width, height);
 }
 
 TestGlWindow::~TestGlWindow() {
     if (!handle) return;
     clearFrameCache();
-    releaseDisplayResources(gViewer.display);
+    releaseDisplayResources(gpu);
     glfwDestroyWindow(handle);
     gViewer.window = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decode/frame_image.h"
+#include "render/display_resources.h"
 #include "tests/support/fixtures.h"
 
 struct GLFWwindow;
@@ -35,6 +36,7 @@ struct TestGlWindow {
 
     GLFWwindow* handle = nullptr;
     std::unique_ptr<GlfwViewerWindow> window;  // the viewer's window while this lives
+    DisplayResources gpu;                      // the display program, drawn with as the shell does
 };
 
 // Replaces the viewer's sequence by frames given directly, as if each had been decoded and

@@ -39,12 +39,12 @@ void leaveAnEarlierSequenceBehind(const TempDir& dir) {
     gViewer.panX = 40;
     gViewer.panY = -7;
     gViewer.lastShownFrame = 2;
-    gViewer.hue = 45;
-    gViewer.saturation = 2;
-    gViewer.brightness = 0.5f;
-    gViewer.contrast = 1.5f;
-    gViewer.gamma = 2.2f;
-    gViewer.channelMode = 4;
+    gViewer.look.hue = 45;
+    gViewer.look.saturation = 2;
+    gViewer.look.brightness = 0.5f;
+    gViewer.look.contrast = 1.5f;
+    gViewer.look.gamma = 2.2f;
+    gViewer.look.channelMode = 4;
     gViewer.loopPlayback = false;
     gViewer.playbackFps = 60;
     gViewer.displayScale = 0.75f;
@@ -85,12 +85,12 @@ TEST(Activation, ResetsTransportAndViewAndPrimesFrameZeroOnly) {
     EXPECT_EQ(v.cache.cacheBudgetBytes, cacheBudgetForMemory(totalPhysicalMemoryBytes()));
 
     // What belongs to the user survives.
-    EXPECT_EQ(v.hue, 45);
-    EXPECT_EQ(v.saturation, 2);
-    EXPECT_EQ(v.brightness, 0.5f);
-    EXPECT_EQ(v.contrast, 1.5f);
-    EXPECT_EQ(v.gamma, 2.2f);
-    EXPECT_EQ(v.channelMode, 4);
+    EXPECT_EQ(v.look.hue, 45);
+    EXPECT_EQ(v.look.saturation, 2);
+    EXPECT_EQ(v.look.brightness, 0.5f);
+    EXPECT_EQ(v.look.contrast, 1.5f);
+    EXPECT_EQ(v.look.gamma, 2.2f);
+    EXPECT_EQ(v.look.channelMode, 4);
     EXPECT_FALSE(v.loopPlayback);
     EXPECT_EQ(v.playbackFps, 60);
     EXPECT_EQ(v.displayScale, 0.75f);

@@ -347,19 +347,19 @@ TEST_F(PanelGui, CurrentFrameFieldCountsFromOneAndClampsWhatIsTyped) {
 
 TEST_F(PanelGui, SlidersChannelAndZoomButtonsChangeTheirFields) {
     drag(sat, ImVec2(sat.x - 150, sat.y));
-    EXPECT_EQ(gViewer.saturation, 0.0f);
+    EXPECT_EQ(gViewer.look.saturation, 0.0f);
     step(sat, false, 1.0f);
     step(sat, true);
     step(sat, false);
     step(sat, true);
     step(sat, false);
-    EXPECT_EQ(gViewer.saturation, 1.0f) << "a double-click restores the default";
-    EXPECT_EQ(gViewer.hue, 0.0f);
+    EXPECT_EQ(gViewer.look.saturation, 1.0f) << "a double-click restores the default";
+    EXPECT_EQ(gViewer.look.hue, 0.0f);
 
     choose(channel, 1);
-    EXPECT_EQ(gViewer.channelMode, 1);
+    EXPECT_EQ(gViewer.look.channelMode, 1);
     choose(channel, 4);
-    EXPECT_EQ(gViewer.channelMode, 4);
+    EXPECT_EQ(gViewer.look.channelMode, 4);
 
     gViewer.zoom = 0.1f;
     gViewer.panX = 10;

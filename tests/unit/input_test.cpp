@@ -197,14 +197,14 @@ TEST(Keys, NAndPToggleNearestSamplingAndTheReadoutOnAPressWithoutStoppingPlaybac
         gViewer.playing = true;
         const VisibleState before = visibleStateNow();
         handleKey(c.key, c.action, c.mods, c.guiWantsKeyboard);
-        EXPECT_EQ(gViewer.nearestWhenEnlarged, c.nearestAfter);
+        EXPECT_EQ(gViewer.look.nearestWhenEnlarged, c.nearestAfter);
         EXPECT_EQ(gViewer.pixelReadout, c.readoutAfter);
         // The loop draws a window frame for a changed state, so a toggle shows at once.
         EXPECT_EQ(visibleStateNow() == before, !c.nearestAfter && !c.readoutAfter);
         EXPECT_TRUE(gViewer.playing);
         EXPECT_EQ(gViewer.currentFrame, 4);
         handleKey(c.key, c.action, c.mods, c.guiWantsKeyboard);
-        EXPECT_FALSE(gViewer.nearestWhenEnlarged) << "a second press toggles back";
+        EXPECT_FALSE(gViewer.look.nearestWhenEnlarged) << "a second press toggles back";
         EXPECT_FALSE(gViewer.pixelReadout);
     }
 }

@@ -164,7 +164,7 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     gViewer.outFrame = 4;
     gViewer.zoom = 3;
     gViewer.panX = 12;
-    gViewer.hue = 40;
+    gViewer.look.hue = 40;
     writeFile(frameName(dir, 4), whole);  // finished now
     writeFrame(dir, 2, 10);               // rewritten, another size
     writeFrame(dir, 6);
@@ -180,7 +180,7 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     EXPECT_EQ(v.outFrame, 6) << "Out was at the last frame and follows it";
     EXPECT_EQ(v.zoom, 3);
     EXPECT_EQ(v.panX, 12);
-    EXPECT_EQ(v.hue, 40);
+    EXPECT_EQ(v.look.hue, 40);
     EXPECT_EQ(v.cache.failedFrames.size(), 7u);
     // The rewritten frame, the completed one (asked of the workers by the reload, as it had
     // failed) and the two new ones; nothing else.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window.h"
+#include "ui/control_panel.h"
 
 TEST(OpenDialogWindow, OuterSizeIncludesTheFrameUnlessItLeavesTooLittle) {
     struct Case { FrameExtents frame; bool sequence; int width, height; };
@@ -99,7 +100,12 @@ TEST(ActivatedWindow, TheWholeWindowFitsTheWorkArea) {
 }
 
 TEST(ActivatedWindow, TheSmallestViewerKeepsThePanelsFirstRowWhole) {
-    EXPECT_EQ(minimumViewerSize(10).width, 504);
+    // The panel's content is the window less its padding of 6 on each side. At the least width
+    // the first row stands at its least inset from the window's edge and still ends inside it.
+    const float content = static_cast<float>(minimumViewerSize(10).width - 2 * 6);
+    EXPECT_EQ(panelRowStartX(content), 4.0f);
+    EXPECT_LE(panelRowStartX(content) + panelFirstRowWidth, content);
+    EXPECT_EQ(minimumViewerSize(1).width, minimumViewerSize(10).width);
     EXPECT_EQ(minimumViewerSize(10).height, 113);
     EXPECT_EQ(minimumViewerSize(1).height, 51);
 }

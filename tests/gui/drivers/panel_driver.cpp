@@ -30,7 +30,7 @@ std::string stateLine() {
                   "frame=%d playing=%d in=%d out=%d loop=%d fps=%g zoom=%.4f sat=%.3f channel=%d "
                   "held=%d typing=%d",
                   v.currentFrame, v.playing, v.inFrame, v.outFrame, v.loopPlayback, v.playbackFps,
-                  static_cast<double>(v.zoom), static_cast<double>(v.saturation), v.channelMode,
+                  static_cast<double>(v.zoom), static_cast<double>(v.look.saturation), v.look.channelMode,
                   ImGui::IsAnyItemActive(), ImGui::GetIO().WantTextInput);
     return line;
 }
