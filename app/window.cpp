@@ -122,16 +122,6 @@ void setWindowTitle(const std::string& title) {
     if (gViewer.window) gViewer.window->setTitle(title);
 }
 
-void centerWindow() {
-    if (!gViewer.window) return;
-    ViewerWindow& window = *gViewer.window;
-    const std::optional<ScreenArea> area = window.workArea();
-    if (!area) return;
-    const WindowSize size = window.size();
-    WindowRect r = centeredClientRect(size.width, size.height, window.frameExtents(), *area);
-    window.setPosition(r.x, r.y);
-}
-
 FitResult fitZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight,
                   int32_t referenceWidth, int32_t referenceHeight) {
     FitResult result;

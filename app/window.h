@@ -16,8 +16,7 @@ int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
 float contentScale();         // framebuffer width over window width, 1 when unknown
 // contentScale for sizes already read: each reading is a round trip to the window system.
 float contentScaleFor(WindowSize window, WindowSize framebuffer);
-void centerWindow();          // centres the window, frame included, in the primary work area
-void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
+void onSequenceActivated();  // sizes the window to frame 0 and starts the loading pass
 // While the sequence has no reference size (frame 0 did not decode), a drawable `frame` gives
 // it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
 // when it did; the loading pass offers it each frame it decodes.
