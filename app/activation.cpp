@@ -1,3 +1,5 @@
+#include "app/activation.h"
+
 #include <algorithm>
 
 #include "app/frames.h"

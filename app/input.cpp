@@ -1,7 +1,5 @@
 #include "app/input.h"
 
-#include <algorithm>
-
 #include "app/input_codes.h"
 #include "app/presentation.h"
 #include "app/reload.h"
@@ -9,6 +7,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "render/render.h"
+#include "render/zoom_rules.h"
 
 namespace {
 
@@ -97,14 +96,8 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
 void handleScroll(double yOffset, bool guiWantsMouse) {
     if (guiWantsMouse || gViewer.panDragActive) return;
     // A purely horizontal scroll (vertical offset 0) zooms out.
-    const float factor = static_cast<float>(yOffset) > 0.0f ? wheelZoomStep : 1.0f / wheelZoomStep;
-    const float oldZoom = gViewer.zoom;
-    const float newZoom = std::min(std::max(oldZoom * factor, wheelZoomMin), wheelZoomMax);
-    // The zoom is about the centre of the viewer area: the pan scales with it.
-    const float ratio = newZoom / oldZoom;
-    gViewer.panX *= ratio;
-    gViewer.panY *= ratio;
-    gViewer.zoom = newZoom;
+    const bool stepIn = static_cast<float>(yOffset) > 0.0f;
+    setZoomScalingPan(wheelStepZoom(gViewer.zoom, stepIn));
     presentFrame();
 }
 

@@ -20,9 +20,5 @@ void handleDrop(int count, const char** paths);
 // The refit after a size change: the fitted zoom, or zoom 1 when it cannot be computed; pan 0.
 void refitAfterResize();
 
-// Zoom factor of one wheel step and the wheel's limits.
-constexpr float wheelZoomStep = 1.15f;
-constexpr float wheelZoomMin = 0.05f;
-constexpr float wheelZoomMax = 64.0f;
 // Two left presses closer than this (clockMs) are a double-click.
 constexpr double doubleClickMs = 350.0;

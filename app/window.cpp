@@ -122,40 +122,15 @@ void setWindowTitle(const std::string& title) {
     if (gViewer.window) gViewer.window->setTitle(title);
 }
 
-void centerWindow() {
-    if (!gViewer.window) return;
-    ViewerWindow& window = *gViewer.window;
-    const std::optional<ScreenArea> area = window.workArea();
-    if (!area) return;
-    const WindowSize size = window.size();
-    WindowRect r = centeredClientRect(size.width, size.height, window.frameExtents(), *area);
-    window.setPosition(r.x, r.y);
-}
-
-FitResult fitZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight,
-                  int32_t referenceWidth, int32_t referenceHeight) {
-    FitResult result;
-    if (windowWidth <= 0 || referenceWidth <= 0 || referenceHeight <= 0) return result;
-    float area = static_cast<float>(windowHeight - panelHeight);
-    if (!(area > 0.0f)) return result;
-    result.fits = true;
-    float widthRatio = static_cast<float>(windowWidth) / static_cast<float>(referenceWidth);
-    float base = std::min(widthRatio, 1.0f);
-    if (!(base > 0.0f)) return result;  // zoom 1
-    float heightRatio = area / static_cast<float>(referenceHeight);
-    result.zoom = std::min(heightRatio, widthRatio) / base;
-    return result;
-}
-
 FitResult fitCurrentFrame() {
     if (!gViewer.window) return {};
     const FrameImage* frame = getFrame(gViewer.currentFrame);
     if (!drawable(frame)) return {};
     const WindowSize size = gViewer.window->size();
-    bool haveReference = gViewer.nativeWidth > 0 && gViewer.nativeHeight > 0;
-    return fitZoom(size.width, size.height, panelHeightUnits(gViewer.frameCount),
-                   haveReference ? gViewer.nativeWidth : frame->width,
-                   haveReference ? gViewer.nativeHeight : frame->height);
+    const ReferenceSize reference =
+        referenceSize(gViewer.nativeWidth, gViewer.nativeHeight, frame->width, frame->height);
+    return fitZoom(size.width, size.height, panelHeightUnits(gViewer.frameCount), reference.width,
+                   reference.height);
 }
 
 void fitToWindow() {
@@ -164,6 +139,13 @@ void fitToWindow() {
     gViewer.zoom = fit.zoom;
     gViewer.panX = 0;
     gViewer.panY = 0;
+}
+
+void setZoomScalingPan(float newZoom) {
+    const ZoomAndPan view = zoomScalingPan({gViewer.zoom, gViewer.panX, gViewer.panY}, newZoom);
+    gViewer.zoom = view.zoom;
+    gViewer.panX = view.panX;
+    gViewer.panY = view.panY;
 }
 
 namespace {

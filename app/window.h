@@ -1,7 +1,8 @@
 #pragma once
 // Window helpers the other subsystems call after they change what is visible or what the
 // window should look like: the panel height, the content scale, centring and sizing, the
-// title, the post-activation step and the zoom that fits the frame. They sit below the shell
+// title, the post-activation step and the viewer's zoom: fitted, or changed with its pan
+// (the rules themselves are render/zoom_rules.h). They sit below the shell
 // so that presentation, the Open dialog, activation and the control panel can reach them
 // without including it. The size rules are plain functions so tests need no display.
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/viewer_window.h"
+#include "render/zoom_rules.h"
 
 struct FrameImage;
 
@@ -16,8 +18,7 @@ int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
 float contentScale();         // framebuffer width over window width, 1 when unknown
 // contentScale for sizes already read: each reading is a round trip to the window system.
 float contentScaleFor(WindowSize window, WindowSize framebuffer);
-void centerWindow();          // centres the window, frame included, in the primary work area
-void onSequenceActivated();   // sizes the window to frame 0 and starts the loading pass
+void onSequenceActivated();  // sizes the window to frame 0 and starts the loading pass
 // While the sequence has no reference size (frame 0 did not decode), a drawable `frame` gives
 // it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
 // when it did; the loading pass offers it each frame it decodes.
@@ -31,6 +32,9 @@ void setWindowTitle(const std::string& title);  // UTF-8; nothing without a wind
 // height above the panel; pan back to 0. Changes nothing without a window, a drawable
 // current frame or room above the panel.
 void fitToWindow();
+// Sets the viewer's zoom to `newZoom` about the centre of the viewer area, the pan scaled with
+// it (zoomScalingPan): the wheel and the panel's zoom buttons.
+void setZoomScalingPan(float newZoom);
 
 struct WindowRect {
     int32_t x, y, width, height;
@@ -57,15 +61,6 @@ WindowRect minimumViewerSize(int32_t frameCount);
 // Rounds unscaled * (fbHeight / winHeight) to the nearest integer, halves away from zero.
 int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int32_t windowHeight);
 
-// The fit rule in single precision, on plain values: the window in window units, the reference
-// size in image pixels. `fits` is false when the window has no width, no room above the panel
-// or the reference no size; `zoom` is then meaningless.
-struct FitResult {
-    bool fits = false;
-    float zoom = 1;
-};
-// The fit rule for the current frame in the viewer's window; `fits` false without a window, a
-// drawable current frame or room above the panel.
+// The fit rule (fitZoom) for the current frame in the viewer's window; `fits` false without a
+// window, a drawable current frame or room above the panel.
 FitResult fitCurrentFrame();
-FitResult fitZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeightUnits,
-                  int32_t referenceWidth, int32_t referenceHeight);

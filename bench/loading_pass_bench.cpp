@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/activation.h"
 #include "app/frames.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"

@@ -26,7 +26,7 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/viewer_window.h"
-#include "app/frames.h"
+#include "app/activation.h"
 #include "cache/frame_cache.h"
 #include "tests/support/fixtures.h"
 

@@ -17,6 +17,7 @@
 
 #include "app/reload.h"
 #include "app/viewer_state.h"
+#include "app/activation.h"
 #include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "sequence/sequence.h"

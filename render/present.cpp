@@ -6,6 +6,7 @@
 #include "decode/frame_image.h"
 #include "render/render.h"
 #include "render/texture_limit.h"
+#include "render/zoom_rules.h"
 
 namespace {
 
@@ -129,11 +130,12 @@ PresentLayout presentLayout(const PresentInput& in) {
     const float fbW = static_cast<float>(in.framebufferWidth);
     const float area = static_cast<float>(areaHeight);
     // A window too short to hold the panel says nothing about the viewing width.
-    bool windowUsable = in.windowWidth > 0 && in.windowHeight - panelHeightUnits(in.frameCount) > 0;
-    float viewing = windowUsable ? static_cast<float>(in.windowWidth) : fbW;
-    bool haveReference = in.nativeWidth > 0 && in.nativeHeight > 0;
-    float reference = static_cast<float>(haveReference ? in.nativeWidth : in.frameWidth);
-    out.displayScale = std::min(viewing / reference, 1.0f) * in.zoom;
+    const bool windowUsable =
+        windowHasRoomAbovePanel(in.windowWidth, in.windowHeight, panelHeightUnits(in.frameCount));
+    const int32_t viewing = windowUsable ? in.windowWidth : in.framebufferWidth;
+    const ReferenceSize reference =
+        referenceSize(in.nativeWidth, in.nativeHeight, in.frameWidth, in.frameHeight);
+    out.displayScale = baseDisplayScale(viewing, reference.width) * in.zoom;
 
     // Scale from the reference width, size from the frame itself: every frame of a sequence
     // is shown at frame 0's scale even when the sizes differ.

@@ -18,6 +18,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "render/render.h"
+#include "render/zoom_rules.h"
 #include "sequence/sequence.h"
 #include "ui/seek_bar.h"
 #include "ui/ui.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr float zoomButtonStep = 0.25f;
-constexpr float zoomButtonMin = 0.25f;
-constexpr float zoomButtonMax = 16.0f;
 constexpr float zoomButtonHeight = 34.0f;
 constexpr float seekBarWidth = 282.0f;
 constexpr float seekBarHeight = 24.0f;
@@ -39,24 +37,14 @@ const ImVec4 accentPressed(0.157f, 0.749f, 0.784f, 1.0f);
 const ImVec4 accentText(0.080f, 0.080f, 0.110f, 1.0f);
 const ImVec4 playingButton(0.235f, 0.878f, 0.902f, 0.30f);
 
-// A zoom from a button: the pan scales with it, so the point at the centre of the viewer area
-// stays put.
-void setZoomScalingPan(float newZoom) {
-    ViewerState& v = gViewer;
-    const float ratio = v.zoom > 0 ? newZoom / v.zoom : 1.0f;
-    v.panX *= ratio;
-    v.panY *= ratio;
-    v.zoom = newZoom;
-}
-
 void applyOneToOne(int32_t windowWidth, int32_t windowHeight) {
     if (!gViewer.window) return;
     const FrameImage* frame = getFrame(gViewer.currentFrame);
     if (!frame || frame->width <= 0) return;
-    const bool haveReference = gViewer.nativeWidth > 0 && gViewer.nativeHeight > 0;
-    OneToOneZoom oneToOne =
-        oneToOneZoom(windowWidth, windowHeight, panelHeightUnits(gViewer.frameCount),
-                     haveReference ? gViewer.nativeWidth : frame->width);
+    const ReferenceSize reference =
+        referenceSize(gViewer.nativeWidth, gViewer.nativeHeight, frame->width, frame->height);
+    OneToOneZoom oneToOne = oneToOneZoom(windowWidth, windowHeight,
+                                         panelHeightUnits(gViewer.frameCount), reference.width);
     if (oneToOne.applies) setZoomScalingPan(oneToOne.zoom);
 }
 
@@ -314,19 +302,8 @@ float panelRowStartX(float availableWidth) {
     return std::max((availableWidth - panelFirstRowWidth) * 0.5f, 4.0f);
 }
 
-float zoomOutButtonZoom(float zoom) { return std::max(zoomButtonMin, zoom - zoomButtonStep); }
-float zoomInButtonZoom(float zoom) { return std::min(zoomButtonMax, zoom + zoomButtonStep); }
-
 ZoomHighlight zoomHighlight(float displayScale) {
     return {displayScale<0.9999f, displayScale> 1.0001f};
-}
-
-OneToOneZoom oneToOneZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeightUnits,
-                          int32_t referenceWidth) {
-    if (windowWidth <= 0 || windowHeight - panelHeightUnits <= 0 || referenceWidth <= 0) return {};
-    const float base =
-        std::min(static_cast<float>(windowWidth) / static_cast<float>(referenceWidth), 1.0f);
-    return {true, base > 0 ? 1.0f / base : 1.0f};
 }
 
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]) {

@@ -1,6 +1,6 @@
 #pragma once
 // The control panel's rules as plain values, so tests reach them without a GUI. The panel
-// itself is drawControlPanel (ui/ui.h).
+// itself is drawControlPanel (ui/ui.h); the zoom its buttons set comes from render/zoom_rules.h.
 
 #include <array>
 #include <cstdint>
@@ -10,10 +10,6 @@
 // the first row centred, but never closer than 4 units to the edge.
 float panelRowStartX(float availableWidth);
 
-// The zoom after "-" (a quarter less, not below 0.25) and "+" (a quarter more, not above 16).
-// Each moves toward its range from outside it, so "-" can enlarge and "+" reduce.
-float zoomOutButtonZoom(float zoom);
-float zoomInButtonZoom(float zoom);
 // Which zoom button marks the state in the accent colours: "-" while the image is shown
 // reduced, "+" while enlarged, neither within 0.0001 of one to one.
 struct ZoomHighlight {
@@ -21,16 +17,6 @@ struct ZoomHighlight {
     bool zoomIn = false;
 };
 ZoomHighlight zoomHighlight(float displayScale);
-
-// The "1:1" zoom: one reference pixel per window unit under presentation's base scale
-// min(window width / reference width, 1). `applies` is false when the window has no width, no
-// room above the panel or the reference no width; `zoom` then means nothing.
-struct OneToOneZoom {
-    bool applies = false;
-    float zoom = 1;
-};
-OneToOneZoom oneToOneZoom(int32_t windowWidth, int32_t windowHeight, int32_t panelHeightUnits,
-                          int32_t referenceWidth);
 
 struct FpsChoice {
     const char* label;

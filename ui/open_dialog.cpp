@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/frames.h"
+#include "app/activation.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "decode/frame_image.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/viewer_state.h"
+#include "app/activation.h"
 #include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "platform/platform.h"

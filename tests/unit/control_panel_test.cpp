@@ -10,6 +10,7 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "render/render.h"
+#include "render/zoom_rules.h"
 #include "tests/support/headless_gui.h"
 #include "ui/seek_bar.h"
 #include "ui/theme.h"

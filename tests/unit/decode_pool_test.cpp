@@ -21,6 +21,7 @@
 
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/activation.h"
 #include "app/frames.h"
 #include "cache/frame_cache.h"
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/frames.h"
+#include "app/activation.h"
 #include "app/viewer_state.h"
 #include "sequence/sequence.h"
 #include "ui/open_dialog.h"

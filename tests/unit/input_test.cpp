@@ -12,6 +12,7 @@
 #include "shell/redraw.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
+#include "render/zoom_rules.h"
 
 namespace {
 

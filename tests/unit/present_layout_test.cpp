@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "app/input.h"
 #include "render/render.h"
+#include "render/zoom_rules.h"
 
 namespace {
 
-// The "1:1" zoom for a frame `frameW` wide in a window `windowW` wide: the inverse of the base
-// scale, each computed in floats as the panel and presentation compute them.
+// The panel's "1:1" zoom for a frame `frameW` wide in a window `windowW` wide, tall enough for
+// the panel: the inverse of the base scale, computed in floats.
 float oneToOne(int32_t windowW, int32_t frameW) {
-    return 1.0f / std::min(static_cast<float>(windowW) / static_cast<float>(frameW), 1.0f);
+    return oneToOneZoom(windowW, 1000, 112, frameW).zoom;
 }
 
 // A window of `w` x `h` units at content scale 1 showing a multi-frame sequence.
@@ -67,6 +67,26 @@ TEST(PresentLayout, ScaleComesFromTheReferenceWidth) {
         EXPECT_FLOAT_EQ(out.drawHeight, c.drawH) << c.what;
         EXPECT_FLOAT_EQ(out.scaleX, c.drawW / static_cast<float>(out.areaWidth)) << c.what;
         EXPECT_FLOAT_EQ(out.scaleY, c.drawH / static_cast<float>(out.areaHeight)) << c.what;
+    }
+}
+
+// Fit, 1:1 and the layout all scale from this size; a reference half known (a frame 0 that
+// gave only one side) must not mix its side with the frame's other one.
+TEST(ReferenceSize, TheSequencesWhenBothSidesAreKnownElseTheFramesOwn) {
+    struct Case {
+        const char* what;
+        int32_t nativeW, nativeH, frameW, frameH, width, height;
+    };
+    const Case cases[] = {
+        {"the sequence's", 2000, 800, 1000, 400, 2000, 800},
+        {"no reference yet", 0, 0, 1000, 400, 1000, 400},
+        {"a width alone", 2000, 0, 1000, 400, 1000, 400},
+        {"a height alone", 0, 800, 1000, 400, 1000, 400},
+    };
+    for (const Case& c : cases) {
+        const ReferenceSize r = referenceSize(c.nativeW, c.nativeH, c.frameW, c.frameH);
+        EXPECT_EQ(r.width, c.width) << c.what;
+        EXPECT_EQ(r.height, c.height) << c.what;
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/input.h"
 #include "app/viewer_state.h"
+#include "app/activation.h"
 #include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <future>
 
-#include "app/frames.h"
+#include "app/activation.h"
 #include "app/viewer_state.h"
 #include "decode/decoders.h"
 #include "decode/frame_image.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/activation.h"
 #include "app/frames.h"
 #include "app/input.h"
 #include "app/input_codes.h"

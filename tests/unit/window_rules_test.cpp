@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frames.h"
+#include "app/activation.h"
 #include "app/input.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"

@@ -23,7 +23,7 @@
 #include "shell/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
-#include "app/frames.h"
+#include "app/activation.h"
 #include "cache/frame_cache.h"
 
 namespace {
