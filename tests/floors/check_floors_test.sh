@@ -22,7 +22,7 @@ output=$("$check" "$copy" 2>/dev/null)
 status=$?
 [ "$status" -eq 0 ] && [ -z "$output" ] || fail "the unchanged sources (exit $status): $output"
 
-first_source() { (cd "$copy" && ls "$1"/*.cpp | head -n 1); }
+first_source() { (cd "$copy" && ls "$1"/*.cpp "$1"/*.h 2>/dev/null | head -n 1); }
 
 # FOLDER INCLUDE RULE: the include appended to a source of FOLDER must be reported with RULE
 # (empty: it keeps the floors and must pass).
