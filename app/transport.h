@@ -21,8 +21,8 @@ void setInFrame(int32_t index);
 void setOutFrame(int32_t index);
 void startPlayback();  // startPlaybackAt(clockMs())
 void stopPlayback();   // stops and rebuilds the title; the loading pass stays as it is
-// Sets windowTitleText of the viewer's state; nothing without a window or while the Open
-// dialog (which has its own title) is up.
+// Gives the window the title windowTitleText (below) makes of the frame shown now; nothing
+// without a window or while the Open dialog (which has its own title) is up.
 void updateWindowTitle();
 
 // Starts playback anchored at `nowMs`, from the In frame when the playhead is at or past Out.

@@ -1,7 +1,7 @@
 // Decoding against the bare library calls on the same bytes, with the memory of each result used
 // again and into fresh memory (as in the loading pass), the reduction against a memcpy of the
 // frame, and a cache hit. Prints tables of ratios after the runs:
-//   build/decode_bench --benchmark_min_time=0.5
+//   build-release/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The Open dialog's scan of a 10 000-file render with and without finding the numbers missing
 // from it (and the line that names them), so the line's cost shows beside the scan's own.
 // Prints the ratio of the two after the runs (the aim: at most 1.2):
-//   build/scan_bench --benchmark_min_time=0.5
+//   build-release/scan_bench --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

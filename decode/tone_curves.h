@@ -20,7 +20,8 @@ uint8_t tiff16ColourByte(uint16_t sample);
 uint8_t tiff16AlphaByte(uint16_t sample);
 
 // 65 536-entry tables of the functions above, indexed by a half's bit pattern (OpenEXR) or by
-// the sample (TIFF). Built on first use, then shared; main thread only like all decoding.
+// the sample (TIFF). Each is built once, on first use (a function's static, so a decode worker
+// that gets there first builds it while the others wait), and read from any thread after.
 const uint8_t* exrColourTable();
 const uint8_t* exrAlphaTable();
 const uint8_t* tiff16ColourTable();

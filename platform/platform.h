@@ -32,8 +32,9 @@ void releaseLargeBlock(void* block, size_t byteCount);
 // without waiting on it: opening a named pipe for reading would block until a writer comes.
 std::FILE* openFileForReading(const std::string& path);
 // The same as a file descriptor, for libraries that take one; -1 on failure. The caller closes it
-// (closeFileDescriptor) unless a library took it over.
+// unless a library took it over.
 int openRegularFileDescriptor(const std::string& path);
+// Closes a descriptor of openRegularFileDescriptor that no library took over.
 void closeFileDescriptor(int fd);
 
 // What tells one version of a file from the next without reading it: its length and the time it

@@ -71,10 +71,6 @@ void releaseLargeBlock(void* block, size_t byteCount) {
     if (block != nullptr && byteCount > 0) munmap(block, largeBlockLength(byteCount));
 }
 
-// Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. Anything but a
-// regular file is turned away before it is opened (opening a device can act on it), the open
-// does not block (a named pipe without a writer would hold it for ever, the window frozen with
-// it), and the type is tested again on the opened file, should another have been put in place.
 void closeFileDescriptor(int fd) { close(fd); }
 
 std::optional<std::string> environmentValue(const char* name) {
@@ -83,6 +79,10 @@ std::optional<std::string> environmentValue(const char* name) {
     return std::string(value);
 }
 
+// Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. Anything but a
+// regular file is turned away before it is opened (opening a device can act on it), the open
+// does not block (a named pipe without a writer would hold it for ever, the window frozen with
+// it), and the type is tested again on the opened file, should another have been put in place.
 int openRegularFileDescriptor(const std::string& path) {
     struct stat named {};
     if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
