@@ -2,6 +2,8 @@
 // dialog asks, and cancelling it ends the program before any window was shown.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
@@ -96,4 +98,35 @@ TEST(Startup, FileDialogOpensInTheFolderTheViewerWasStartedIn) {
     EXPECT_TRUE(contains(err, "[NFD] selected: " + dir.file("plate_0001.png") + "\n")) << err;
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0);
+}
+
+// The shell's state is one record set afresh at each start: a program that starts the viewer a
+// second time (a test driver, a benchmark) finds nothing of the first run, and the first run's
+// connection for watching its window was closed with it instead of left open.
+TEST(Startup, ASecondStartInOneProcessLeavesNothingOpenOfTheFirst) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    const std::string image = dir.file("still_0001.png");
+    ASSERT_TRUE(writePng(image, solidImage(16, 16, 40, 80, 120)));
+    Process driver =
+        startProgram(std::string(KINETTO_BUILD_DIR) + "/tests/restart_driver", {image});
+    std::optional<int> code = waitForExit(driver);
+    ASSERT_TRUE(code) << describe(driver);
+    ASSERT_EQ(*code, 0) << describe(driver);
+
+    std::ifstream out(driver.stdoutPath);
+    long descriptors[2] = {-1, -1};
+    int destroyed[2] = {-1, -1};
+    for (int run = 1; run <= 2; ++run) {
+        int reported = 0;
+        std::string line;
+        ASSERT_TRUE(std::getline(out, line)) << describe(driver);
+        ASSERT_EQ(std::sscanf(line.c_str(), "run=%d openDescriptors=%ld destroyedAtStart=%d",
+                              &reported, &descriptors[run - 1], &destroyed[run - 1]),
+                  3)
+            << line;
+    }
+    EXPECT_EQ(descriptors[1], descriptors[0]) << "the second run left more open than the first";
+    EXPECT_EQ(destroyed[0], 0);
+    EXPECT_EQ(destroyed[1], 0);
 }
