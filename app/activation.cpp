@@ -24,6 +24,7 @@ void resetForNewSequence(int32_t frameCount) {
     v.panY = 0;
     v.nativeWidth = 0;
     v.nativeHeight = 0;
+    v.nativeFormat = PixelFormat::Rgba8;
     v.presentRequested = false;
     v.loadingPass = true;
     v.lastShownFrame = -1;

@@ -13,7 +13,9 @@ const FrameImage* frameIfReady(int32_t index) {
 bool frameBeingDecoded(int32_t index) { return frameBeingDecoded(gViewer.cache, index); }
 
 void readAheadFrames(const std::vector<int32_t>& order) {
-    readAheadFrames(gViewer.cache, order, frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight));
+    // Each frame is counted at frame 0's size and format, as the rest are expected to be.
+    readAheadFrames(gViewer.cache, order,
+                    frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.nativeFormat));
 }
 
 void clearFrameCache() { clearFrameCache(gViewer.cache); }

@@ -81,8 +81,6 @@ std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double curs
     if (!pixel) return std::nullopt;
     PixelUnderPointer under;
     under.pixel = *pixel;
-    const size_t at =
-        (static_cast<size_t>(pixel->y) * static_cast<size_t>(frame->width) + pixel->x) * 4;
-    for (int c = 0; c < 4; ++c) under.rgba[c] = frame->pixels[at + c];
+    framePixelRgba8(*frame, pixel->x, pixel->y, under.rgba);
     return under;
 }

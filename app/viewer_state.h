@@ -61,6 +61,7 @@ struct ViewerState {
     std::vector<int32_t> frameGapsAfter;
     int32_t nativeWidth = 0;  // frame 0's decoded size; 0 = none yet
     int32_t nativeHeight = 0;
+    PixelFormat nativeFormat = PixelFormat::Rgba8;  // and its pixel format, set with the size
     // How the open list was chosen, for a reload; an empty path: not chosen through the Open
     // dialog's choices, nothing to reload.
     OpenOptions openedWith;

@@ -172,6 +172,7 @@ bool adoptReferenceFrame(const FrameImage* frame) {
     if (!drawable(frame)) return false;
     gViewer.nativeWidth = frame->width;
     gViewer.nativeHeight = frame->height;
+    gViewer.nativeFormat = frame->format;
     if (!gViewer.openDialogActive && gViewer.frameCount != 0) sizeWindowToReference();
     return true;
 }
@@ -182,6 +183,7 @@ void onSequenceActivated() {
     if (firstDrawable) {
         gViewer.nativeWidth = first->width;
         gViewer.nativeHeight = first->height;
+        gViewer.nativeFormat = first->format;
     }
     gViewer.openDialogActive = false;
     if (gViewer.window) {

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     activateSequence(paths);
     // A budget smaller than the sequence: playback misses the cache and reads ahead.
     if (o.budgetFrames > 0)
-        gViewer.cache.cacheBudgetBytes =
-            static_cast<uint64_t>(o.budgetFrames) * static_cast<uint64_t>(o.width) * o.height * 4;
+        gViewer.cache.cacheBudgetBytes = static_cast<uint64_t>(o.budgetFrames) *
+                                         frameByteSize(o.width, o.height, PixelFormat::Rgba8);
     while (gViewer.loadingPass && mainLoopTurn()) {
     }
     double loadMs = clockMs() - loadStart;

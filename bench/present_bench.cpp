@@ -72,6 +72,7 @@ void openCachedSequence(int width, int height) {
         frame.pixels = std::move(image.rgba);
         frame.width = width;
         frame.height = height;
+        frame.format = PixelFormat::Rgba8;
         frame.valid = true;
         storeFrame(v.cache, i, std::move(frame), false);
     }
@@ -79,6 +80,12 @@ void openCachedSequence(int width, int height) {
     v.loadingPass = false;
     for (int i = 0; i < 20; ++i) glfwPollEvents();  // let the new window size arrive
     stopPlayback();
+}
+
+// Bytes of every frame the benchmark presented or uploaded, each as openCachedSequence made it.
+int64_t bytesOfFramesShown(const benchmark::State& state) {
+    return state.iterations() *
+           static_cast<int64_t>(frameByteSize(state.range(0), state.range(1), PixelFormat::Rgba8));
 }
 
 void reportWindow(benchmark::State& state) {
@@ -108,7 +115,7 @@ void BM_PresentFrame(benchmark::State& state) {
         glFinish();  // the driver draws lazily: count the work, not the queuing
     }
     setAdjusted(false);
-    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+    state.SetBytesProcessed(bytesOfFramesShown(state));
     reportWindow(state);
 }
 
@@ -147,7 +154,7 @@ void BM_PresentEnlarged(benchmark::State& state) {
     }
     gViewer.zoom = 1;
     gViewer.look.nearestWhenEnlarged = false;
-    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+    state.SetBytesProcessed(bytesOfFramesShown(state));
     reportWindow(state);
 }
 
@@ -200,7 +207,7 @@ void BM_BareTexturedQuad(benchmark::State& state) {
     }
     glUseProgram(0);
     glDeleteProgram(program);
-    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+    state.SetBytesProcessed(bytesOfFramesShown(state));
     reportWindow(state);
 }
 
@@ -216,7 +223,7 @@ void BM_UploadOnly(benchmark::State& state) {
                         GL_UNSIGNED_BYTE, frame->pixels.data());
         glFinish();
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+    state.SetBytesProcessed(bytesOfFramesShown(state));
 }
 
 // A whole window frame: presentation, the interface, and the buffer swap.

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint64_t frameBytes(const FrameImage& frame) { return frameByteSize(frame.width, frame.height); }
+uint64_t frameBytes(const FrameImage& frame) { return frameByteSize(frame); }
 
 // Never throws: it runs in the handlers that keep exceptions off the workers.
 FrameImage failedDecode(const char* reason) noexcept {

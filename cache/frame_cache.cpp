@@ -7,7 +7,7 @@
 
 namespace {
 
-uint64_t frameCost(const FrameImage& frame) { return frameByteSize(frame.width, frame.height); }
+uint64_t frameCost(const FrameImage& frame) { return frameByteSize(frame); }
 
 // A frame that alone would take more than the whole budget is refused by the decoder before
 // its memory is taken: it could only push everything else out, and most of the machine's
@@ -16,8 +16,8 @@ FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
     return decodeCatchingFailures(decodeFrame, path, cache.cacheSizeFactor, cache.cacheBudgetBytes);
 }
 
-// The byte accounting reads the cost from the sizes alone and presentation uploads
-// width * height * 4 bytes: anything short of a whole frame is one kind of failure, weighing 0.
+// The byte accounting reads the cost from the sizes and format alone and presentation uploads
+// frameByteSize bytes: anything short of a whole frame is one kind of failure, weighing 0.
 FrameImage wholeOrInvalid(FrameImage frame) {
     if (frameDrawable(frame)) return frame;
     FrameImage invalid;

@@ -17,7 +17,7 @@
 struct FrameCache {
     std::unordered_map<int32_t, FrameImage> cacheEntries;  // valid and invalid frames alike
     std::vector<int32_t> lruOrder;                         // front: least recently used
-    uint64_t cacheBytes = 0;                               // sum of width * height * 4
+    uint64_t cacheBytes = 0;                               // sum of frameByteSize
     uint64_t cacheBudgetBytes = 0;                         // 0: no limit
     int32_t cacheSizeFactor = 1;                           // passed to every decode
     // Paths whose failure to decode is written already: each is told once per activation,

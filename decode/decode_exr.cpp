@@ -117,11 +117,14 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrame
         const int32_t width = windowExtent(window.min.x, window.max.x);
         const int32_t height = windowExtent(window.min.y, window.max.y);
         if (width <= 0 || height <= 0) return failedFrame("the data window is empty or too large");
-        if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+        // The halves go through the tone curve to 8 bits a channel.
+        constexpr PixelFormat format = PixelFormat::Rgba8;
+        if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format,
                               maxFrameBytes))
             return failedFrame(kFrameOverLimit);
 
-        ByteBuffer pixels = ByteBuffer::allocate(frameByteCount(width, height));
+        ByteBuffer pixels = ByteBuffer::allocate(
+            frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format));
         const int64_t bandRows = std::min<int64_t>(kBandRows, height);
         std::unique_ptr<Imf::Rgba[]> band(
             new Imf::Rgba[static_cast<size_t>(bandRows) * static_cast<size_t>(width)]);
@@ -143,6 +146,7 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrame
         frame.pixels = std::move(pixels);
         frame.width = width;
         frame.height = height;
+        frame.format = format;
         frame.valid = true;
     } catch (const std::bad_alloc&) {
         return failedFrame("out of memory");

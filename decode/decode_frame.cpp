@@ -27,15 +27,33 @@ FrameImage failedFrame(const char* reason) noexcept {
     return frame;
 }
 
-size_t frameByteCount(uint64_t width, uint64_t height) {
-    const uint64_t limit = static_cast<uint64_t>(PTRDIFF_MAX) / 4;
+// Both test by dividing the limit, so that no product that could wrap 64 bits is ever formed.
+// A value that names no format has no size: it is refused as if it were too large.
+size_t frameByteCount(uint64_t width, uint64_t height, PixelFormat format) {
+    const uint64_t pixelBytes = bytesPerPixel(format);
+    if (pixelBytes == 0) throw std::bad_alloc();
+    const uint64_t limit = static_cast<uint64_t>(PTRDIFF_MAX) / pixelBytes;
     if (width != 0 && height > limit / width) throw std::bad_alloc();
-    return static_cast<size_t>(width * height * 4);
+    return static_cast<size_t>(width * height * pixelBytes);
 }
 
-bool frameWithinLimit(uint64_t width, uint64_t height, uint64_t maxFrameBytes) {
+bool frameWithinLimit(uint64_t width, uint64_t height, PixelFormat format, uint64_t maxFrameBytes) {
+    const uint64_t pixelBytes = bytesPerPixel(format);
+    if (pixelBytes == 0) return false;
     if (maxFrameBytes == 0) return true;
-    return width == 0 || height <= maxFrameBytes / 4 / width;
+    return width == 0 || height <= maxFrameBytes / pixelBytes / width;
+}
+
+void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]) {
+    const size_t index =
+        static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
+    const uint8_t* pixel = frame.pixels.data() + index * bytesPerPixel(frame.format);
+    switch (frame.format) {
+        case PixelFormat::Rgba8:
+            for (size_t c = 0; c < 4; ++c) rgba[c] = pixel[c];
+            return;
+    }
+    for (size_t c = 0; c < 4; ++c) rgba[c] = 0;  // no format, no colour
 }
 
 FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {

@@ -37,11 +37,13 @@ FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFram
                             &colourSpace) < 0)
         return failedFrame(tjGetErrorStr2(handle.get()));
     if (width <= 0 || height <= 0) return failedFrame("the header gives no size");
-    if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+    // TJPF_RGBA, or CMYK converted to it in place below.
+    constexpr PixelFormat format = PixelFormat::Rgba8;
+    if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format,
                           maxFrameBytes))
         return failedFrame(kFrameOverLimit);
     ByteBuffer pixels = ByteBuffer::allocate(
-        frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height)));
+        frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format));
     // Four-component files hold inks, which the library will not turn into RGB. They are decoded
     // as CMYK (the library undoes a YCCK transform itself) into the frame's own buffer, the same
     // 4 bytes a pixel, and converted in place: no second full-frame buffer.
@@ -58,6 +60,7 @@ FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFram
     frame.pixels = std::move(pixels);
     frame.width = width;
     frame.height = height;
+    frame.format = format;
     frame.valid = true;
     return frame;
 }

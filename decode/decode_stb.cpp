@@ -9,6 +9,9 @@
 
 namespace {
 
+// The 8-bit loaders asked for four channels: what every file here decodes to.
+constexpr PixelFormat kStbFormat = PixelFormat::Rgba8;
+
 // stb_image reads zeros past the end of a file held in memory, so a file cut short (a render
 // still writing it) comes out as a picture with a black tail, and a Radiance file cut inside
 // its run-length data never comes out at all: a zero count makes no progress. Read through
@@ -107,7 +110,7 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
     if (maxFrameBytes != 0 &&
         stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &channelsInFile) &&
         !frameWithinLimit(static_cast<uint64_t>(std::max(width, 0)),
-                          static_cast<uint64_t>(std::max(height, 0)), maxFrameBytes))
+                          static_cast<uint64_t>(std::max(height, 0)), kStbFormat, maxFrameBytes))
         return failedFrame(kFrameOverLimit);
     // PNG checks its own chunk lengths and fails when cut short, and is the common case: it
     // reads straight from memory. The other formats go through the bounded reader.
@@ -135,14 +138,16 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
         return failedFrame("the file ends before its picture does (still being written?)");
     if (width <= 0 || height <= 0) return failedFrame("the header gives no size");
     // The size loaded is held against the limit too, should the header pass have said nothing.
-    if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+    if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height), kStbFormat,
                           maxFrameBytes))
         return failedFrame(kFrameOverLimit);
     // stb_image has checked width * height * 4 against its own limits before allocating.
-    size_t byteCount = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    size_t byteCount =
+        frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height), kStbFormat);
     frame.pixels = keptPixels(result.release(), byteCount);
     frame.width = width;
     frame.height = height;
+    frame.format = kStbFormat;
     frame.valid = true;
     return frame;
 }

@@ -184,9 +184,11 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
     // A frame's sides are 32-bit signed; the product is checked before anything is allocated.
     if (layout.width > INT32_MAX || layout.length > INT32_MAX)
         return failedFrame("a side of 2^31 pixels or more");
-    if (!frameWithinLimit(layout.width, layout.length, maxFrameBytes))
+    // Both paths write 8 bits a channel: libtiff's RGBA raster, or 16-bit samples cut to 8.
+    constexpr PixelFormat format = PixelFormat::Rgba8;
+    if (!frameWithinLimit(layout.width, layout.length, format, maxFrameBytes))
         return failedFrame(kFrameOverLimit);
-    const size_t byteCount = frameByteCount(layout.width, layout.length);
+    const size_t byteCount = frameByteCount(layout.width, layout.length, format);
 
     bool scanlinePath = layout.bitsPerSample == 16 && !TIFFIsTiled(tiff.get()) &&
                         scanlineHoldsAllSamples(tiff.get(), layout);
@@ -212,6 +214,7 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
         return failedFrame(change);
     frame.width = static_cast<int32_t>(layout.width);
     frame.height = static_cast<int32_t>(layout.length);
+    frame.format = format;
     frame.valid = true;
     frame.source = before;
     return frame;

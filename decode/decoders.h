@@ -22,14 +22,14 @@ constexpr const char kFrameOverLimit[] = "frame larger than the memory budget";
 // holds at least min(length, 4) of its first bytes.
 ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length);
 
-// width * height * 4 as a byte count. Throws std::bad_alloc when it cannot be allocated at all
-// (it would overflow the address range), as a container would.
-size_t frameByteCount(uint64_t width, uint64_t height);
+// The bytes of a width x height frame in `format`, for allocating it. Throws std::bad_alloc when
+// it cannot be allocated at all (it would overflow the address range), as a container would.
+size_t frameByteCount(uint64_t width, uint64_t height, PixelFormat format);
 
-// True when a frame of width x height pixels takes at most `maxFrameBytes` decoded (4 bytes a
-// pixel); 0 means no limit. Each decoder asks before it allocates the frame: a size beyond the
-// limit gives an invalid frame.
-bool frameWithinLimit(uint64_t width, uint64_t height, uint64_t maxFrameBytes);
+// True when a frame of width x height pixels in `format` takes at most `maxFrameBytes` decoded;
+// 0 means no limit; a value that names no format is never within. Each decoder asks before it
+// allocates the frame: a size beyond the limit gives an invalid frame.
+bool frameWithinLimit(uint64_t width, uint64_t height, PixelFormat format, uint64_t maxFrameBytes);
 
 struct tiff;  // libtiff's TIFF
 // What libtiff says about one open file, kept here instead of written to the standard error

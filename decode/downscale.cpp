@@ -83,11 +83,22 @@ void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& 
     }
 }
 
+// The filters above read four bytes a pixel, one a channel; any other layout would be
+// averaged across its bytes into noise, so it is refused instead.
+bool reductionSupports(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgba8:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     FrameImage copy;
     if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return copy;
+    if (!reductionSupports(frame.format)) return failedFrame(kReductionFormatUnsupported);
     ReductionShape shape;
     shape.sourceWidth = static_cast<size_t>(frame.width);
     shape.sourceHeight = static_cast<size_t>(frame.height);
@@ -97,7 +108,8 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     shape.spanX = std::min(shape.factor, shape.sourceWidth);
     shape.spanY = std::min(shape.factor, shape.sourceHeight);
 
-    ByteBuffer reduced = ByteBuffer::allocate(frameByteCount(shape.outWidth, shape.outHeight));
+    ByteBuffer reduced =
+        ByteBuffer::allocate(frameByteCount(shape.outWidth, shape.outHeight, frame.format));
     if (shape.spanX == 2 && shape.spanY == 2)
         reducePairs(frame.pixels.data(), reduced.data(), shape);
     else if (shape.spanX == 4 && shape.spanY == 4)
@@ -107,6 +119,7 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     copy.pixels = std::move(reduced);
     copy.width = static_cast<int32_t>(shape.outWidth);
     copy.height = static_cast<int32_t>(shape.outHeight);
+    copy.format = frame.format;
     copy.valid = true;
     return copy;
 }
@@ -115,5 +128,5 @@ void downscaleFrame(FrameImage& frame, int32_t factor) {
     if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
     const FileStamp source = frame.source;
     frame = downscaledCopy(frame, factor);
-    frame.source = source;
+    if (frame.valid) frame.source = source;
 }

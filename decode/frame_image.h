@@ -1,5 +1,6 @@
 #pragma once
-// Image decoding: one file becomes one RGBA8 frame. The only place pixels are produced.
+// Image decoding: one file becomes one frame, whose pixel format says how its bytes are laid
+// out. The only place pixels are produced, and the only place that counts a frame's bytes.
 // Everything here runs on the calling thread and keeps no state between calls.
 // Failures are values: an unreadable, unknown or corrupt file gives an invalid frame, which
 // says why in a few words; nothing here writes to the standard error stream.
@@ -63,8 +64,22 @@ private:
     bool largeBlock = false;                // from mapLargeBlock: released with its size
 };
 
-// One decoded frame. Rows top to bottom, packed, bytes R, G, B, A.
-// valid == true: width, height >= 1 and pixels holds width * height * 4 bytes.
+// How a frame's pixels are stored; every pixel is R, G, B, A in that order.
+enum class PixelFormat : uint8_t {
+    Rgba8,  // one byte a channel, 0 to 255
+};
+
+// Bytes one pixel of `format` takes; 0 for a value that names no format (a programming mistake).
+constexpr uint32_t bytesPerPixel(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgba8:
+            return 4;
+    }
+    return 0;
+}
+
+// One decoded frame. Rows top to bottom, packed, each pixel as `format` lays it out.
+// valid == true: width, height >= 1 and pixels holds frameByteSize(*this) bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and
 // failure says why: the decoding library's own text where it gave one, else ours.
 // Moved, never copied: a move hands the pixel buffer over.
@@ -72,6 +87,7 @@ struct FrameImage {
     ByteBuffer pixels;
     int32_t width = 0;
     int32_t height = 0;
+    PixelFormat format = PixelFormat::Rgba8;  // how `pixels` holds each pixel
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
     // The file as it was when these pixels were read from it, so that a reload can tell an
@@ -85,15 +101,23 @@ struct FrameImage {
     FrameImage& operator=(const FrameImage&) = delete;
 };
 
-// Bytes of a width x height RGBA8 frame: what the cache counts, what an upload reads.
-inline uint64_t frameByteSize(int64_t width, int64_t height) {
-    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+// Bytes of a width x height frame in `format`: what the cache counts, what an upload reads.
+// Wraps only past 2^64 bytes: never for a frame in memory, nor for sides below 2^31 at 4 bytes
+// a pixel.
+inline uint64_t frameByteSize(int64_t width, int64_t height, PixelFormat format) {
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * bytesPerPixel(format);
 }
-// A frame that can be shown: valid, with an area, and holding every byte of it.
+// The same for `frame` by its own sides and format; 0 for an invalid frame.
+inline uint64_t frameByteSize(const FrameImage& frame) {
+    return frameByteSize(frame.width, frame.height, frame.format);
+}
+// A frame that can be shown: valid, with an area, in a known format and holding every byte of it.
 inline bool frameDrawable(const FrameImage& frame) {
-    return frame.valid && frame.width > 0 && frame.height > 0 &&
-           frame.pixels.size() >= frameByteSize(frame.width, frame.height);
+    return frame.valid && frame.width > 0 && frame.height > 0 && bytesPerPixel(frame.format) != 0 &&
+           frame.pixels.size() >= frameByteSize(frame);
 }
+// Pixel (x, y) of a drawable frame as 8-bit R, G, B, A; x and y must lie within the frame.
+void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
 
 // The whole file named by a UTF-8 path; empty when it cannot be opened, is empty,
 // is 2^31 bytes or longer, or ends early or changes while it is read.
@@ -105,13 +129,29 @@ std::vector<uint8_t> readFileBytes(const std::string& path);
 // full size (0: no limit); such a frame is refused before its memory is taken.
 FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes = 0);
 
-// Box-filter reduction by an integer factor; does nothing for factor <= 1 or an invalid frame.
+// Failure of a reduction asked of a frame in a format the box filter does not read.
+constexpr const char kReductionFormatUnsupported[] =
+    "reduction of this pixel format is not supported";
+
+// Box-filter reduction by an integer factor, in the frame's own format; does nothing for
+// factor <= 1 or an invalid frame. A frame in a format the filter does not read becomes an
+// invalid frame whose failure is kReductionFormatUnsupported.
 void downscaleFrame(FrameImage& frame, int32_t factor);
-// The same reduction into a new frame, the source left as it is; an invalid frame for
-// factor <= 1 or an invalid source. May throw std::bad_alloc.
+// The same reduction into a new frame of the source's format, the source left as it is; an
+// invalid frame for factor <= 1 or an invalid source, and one whose failure is
+// kReductionFormatUnsupported for a format the filter does not read. May throw std::bad_alloc.
 FrameImage downscaledCopy(const FrameImage& frame, int32_t factor);
 
 // Width and height of the image at `path` without decoding its pixels, reading only as much of
 // the file as its header takes. Sets both to 0 first; true when both came out above 0.
 // Never throws.
 bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probeHeight);
+// What decoding a file at full size would give, read from its header.
+struct ImageProbe {
+    int32_t width = 0;
+    int32_t height = 0;
+    PixelFormat format = PixelFormat::Rgba8;  // the format of the frame decodeFrame would give
+};
+// The same probe with the pixel format the file decodes to: the fields as probeImageSize sets
+// them, the format meaningful when it returns true. Never throws.
+bool probeImageSize(const std::string& path, ImageProbe& probe);

@@ -82,3 +82,10 @@ bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probe
         return false;
     }
 }
+
+bool probeImageSize(const std::string& path, ImageProbe& probe) {
+    // Every decoder writes 8-bit RGBA, whatever the file holds; one that writes another format
+    // for some files has the probe say so here, or the Open dialog's estimate goes wrong.
+    probe.format = PixelFormat::Rgba8;
+    return probeImageSize(path, probe.width, probe.height);
+}

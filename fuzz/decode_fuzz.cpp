@@ -60,7 +60,7 @@ void checkFrame(const FrameImage& frame) {
         return;
     }
     if (frame.width < 1 || frame.height < 1) std::abort();
-    if (frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height * 4) std::abort();
+    if (frame.pixels.size() != frameByteSize(frame)) std::abort();
     // Touch the buffer across its whole length, so a short one shows up under ASan.
     volatile uint8_t sink = 0;
     for (size_t i = 0; i < frame.pixels.size(); i += 61) sink = sink ^ frame.pixels[i];
@@ -86,14 +86,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writeInput(data, size)) return 0;
-    int32_t width = 0, height = 0;
-    bool sized = probeImageSize(inputPath, width, height);
-    if (sized && (width <= 0 || height <= 0)) std::abort();
+    ImageProbe probe;
+    bool sized = probeImageSize(inputPath, probe);
+    if (sized && (probe.width <= 0 || probe.height <= 0)) std::abort();
     try {
         FrameImage frame = decodeFrame(inputPath, 1, kMaxFrameBytes);
         checkFrame(frame);
-        if (frame.valid && uint64_t(frame.width) * uint64_t(frame.height) * 4 > kMaxFrameBytes)
-            std::abort();
+        if (frame.valid && frameByteSize(frame) > kMaxFrameBytes) std::abort();
+        // The Open dialog estimates from the probe's format: it must be the one decoded.
+        if (frame.valid && sized && frame.format != probe.format) std::abort();
         // The reduction on whatever shape came out, with a factor taken from the input.
         int32_t factor = size > 0 ? 2 + data[size - 1] % 4 : 2;
         downscaleFrame(frame, factor);

@@ -192,6 +192,7 @@ void releaseDisplayResources(DisplayResources& gpu) {
     gpu.glResourcesReady = false;
     gpu.textureWidth = 0;
     gpu.textureHeight = 0;
+    gpu.textureInternalFormat = 0;
     gpu.textureFilter = 0;
     gpu.uploaded = PictureIdentity{};
 }

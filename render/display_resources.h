@@ -39,8 +39,9 @@ struct DisplayResources {
     uint32_t displayTexture = 0;  // created by the first presentation
     int32_t textureWidth = 0;     // size the texture storage was last specified with
     int32_t textureHeight = 0;
-    int32_t textureFilter = 0;   // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
-    int32_t maxTextureSize = 0;  // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
+    int32_t textureInternalFormat = 0;  // and the GL internal format; 0 = none yet
+    int32_t textureFilter = 0;          // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
+    int32_t maxTextureSize = 0;         // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
     int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
     bool glResourcesReady = false;

@@ -10,11 +10,38 @@
 
 namespace {
 
+// How the GL is told the layout of a frame's pixels and how it stores them.
+struct TextureFormat {
+    GLint internalFormat;
+    GLenum format;
+    GLenum type;
+};
+
+// All zero for a value that names no format: the GL refuses that as an invalid enum.
+TextureFormat textureFormatFor(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgba8:
+            return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    }
+    return {0, 0, 0};
+}
+
+// The largest alignment the GL takes (1, 2, 4 or 8) that divides a pixel's bytes, and so every
+// row of packed pixels: rows are read exactly as tightly as they are stored.
+GLint unpackAlignmentFor(PixelFormat format) {
+    const uint32_t pixelBytes = bytesPerPixel(format);
+    for (GLint alignment = 8; alignment > 1; alignment /= 2)
+        if (pixelBytes % static_cast<uint32_t>(alignment) == 0) return alignment;
+    return 1;
+}
+
 void specifyTexture(DisplayResources& gpu, const FrameImage& frame) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.width, frame.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, frame.pixels.data());
+    const TextureFormat gl = textureFormatFor(frame.format);
+    glTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, frame.width, frame.height, 0, gl.format,
+                 gl.type, frame.pixels.data());
     gpu.textureWidth = frame.width;
     gpu.textureHeight = frame.height;
+    gpu.textureInternalFormat = gl.internalFormat;
 }
 
 // The texture's filters are set only when the rule's answer changes: a presentation at an
@@ -38,10 +65,10 @@ void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIden
 }  // namespace
 
 // The texture is created once; later frames replace its contents in place, and its storage
-// is specified again only when the frame size changes.
+// is specified again only when the frame size or format changes.
 void uploadPicture(DisplayResources& gpu, const FrameImage& frame) {
     glActiveTexture(GL_TEXTURE0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignmentFor(frame.format));
     if (gpu.displayTexture == 0) {
         glGenTextures(1, &gpu.displayTexture);
         glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
@@ -54,10 +81,12 @@ void uploadPicture(DisplayResources& gpu, const FrameImage& frame) {
         return;
     }
     glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
-    if (frame.width == gpu.textureWidth && frame.height == gpu.textureHeight)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, frame.pixels.data());
-    else
+    const TextureFormat gl = textureFormatFor(frame.format);
+    if (frame.width == gpu.textureWidth && frame.height == gpu.textureHeight &&
+        gl.internalFormat == gpu.textureInternalFormat) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, gl.format, gl.type,
+                        frame.pixels.data());
+    } else
         specifyTexture(gpu, frame);
 }
 

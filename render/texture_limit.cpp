@@ -23,7 +23,8 @@ const FrameImage& frameWithinTextureLimit(const FrameImage& frame, int32_t maxTe
     if (factor <= 1) return frame;
     // The box filter of the load sizes: each side divided by the whole factor, truncated,
     // which keeps it within the limit (w / ceil(w / max) <= max).
-    // Without the memory for the copy the frame goes as it is, and the driver refuses it.
+    // Without the memory for the copy, or for a format the filter does not read, the frame
+    // goes as it is, and the driver refuses it.
     try {
         reduced = downscaledCopy(frame, factor);
     } catch (const std::bad_alloc&) {

@@ -13,7 +13,9 @@
 int32_t textureReductionFactor(int32_t width, int32_t height, int32_t maxTextureSize);
 
 // The frame to upload: `frame` itself when a texture of `maxTextureSize` can hold it, else a
-// reduced copy made in `reduced`, which must outlive the upload. Without memory for the copy
-// it gives `frame`.
+// reduced copy in the same format made in `reduced`, which must outlive the upload. Without
+// memory for the copy, or for a format the reduction does not read (`reduced` then says so in
+// its failure), it gives `frame`, which the driver then refuses as it refuses any texture
+// beyond its largest: no picture, but nothing read out of bounds or shown scrambled.
 const FrameImage& frameWithinTextureLimit(const FrameImage& frame, int32_t maxTextureSize,
                                           FrameImage& reduced);

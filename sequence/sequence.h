@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/frame_image.h"
+
 // --- Sequence scan -------------------------------------------------------------------------
 
 // The numbered siblings of `path` (UTF-8): files of the same directory whose stem is the chosen
@@ -154,7 +156,8 @@ struct OpenDialogState {
     int candidateCount = 1;  // number of candidates, 1 when there are none; Out's upper bound
     int probeWidth = 0;      // size of the first candidate; 0 = unknown
     int probeHeight = 0;
-    bool windowSizedForSequence = true;  // the window is created at the Sequence size
+    PixelFormat probeFormat = PixelFormat::Rgba8;  // the format it decodes to, with a size
+    bool windowSizedForSequence = true;            // the window is created at the Sequence size
     // The Missing line for the range it was found for, found again only when In, Out or the
     // candidates change rather than on every frame (ten thousand names take a while to read).
     bool missingKnown = false;

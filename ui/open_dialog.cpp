@@ -161,7 +161,7 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
     int total = openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
     ImGui::SetCursorPos(ImVec2(x0, 178));
     ImGui::TextUnformatted(totalFramesText(total).c_str());
-    std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight,
+    std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight, s.probeFormat,
                                               tableValue(sizeDivisors, s.sizeChoice), total);
     // The line may run past the column, but not out of the window.
     const std::string& missing = missingLineFor(s, ImGui::GetWindowWidth() - x0 - 6);
@@ -225,12 +225,13 @@ std::string totalFramesText(int total) {
     return total == 1 ? "Total: 1 frame" : "Total: " + std::to_string(total) + " frames";
 }
 
-std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total) {
+std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
+                               int sizeDivisor, int total) {
     if (probeWidth <= 0 || probeHeight <= 0) return "Estimated RAM: ---";
     const int d = std::max(sizeDivisor, 1);
-    const uint64_t bytes = static_cast<uint64_t>(std::max(1, probeHeight / d)) *
-                           static_cast<uint64_t>(std::max(1, probeWidth / d)) *
-                           static_cast<uint64_t>(std::max(total, 0)) * 4u;
+    const uint64_t bytes =
+        frameByteSize(std::max(1, probeWidth / d), std::max(1, probeHeight / d), probeFormat) *
+        static_cast<uint64_t>(std::max(total, 0));
     constexpr uint64_t mebibyte = uint64_t{1} << 20;
     constexpr uint64_t gibibyte = uint64_t{1} << 30;
     char text[64];
@@ -291,6 +292,7 @@ bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
     state.inPosition = 1;
     state.probeWidth = 0;
     state.probeHeight = 0;
+    state.probeFormat = PixelFormat::Rgba8;
     if (state.candidates.empty()) {
         state.candidateCount = 1;
         state.outPosition = 1;
@@ -299,10 +301,11 @@ bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
             static_cast<int>(std::min<size_t>(state.candidates.size(), INT32_MAX));
         state.outPosition = state.candidateCount;
         // The first in sorted order, which need not be the chosen file.
-        int32_t width = 0, height = 0;
-        probeImageSize(state.candidates.front(), width, height);
-        state.probeWidth = width;
-        state.probeHeight = height;
+        ImageProbe probe;
+        probeImageSize(state.candidates.front(), probe);
+        state.probeWidth = probe.width;
+        state.probeHeight = probe.height;
+        state.probeFormat = probe.format;
     }
     return true;
 }

@@ -18,9 +18,10 @@ int clampInPosition(int inPosition, int outPosition);  // into 1 ... out, the up
 int clampOutPosition(int outPosition, int inPosition, int candidateCount);  // into in ... count
 int openTotalFrames(int inPosition, int outPosition, int step);  // (out - in) / step + 1, >= 0
 std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: %d frames"
-// "Estimated RAM: ..." for `total` frames the size of the probed first candidate, reduced by
-// `sizeDivisor`; "Estimated RAM: ---" without a probe result.
-std::string memoryEstimateText(int probeWidth, int probeHeight, int sizeDivisor, int total);
+// "Estimated RAM: ..." for `total` frames the size and format of the probed first candidate,
+// reduced by `sizeDivisor`; "Estimated RAM: ---" without a probe result.
+std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
+                               int sizeDivisor, int total);
 // "Open — " and the file-name component of `path`.
 std::string openDialogTitle(const std::string& path);
 // "(digits)" for the candidate at 1-based `position`; empty when there is no such candidate.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/presentation.h"
 #include "app/viewer_state.h"
@@ -30,6 +31,22 @@ TEST(TextureLimit, ReductionFactorKeepsBothSidesWithinTheLimit) {
         EXPECT_EQ(factor, c.factor) << c.width << " x " << c.height;
         if (c.limit > 0) EXPECT_LE(c.width / factor, c.limit);
     }
+}
+
+// A frame too large for the texture in a format the reduction does not read (none exists yet;
+// a value no format has stands for one) goes as it is, for the driver to refuse, rather than
+// as bytes averaged into noise.
+TEST(TextureLimit, AFrameTheReductionCannotReadGoesAsItIs) {
+    FrameImage frame;
+    frame.pixels = std::vector<uint8_t>(8 * 2 * 4, 200);
+    frame.width = 8;
+    frame.height = 2;
+    frame.format = static_cast<PixelFormat>(0xFF);
+    frame.valid = true;
+    FrameImage reduced;
+    EXPECT_EQ(&frameWithinTextureLimit(frame, 4, reduced), &frame);
+    EXPECT_FALSE(reduced.valid);
+    EXPECT_EQ(reduced.failure, kReductionFormatUnsupported);
 }
 
 TEST(TextureLimit, AFrameBeyondTheLargestTextureIsShownReducedAndKeepsItsSize) {

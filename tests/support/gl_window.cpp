@@ -116,6 +116,7 @@ void openCachedFrames(std::vector<FrameImage> frames) {
     if (!frames.empty() && frames[0].valid) {
         v.nativeWidth = frames[0].width;
         v.nativeHeight = frames[0].height;
+        v.nativeFormat = frames[0].format;
     }
     for (size_t i = 0; i < frames.size(); ++i)
         storeFrame(v.cache, static_cast<int32_t>(i), std::move(frames[i]), false);
@@ -126,6 +127,7 @@ FrameImage frameFrom(const TestImage& image) {
     frame.pixels = image.rgba;
     frame.width = image.width;
     frame.height = image.height;
+    frame.format = PixelFormat::Rgba8;
     frame.valid = true;
     return frame;
 }

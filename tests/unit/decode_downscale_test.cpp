@@ -105,6 +105,24 @@ TEST(DownscaleFrame, FactorsUpToOneAndInvalidFramesAreLeftAlone) {
     EXPECT_TRUE(invalid.pixels.empty());
 }
 
+// Only 8-bit RGBA exists; a value no format has stands for one added later without a filter of
+// its own. Averaging its bytes as if they were 8-bit channels would give noise, so it is refused
+// with a reason, and a frame reduced on the decode path becomes that failure.
+TEST(DownscaleFrame, AFormatTheFilterDoesNotReadIsRefusedNotAveragedAsBytes) {
+    FrameImage frame = redFrame(2, 2, {10, 20, 30, 40});
+    frame.format = static_cast<PixelFormat>(0xFF);
+    FrameImage copy = downscaledCopy(frame, 2);
+    EXPECT_FALSE(copy.valid);
+    EXPECT_EQ(copy.width, 0);
+    EXPECT_EQ(copy.failure, kReductionFormatUnsupported);
+    EXPECT_TRUE(frame.valid) << "the source is left as it is";
+
+    downscaleFrame(frame, 2);
+    EXPECT_FALSE(frame.valid);
+    EXPECT_EQ(frame.width, 0);
+    EXPECT_EQ(frame.failure, kReductionFormatUnsupported);
+}
+
 TEST(DownscaleFrame, MatchesThePerPixelDefinitionOnEveryShape) {
     std::mt19937 random(7);
     const struct {
@@ -112,7 +130,7 @@ TEST(DownscaleFrame, MatchesThePerPixelDefinitionOnEveryShape) {
     } sizes[] = {{1, 1}, {2, 2}, {3, 7}, {16, 9}, {33, 17}, {4, 1}, {1, 5}, {64, 3}};
     for (auto size : sizes)
         for (int factor : {2, 3, 4, 5, 8, 40}) {
-            std::vector<uint8_t> rgba(size_t(size.width) * size.height * 4);
+            std::vector<uint8_t> rgba(frameByteSize(size.width, size.height, PixelFormat::Rgba8));
             for (auto& b : rgba) b = static_cast<uint8_t>(random());
             FrameImage frame = frameOf(size.width, size.height, rgba);
             int nw = 0, nh = 0;

@@ -110,7 +110,8 @@ TEST(DecodeFrame, EachFamilyDecodesTopRowFirstToRgba) {
             EXPECT_EQ(frame.failure, "") << c.name;
             EXPECT_EQ(frame.width, w) << c.name;
             EXPECT_EQ(frame.height, h) << c.name;
-            ASSERT_EQ(frame.pixels.size(), size_t(w) * h * 4) << c.name;
+            ASSERT_EQ(frame.format, PixelFormat::Rgba8) << c.name;  // compared byte by byte below
+            ASSERT_EQ(frame.pixels.size(), frameByteSize(w, h, PixelFormat::Rgba8)) << c.name;
             TestImage source = image;
             if (c.channels == 2)  // the grey+alpha PNG took R as grey and G as alpha
                 for (size_t i = 0; i < source.rgba.size(); i += 4)
@@ -295,7 +296,8 @@ TEST(DecodeFrame, SizeFactorReducesAfterDecodingAndOnlyAboveOne) {
         ASSERT_TRUE(frame.valid) << c.factor;
         EXPECT_EQ(frame.width, c.width) << c.factor;
         EXPECT_EQ(frame.height, c.height) << c.factor;
-        EXPECT_EQ(frame.pixels.size(), size_t(c.width) * c.height * 4) << c.factor;
+        EXPECT_EQ(frame.pixels.size(), frameByteSize(c.width, c.height, PixelFormat::Rgba8))
+            << c.factor;
     }
 }
 
@@ -310,10 +312,11 @@ TEST(DecodeFrame, SidesBeyond16BitsDecode) {
 }
 
 TEST(FrameByteCount, Checks64BitArithmeticBeforeAnyAllocation) {
-    EXPECT_EQ(frameByteCount(65536, 65536), uint64_t(1) << 34);  // past 32 bits, still fine
-    EXPECT_EQ(frameByteCount(0, UINT32_MAX), 0u);
-    EXPECT_THROW(frameByteCount(uint64_t(1) << 31, uint64_t(1) << 31), std::bad_alloc);
-    EXPECT_THROW(frameByteCount(UINT64_MAX, 2), std::bad_alloc);
+    const PixelFormat rgba8 = PixelFormat::Rgba8;
+    EXPECT_EQ(frameByteCount(65536, 65536, rgba8), uint64_t(1) << 34);  // past 32 bits, still fine
+    EXPECT_EQ(frameByteCount(0, UINT32_MAX, rgba8), 0u);
+    EXPECT_THROW(frameByteCount(uint64_t(1) << 31, uint64_t(1) << 31, rgba8), std::bad_alloc);
+    EXPECT_THROW(frameByteCount(UINT64_MAX, 2, rgba8), std::bad_alloc);
 }
 
 TEST(ReadFileBytes, WholeFileOrEmpty) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <functional>
+#include <new>
+#include <string>
 
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
@@ -57,7 +60,7 @@ TEST(DecodeLimits, AJpegCutShortStopsAtItsFirstErrorWithoutFillingTheClaimedFram
 
 TEST(DecodeLimits, AClaimedFrameBeyondTheLimitIsInvalidInEveryFamily) {
     const int width = 8, height = 6;
-    const uint64_t frameBytes = width * height * 4;
+    const uint64_t frameBytes = frameByteSize(width, height, PixelFormat::Rgba8);
     TestImage image = patternImage(width, height);
     TiffOptions sixteenBits;
     sixteenBits.bitsPerSample = 16;
@@ -108,6 +111,38 @@ TEST(DecodeLimits, TheLimitIsHeldIn64Bits) {
         {100000, 100000, 0, true},                    // 0: no limit
     };
     for (const auto& c : cases)
-        EXPECT_EQ(frameWithinLimit(c.width, c.height, c.limit), c.within)
+        EXPECT_EQ(frameWithinLimit(c.width, c.height, PixelFormat::Rgba8, c.limit), c.within)
             << c.width << " x " << c.height << " within " << c.limit;
+}
+
+// Every count of a frame's bytes goes through these three, so each format's size and the edges
+// its limits enforce are one table: the size itself, the budget exactly at it and one byte
+// short, and whether the whole frame can be allocated (never past PTRDIFF_MAX bytes).
+TEST(FrameBytes, EachFormatsSizeAndTheEdgesOfItsLimits) {
+    // The most pixels whose bytes stay within PTRDIFF_MAX (2^63 - 1).
+    const uint64_t mostRgba8Pixels = (uint64_t(1) << 61) - 1;
+    const struct {
+        PixelFormat format;
+        uint64_t width, height;
+        uint64_t bytes;
+        bool allocatable;
+    } cases[] = {
+        {PixelFormat::Rgba8, 1, 1, 4, true},
+        {PixelFormat::Rgba8, 1920, 1080, 8294400, true},
+        {PixelFormat::Rgba8, 65536, 65536, uint64_t(1) << 34, true},  // pixels wrap 32 bits
+        {PixelFormat::Rgba8, INT32_MAX, INT32_MAX, 0xFFFFFFFC00000004, false},  // largest sides
+        {PixelFormat::Rgba8, 1, mostRgba8Pixels, uint64_t(PTRDIFF_MAX) - 3, true},
+        {PixelFormat::Rgba8, 1, mostRgba8Pixels + 1, uint64_t(PTRDIFF_MAX) + 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string shape = std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                  " at " + std::to_string(bytesPerPixel(c.format));
+        EXPECT_EQ(frameByteSize(c.width, c.height, c.format), c.bytes) << shape;
+        EXPECT_TRUE(frameWithinLimit(c.width, c.height, c.format, c.bytes)) << shape;
+        EXPECT_FALSE(frameWithinLimit(c.width, c.height, c.format, c.bytes - 1)) << shape;
+        if (c.allocatable)
+            EXPECT_EQ(frameByteCount(c.width, c.height, c.format), c.bytes) << shape;
+        else
+            EXPECT_THROW(frameByteCount(c.width, c.height, c.format), std::bad_alloc) << shape;
+    }
 }

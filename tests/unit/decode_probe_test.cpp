@@ -43,6 +43,16 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
         EXPECT_TRUE(probeImageSize(path, width, height)) << c.name;
         EXPECT_EQ(width, 21) << c.name;
         EXPECT_EQ(height, 13) << c.name;
+        // The Open dialog's estimate counts bytes in the probe's format: it must be the one
+        // decoding gives, and the decoded frame must hold that many bytes.
+        ImageProbe probe;
+        EXPECT_TRUE(probeImageSize(path, probe)) << c.name;
+        EXPECT_EQ(probe.width, 21) << c.name;
+        EXPECT_EQ(probe.height, 13) << c.name;
+        FrameImage frame = decodeFrame(path, 1);
+        ASSERT_TRUE(frame.valid) << c.name << ": " << frame.failure;
+        EXPECT_EQ(frame.format, probe.format) << c.name;
+        EXPECT_EQ(frame.pixels.size(), frameByteSize(frame)) << c.name;
     }
 }
 

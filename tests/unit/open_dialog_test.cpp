@@ -55,7 +55,8 @@ TEST(OpenDialogArithmetic, MemoryEstimate) {
         {-1, -1, 1, 100, "Estimated RAM: ---"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(memoryEstimateText(c.width, c.height, c.divisor, c.total), c.text)
+        EXPECT_EQ(memoryEstimateText(c.width, c.height, PixelFormat::Rgba8, c.divisor, c.total),
+                  c.text)
             << c.width << "x" << c.height << " /" << c.divisor << " x" << c.total;
 }
 
@@ -132,6 +133,7 @@ TEST(OpenDialogSetUp, NewPathScansAndProbesSamePathKeepsTheChoices) {
     EXPECT_EQ(state.outPosition, 5);
     EXPECT_EQ(state.probeWidth, 16);
     EXPECT_EQ(state.probeHeight, 8);
+    EXPECT_EQ(state.probeFormat, PixelFormat::Rgba8);
 
     state.inputType = 1;
     state.windowSizedForSequence = false;  // the window was sized for Single

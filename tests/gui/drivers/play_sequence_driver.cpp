@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
     gViewer.loopPlayback = !o.once;
     activateSequence(o.frames);
     if (o.budgetFrames > 0)
-        gViewer.cache.cacheBudgetBytes = static_cast<uint64_t>(o.budgetFrames) *
-                                         gViewer.nativeWidth * gViewer.nativeHeight * 4;
+        gViewer.cache.cacheBudgetBytes =
+            static_cast<uint64_t>(o.budgetFrames) *
+            frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.nativeFormat);
     bool loaded = false;
     // Frame 0 is on screen already: the window's resize to it drew it.
     int32_t lastShown = gViewer.currentFrame;
