@@ -29,7 +29,7 @@
 #include "app/window.h"
 #include "app/frames.h"
 #include "cache/frame_cache.h"
-#include "render/render.h"
+#include "render/gpu.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "render/render.h"
+#include "render/gpu.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 // join operator== below, or the screen would not redraw when it changes: the field count check
 // under it fails the build until it does.
 
-#include <cstddef>
 #include <cstdint>
+
+#include "render/field_count.h"
 
 struct PictureLook {
     float hue = 0;         // degrees of hue rotation
@@ -25,32 +26,6 @@ inline bool operator==(const PictureLook& a, const PictureLook& b) {
            a.channelMode == b.channelMode && a.nearestWhenEnlarged == b.nearestWhenEnlarged;
 }
 inline bool operator!=(const PictureLook& a, const PictureLook& b) { return !(a == b); }
-
-// The number of fields of an aggregate: how many values it can be brace-initialised from.
-namespace field_count_detail {
-struct AnyValue {
-    template <typename T>
-    constexpr operator T() const noexcept {
-        return T{};
-    }
-};
-template <typename T, typename... Values>
-constexpr auto bracedFrom(int) -> decltype(T{Values{}...}, true) {
-    return true;
-}
-template <typename T, typename... Values>
-constexpr bool bracedFrom(...) {
-    return false;
-}
-}  // namespace field_count_detail
-template <typename T, typename... Values>
-constexpr size_t aggregateFieldCount() {
-    using field_count_detail::AnyValue;
-    if constexpr (field_count_detail::bracedFrom<T, Values..., AnyValue>(0))
-        return aggregateFieldCount<T, Values..., AnyValue>();
-    else
-        return sizeof...(Values);
-}
 
 static_assert(aggregateFieldCount<PictureLook>() == 8,
               "a field added to PictureLook must be compared in its operator==");

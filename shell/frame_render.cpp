@@ -14,7 +14,7 @@
 #include "app/viewer_state.h"
 #include "app/viewer_window.h"
 #include "app/window.h"
-#include "render/render.h"
+#include "render/gpu.h"
 #include "sequence/sequence.h"
 #include "shell/shell_state.h"
 #include "ui/ui.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "render/field_count.h"
 #include "render/picture_look.h"
 
 // What the picture, the control panel and the Open dialog show, as far as the viewer's state

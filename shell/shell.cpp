@@ -24,7 +24,7 @@
 #include "app/window.h"
 #include "platform/file_dialog.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/gpu.h"
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
 #include "shell/glfw_window.h"

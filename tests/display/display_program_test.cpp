@@ -9,7 +9,7 @@
 
 #include "app/presentation.h"
 #include "app/viewer_state.h"
-#include "render/render.h"
+#include "render/gpu.h"
 #include "shell/frame_render.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/window_harness.h"

@@ -14,7 +14,7 @@
 #include "app/frames.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
-#include "render/render.h"
+#include "render/gpu.h"
 #include "shell/glfw_window.h"
 #include "tests/support/window_harness.h"
 

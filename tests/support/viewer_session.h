@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/solid_sequence.h"
 #include "tests/support/window_harness.h"
-
-// prefix0001.png ... in `folder` (made if missing): `count` frames of one colour each, a
-// different one per frame; their paths.
-std::vector<std::string> writeSolidSequence(const std::string& folder, const std::string& prefix,
-                                            int count, int width = 320, int height = 200);
 
 // The viewer's title pattern (a regular expression) while the sequence `prefix####.png` of
 // `count` frames is open.

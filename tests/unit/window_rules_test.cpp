@@ -12,8 +12,8 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/solid_sequence.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/viewer_session.h"
 
 namespace {
 
