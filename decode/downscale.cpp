@@ -19,14 +19,19 @@ struct ReductionShape {
 // The fixed-size blocks of the factors the Open dialog offers: sums fit 16 bits and the
 // division by a constant becomes a shift. Two ways, each the faster one for its factor.
 
-// Factor 2: each output byte straight from its four source bytes.
-void reducePairs(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
+// Factor 2: each output byte straight from its four source bytes. Kept out of line with its
+// rows marked unaliased and its sizes in locals, so it is vectorised whatever its caller looks
+// like: inlined, its speed followed the caller's shape (a check added in the caller made the
+// 1080p reduction 2.5 times slower, as the compiler could no longer tell the rows apart).
+__attribute__((noinline)) void reducePairs(const uint8_t* __restrict source, uint8_t* __restrict out,
+                 const ReductionShape& shape) {
+    const size_t outWidth = shape.outWidth, outHeight = shape.outHeight;
     const size_t sourceStride = shape.sourceWidth * 4;
-    for (size_t y = 0; y < shape.outHeight; ++y) {
+    for (size_t y = 0; y < outHeight; ++y) {
         const uint8_t* top = source + y * 2 * sourceStride;
         const uint8_t* bottom = top + sourceStride;
-        uint8_t* outRow = out + y * shape.outWidth * 4;
-        for (size_t x = 0; x < shape.outWidth; ++x)
+        uint8_t* outRow = out + y * outWidth * 4;
+        for (size_t x = 0; x < outWidth; ++x)
             for (size_t c = 0; c < 4; ++c) {
                 const size_t at = x * 8 + c;
                 unsigned sum = top[at] + top[at + 4] + bottom[at] + bottom[at + 4];
