@@ -52,6 +52,8 @@ void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba
         case PixelFormat::Rgba8:
             for (size_t c = 0; c < 4; ++c) rgba[c] = pixel[c];
             return;
+        case PixelFormat::RgbaHalf:
+            break;
     }
     for (size_t c = 0; c < 4; ++c) rgba[c] = 0;  // no format, no colour
 }

@@ -94,6 +94,8 @@ bool reductionSupports(PixelFormat format) {
     switch (format) {
         case PixelFormat::Rgba8:
             return true;
+        case PixelFormat::RgbaHalf:
+            return false;
     }
     return false;
 }

@@ -66,7 +66,9 @@ private:
 
 // How a frame's pixels are stored; every pixel is R, G, B, A in that order.
 enum class PixelFormat : uint8_t {
-    Rgba8,  // one byte a channel, 0 to 255
+    Rgba8,     // one byte a channel, 0 to 255
+    RgbaHalf,  // an IEEE 754 half float a channel (uint16_t bits, native byte order): the
+               // file's own values, unbounded; NaN and infinities are kept as they are
 };
 
 // Bytes one pixel of `format` takes; 0 for a value that names no format (a programming mistake).
@@ -74,6 +76,8 @@ constexpr uint32_t bytesPerPixel(PixelFormat format) {
     switch (format) {
         case PixelFormat::Rgba8:
             return 4;
+        case PixelFormat::RgbaHalf:
+            return 8;
     }
     return 0;
 }
@@ -118,6 +122,15 @@ inline bool frameDrawable(const FrameImage& frame) {
 }
 // Pixel (x, y) of a drawable frame as 8-bit R, G, B, A; x and y must lie within the frame.
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
+
+// How a file is to be decoded: the reduction, the most its frame may take decoded at full size
+// (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR) keeps its values
+// as RgbaHalf instead of going through the tone curve to Rgba8. Other files ignore keepFloat.
+struct DecodeSettings {
+    int32_t sizeFactor = 1;
+    uint64_t maxFrameBytes = 0;
+    bool keepFloat = false;
+};
 
 // The whole file named by a UTF-8 path; empty when it cannot be opened, is empty,
 // is 2^31 bytes or longer, or ends early or changes while it is read.

@@ -18,6 +18,8 @@ TextureFormat textureFormatFor(PixelFormat format) {
     switch (format) {
         case PixelFormat::Rgba8:
             return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case PixelFormat::RgbaHalf:
+            return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
     }
     return {0, 0, 0};
 }
