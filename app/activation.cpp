@@ -36,6 +36,7 @@ void activateWithSettings(const std::vector<std::string>& frames, const OpenOpti
                           int step) {
     gViewer.frameStep = std::max(step, 1);
     gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
+    gViewer.cache.cacheKeepsFloat = options.floatPixels;
     activateSequence(frames);
     gViewer.openedWith = options;
     if (options.sequence) watchRunForNewFiles(gViewer.runWatch, options.path);
@@ -67,7 +68,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.
     if (DecodePool* pool = viewerDecodePool())
-        pool->startSequence(gViewer.framePaths, sizeFactor, cache.cacheBudgetBytes);
+        pool->startSequence(gViewer.framePaths, cacheDecodeSettings(cache));
     // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
     // refused, as on any miss.
     if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);

@@ -32,13 +32,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::function<bool(const std::string&)>& exists) {
     // Options only in first place: any other word may be part of a file name with spaces.
     std::vector<std::string> words = arguments;
+    CommandLine command;
     if (!words.empty()) {
         if (words.front() == "-h" || words.front() == "--help")
             return {CommandLine::Action::help, {}};
         if (words.front() == "--version") return {CommandLine::Action::version, {}};
-        if (words.front() == "--") words.erase(words.begin());
+        if (words.front() == "--float") {
+            command.floatPixels = true;
+            words.erase(words.begin());
+        }
+        if (!words.empty() && words.front() == "--") words.erase(words.begin());
     }
-    CommandLine command;
     command.path = startupPathFromCommandTail(joinedBySpaces(words));
     // The joined path wins whenever something is there, so an unquoted name with spaces keeps
     // opening; only when it names nothing is the line taken for a list the shell expanded.
@@ -50,7 +54,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 }
 
 std::string usageText() {
-    std::string text = R"(Usage: kinetto [IMAGE]
+    std::string text = R"(Usage: kinetto [--float] [IMAGE]
        kinetto -h | --help | --version
 
 Plays a numbered sequence of images as a flipbook. IMAGE is one file of it (PNG, JPEG,
@@ -67,6 +71,9 @@ a file named -h.
 Options (only as the first word):
   -h, --help    print this help and exit
   --version     print the version and exit
+  --float       keep OpenEXR and Radiance HDR frames as half floats (the Open dialog's
+                Pixels choice "Float"): exposure (E, EXPO) and the view (V) then act on the
+                file's own values, at twice the memory of 8-bit frames
 
 Keys and mouse:
 )";

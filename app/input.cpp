@@ -24,6 +24,20 @@ void stopAndSeek(int32_t index) {
     presentFrame();
 }
 
+// Exposure and view act on float frames only; with 8-bit frames the keys would change a
+// setting nothing shows.
+void stepExposure(float delta) {
+    if (!floatFramesShown()) return;
+    gViewer.look.exposureStops = exposureStepped(gViewer.look.exposureStops, delta);
+    presentFrame();
+}
+
+void cycleView() {
+    if (!floatFramesShown()) return;
+    gViewer.look.view = nextViewTransform(gViewer.look.view);
+    presentFrame();
+}
+
 bool isQuitKey(int key, int mods) {
     return key == input::keyQ && (mods & (input::modControl | input::modSuper)) != 0;
 }
@@ -78,6 +92,18 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
         case input::keyN:  // toggles: a held key would flicker between the two
             if (action == input::press) {
                 gViewer.look.nearestWhenEnlarged = !gViewer.look.nearestWhenEnlarged;
+                presentFrame();
+            }
+            break;
+        case input::keyE:  // held, it keeps stepping
+            stepExposure((mods & input::modShift) ? -exposureKeyStep : exposureKeyStep);
+            break;
+        case input::keyV:
+            if (action == input::press) cycleView();
+            break;
+        case input::keyB:
+            if (action == input::press) {
+                gViewer.look.checkerboard = !gViewer.look.checkerboard;
                 presentFrame();
             }
             break;
@@ -138,6 +164,7 @@ void handleDrop(int count, const char** paths) {
     // The sequence open now stays, and keeps playing behind the dialog until a new one is
     // activated.
     sizeWindowForDialog(true);  // centred too
+    gViewer.openDialog.windowSizedForPixelsRow = false;
 }
 
 void refitAfterResize() {

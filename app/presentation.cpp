@@ -31,9 +31,10 @@ PresentInput presentInputFor(const FrameImage& frame) {
     in.windowWidth = window.width;
     in.windowHeight = window.height;
     in.frameCount = gViewer.frameCount;
+    in.exposureRow = floatFramesShown();
     // From the sizes read above: asking the window again would be four more round trips.
-    in.panelPixels =
-        scaledPanelHeight(panelHeightUnits(in.frameCount), framebuffer.height, window.height);
+    in.panelPixels = scaledPanelHeight(panelHeightUnits(in.frameCount, in.exposureRow),
+                                       framebuffer.height, window.height);
     in.contentScale = contentScaleFor(window, framebuffer);
     in.zoom = gViewer.zoom;
     in.panX = gViewer.panX;
@@ -70,6 +71,7 @@ PictureToDraw describeCurrentPicture() {
     picture.panelPixels = in.panelPixels;
     picture.framebufferWidth = in.framebufferWidth;
     picture.framebufferHeight = in.framebufferHeight;
+    picture.contentScale = in.contentScale;
     return picture;
 }
 
@@ -82,5 +84,7 @@ std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double curs
     PixelUnderPointer under;
     under.pixel = *pixel;
     framePixelRgba8(*frame, pixel->x, pixel->y, under.rgba);
+    under.floatValues = frame->format == PixelFormat::RgbaHalf;
+    if (under.floatValues) framePixelValues(*frame, pixel->x, pixel->y, under.values);
     return under;
 }

@@ -27,9 +27,11 @@ PictureToDraw describeCurrentPicture();
 PresentInput presentInputFor(const FrameImage& frame);
 
 // imagePixelAt for the current frame as it is drawn now, with its bytes as decoded (before any
-// adjustment). None without a window or a drawable frame.
+// adjustment), and for a float frame its values (before exposure and view). None without a window or a drawable frame.
 struct PixelUnderPointer {
     FramePixel pixel;
     uint8_t rgba[4] = {0, 0, 0, 0};
+    bool floatValues = false;  // a float frame: `values` are the file's own
+    float values[4] = {0, 0, 0, 0};
 };
 std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY);

@@ -64,7 +64,7 @@ void reloadSequence() {
     v.outFrame = places.outFrame;
     // The workers get the new list; what they were decoding for the old one is thrown away.
     if (DecodePool* pool = viewerDecodePool())
-        pool->startSequence(v.framePaths, v.cache.cacheSizeFactor, v.cache.cacheBudgetBytes);
+        pool->startSequence(v.framePaths, cacheDecodeSettings(v.cache));
     v.framesToRecheck = failedIndices(v.cache.failedFrames);
     recheckFailedFrames();
     // The current frame's file may have been rewritten: it is drawn again from the new decode.

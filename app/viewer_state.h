@@ -39,7 +39,7 @@ struct SliderDragState {
 struct PanelControls {
     int32_t fpsChoiceIndex = 6;  // the rate selector's entry ("30")
     SeekDragMode seekDragMode = SeekDragMode::None;
-    SliderDragState sliders[valueSliderCount];
+    SliderDragState sliders[valueSliderCount + 1];  // and EXPO's, last
 };
 
 struct ViewerState {

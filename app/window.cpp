@@ -27,8 +27,14 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
     return static_cast<int32_t>(std::lround(unscaledHeight * ratio));
 }
 
+bool floatFramesShown() { return gViewer.nativeFormat == PixelFormat::RgbaHalf; }
+
+int32_t viewerPanelHeightUnits() {
+    return panelHeightUnits(gViewer.frameCount, floatFramesShown());
+}
+
 int32_t panelHeightPixels() {
-    int32_t unscaled = panelHeightUnits(gViewer.frameCount);
+    int32_t unscaled = viewerPanelHeightUnits();
     if (!gViewer.window) return unscaled;
     return scaledPanelHeight(unscaled, gViewer.window->framebufferSize().height,
                              gViewer.window->size().height);
@@ -45,11 +51,12 @@ float contentScale() {
     return contentScaleFor(gViewer.window->size(), gViewer.window->framebufferSize());
 }
 
-WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout) {
+WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout, bool pixelsRow) {
+    const int32_t row = pixelsRow ? openDialogPixelsRowHeight : 0;
     int32_t width = 320 - frame.left - frame.right;
     int32_t height = (sequenceLayout ? 322 : 230) - frame.top - frame.bottom;
-    if (width < 240 || height < 120) return {0, 0, 320, sequenceLayout ? 290 : 198};
-    return {0, 0, width, height};
+    if (width < 240 || height < 120) return {0, 0, 320, (sequenceLayout ? 290 : 198) + row};
+    return {0, 0, width, height + row};
 }
 
 WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame, ScreenArea area) {
@@ -59,24 +66,24 @@ WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame,
 }
 
 WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
-                               int32_t screenWidth, int32_t screenHeight) {
+                               int32_t screenWidth, int32_t screenHeight, bool exposureRow) {
     double scale =
         frameWidth <= screenWidth - 40 ? 1.0 : static_cast<double>(screenWidth - 40) / frameWidth;
     int32_t width = std::max(600, static_cast<int32_t>(frameWidth * scale));
     double imageHeight = std::min(static_cast<double>(screenHeight - 100), frameHeight * scale);
     int32_t height =
-        std::max(300, static_cast<int32_t>(imageHeight) + panelHeightUnits(frameCount));
+        std::max(300, static_cast<int32_t>(imageHeight) + panelHeightUnits(frameCount, exposureRow));
     return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
 }
 
 WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
                             int32_t screenWidth, int32_t screenHeight, ScreenArea workArea,
-                            FrameExtents frame) {
-    WindowRect r =
-        activatedWindowRect(frameWidth, frameHeight, frameCount, screenWidth, screenHeight);
+                            FrameExtents frame, bool exposureRow) {
+    WindowRect r = activatedWindowRect(frameWidth, frameHeight, frameCount, screenWidth,
+                                       screenHeight, exposureRow);
     const int32_t roomWidth = workArea.width - frame.left - frame.right;
     const int32_t roomHeight = workArea.height - frame.top - frame.bottom;
-    const int32_t panel = panelHeightUnits(frameCount);
+    const int32_t panel = panelHeightUnits(frameCount, exposureRow);
     const bool fits = r.width <= roomWidth && r.height <= roomHeight;
     if (!fits && roomWidth > 0 && roomHeight > panel && frameWidth > 0 && frameHeight > 0) {
         // One scale both ways, so the window has the picture's shape; in whole numbers, so
@@ -98,18 +105,18 @@ WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t fra
     return centeredClientRect(r.width, r.height, frame, workArea);
 }
 
-WindowRect minimumViewerSize(int32_t frameCount) {
+WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow) {
     // The first row starts 4 units in, inside the panel's padding of 6 on each side.
     const int32_t rowWidth = static_cast<int32_t>(std::ceil(panelFirstRowWidth)) + 4 + 2 * 6;
-    return {0, 0, rowWidth, panelHeightUnits(frameCount) + 1};
+    return {0, 0, rowWidth, panelHeightUnits(frameCount, exposureRow) + 1};
 }
 
-void sizeWindowForDialog(bool sequenceLayout) {
+void sizeWindowForDialog(bool sequenceLayout, bool pixelsRow) {
     if (!gViewer.window) return;
     ViewerWindow& window = *gViewer.window;
     window.setMinimumSize(0, 0);
     const FrameExtents frame = window.frameExtents();
-    WindowRect size = openDialogClientSize(frame, sequenceLayout);
+    WindowRect size = openDialogClientSize(frame, sequenceLayout, pixelsRow);
     const std::optional<ScreenArea> area = window.workArea();
     if (!area) {
         window.setSize(size.width, size.height);
@@ -129,7 +136,7 @@ FitResult fitCurrentFrame() {
     const WindowSize size = gViewer.window->size();
     const ReferenceSize reference =
         referenceSize(gViewer.nativeWidth, gViewer.nativeHeight, frame->width, frame->height);
-    return fitZoom(size.width, size.height, panelHeightUnits(gViewer.frameCount), reference.width,
+    return fitZoom(size.width, size.height, viewerPanelHeightUnits(), reference.width,
                    reference.height);
 }
 
@@ -158,11 +165,12 @@ void sizeWindowToReference() {
     const std::optional<WindowSize> screen = window.screenSize();
     const std::optional<ScreenArea> area = window.workArea();
     if (!screen || !area) return;
-    const WindowRect smallest = minimumViewerSize(gViewer.frameCount);
+    const WindowRect smallest = minimumViewerSize(gViewer.frameCount, floatFramesShown());
     window.setMinimumSize(smallest.width, smallest.height);
     placeWindow(window,
                 fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.frameCount,
-                                 screen->width, screen->height, *area, window.frameExtents()));
+                                 screen->width, screen->height, *area, window.frameExtents(),
+                                 floatFramesShown()));
 }
 
 }  // namespace

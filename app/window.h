@@ -23,9 +23,10 @@ void onSequenceActivated();  // sizes the window to frame 0 and starts the loadi
 // it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
 // when it did; the loading pass offers it each frame it decodes.
 bool adoptReferenceFrame(const FrameImage* frame);
-// Outer 320 x 322 (Sequence) or 320 x 230 (Single), centred in the work area; lifts the
-// viewer's minimum size, which the dialog's Single layout is below.
-void sizeWindowForDialog(bool sequenceLayout);
+// Outer 320 x 322 (Sequence) or 320 x 230 (Single), taller by the Pixels row when it shows,
+// centred in the work area; lifts the viewer's minimum size, which the dialog's Single layout
+// is below.
+void sizeWindowForDialog(bool sequenceLayout, bool pixelsRow = false);
 void setWindowTitle(const std::string& title);  // UTF-8; nothing without a window
 
 // Zooms so the current frame (at the reference size) fits both the window's width and the
@@ -42,22 +43,31 @@ struct WindowRect {
 
 // Client size that makes the whole window 320 x 322 (Sequence) or 320 x 230 (Single), or the
 // fallback 320 x 290 / 320 x 198 when the frame would leave less than 240 x 120.
-WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout);
+// The Pixels row adds openDialogPixelsRowHeight to either.
+WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout, bool pixelsRow = false);
+constexpr int32_t openDialogPixelsRowHeight = 36;
 // Client position that centres a window with this client size and frame in an area.
 WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame, ScreenArea area);
 // Window position and size after activation for frame 0 of fw x fh pixels, by the screen's
 // size alone: the image at most screen width - 40 wide and screen height - 100 high, the
-// panel below it, at least 600 x 300, centred on the screen. It may not fit the screen.
+// panel below it (with the exposure row when asked), at least 600 x 300, centred on the screen.
+// It may not fit the screen.
 WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
-                               int32_t screenWidth, int32_t screenHeight);
+                               int32_t screenWidth, int32_t screenHeight, bool exposureRow = false);
 // The window after activation as it is placed: activatedWindowRect's size when the whole
 // window, frame included, fits the work area; otherwise the image is scaled down (keeping its
 // shape) until image and panel fit. Centred in the work area, frame included.
 WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
                             int32_t screenWidth, int32_t screenHeight, ScreenArea workArea,
-                            FrameExtents frame);
+                            FrameExtents frame, bool exposureRow = false);
 // The smallest client area of the viewer: the panel's first row whole, and the panel itself.
-WindowRect minimumViewerSize(int32_t frameCount);
+WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow = false);
+// Whether the open sequence's frames are float frames (frame 0's format): the panel then has
+// its exposure row.
+bool floatFramesShown();
+// The panel's height in window units for the open sequence: panelHeightUnits of its frame
+// count, with the exposure row while float frames are shown.
+int32_t viewerPanelHeightUnits();
 // Rounds unscaled * (fbHeight / winHeight) to the nearest integer, halves away from zero.
 int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int32_t windowHeight);
 

@@ -27,9 +27,9 @@ namespace {
 
 std::atomic<int> decodes{0};
 
-FrameImage countedDecode(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
+FrameImage countedDecode(const std::string& path, const DecodeSettings& settings) {
     ++decodes;
-    return decodeFrame(path, sizeFactor, maxFrameBytes);
+    return decodeFrame(path, settings);
 }
 
 double threadCpuMs() {

@@ -74,13 +74,12 @@ void DecodePool::setFrameReadyHook(std::function<void()> hook) {
     frameReadyHook = std::move(hook);
 }
 
-void DecodePool::startSequence(std::vector<std::string> newPaths, int32_t newSizeFactor,
-                               uint64_t newMaxFrameBytes) {
+void DecodePool::startSequence(std::vector<std::string> newPaths,
+                               const DecodeSettings& newSettings) {
     std::lock_guard<std::mutex> lock(mutex);
     ++generation;  // what is in flight now belongs to the old sequence
     paths = std::move(newPaths);
-    sizeFactor = newSizeFactor;
-    maxFrameBytes = newMaxFrameBytes;
+    settings = newSettings;
     queue.clear();
     inFlight.clear();
     finished.clear();
@@ -152,11 +151,10 @@ std::optional<FrameImage> DecodePool::obtain(int32_t index) {
     // Nobody is on it: decode here, marked as in flight so no worker starts it meanwhile.
     inFlight.insert(index);
     const std::string path = paths[static_cast<size_t>(index)];
-    const int32_t factor = sizeFactor;
-    const uint64_t limit = maxFrameBytes;
+    const DecodeSettings asked = settings;
     const uint64_t ownGeneration = generation;
     lock.unlock();
-    FrameImage frame = decodeGuarded(path, factor, limit);
+    FrameImage frame = decodeGuarded(path, asked);
     lock.lock();
     if (ownGeneration == generation) inFlight.erase(index);
     return frame;
@@ -172,16 +170,16 @@ uint64_t DecodePool::heldBytes() const {
     return finishedBytes;
 }
 
-FrameImage DecodePool::decodeGuarded(const std::string& path, int32_t factor,
-                                     uint64_t limit) const {
-    return decodeCatchingFailures(decoder, path, factor, limit);
+FrameImage DecodePool::decodeGuarded(const std::string& path,
+                                     const DecodeSettings& asked) const {
+    return decodeCatchingFailures(decoder, path, asked);
 }
 
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
-                                  int32_t sizeFactor, uint64_t maxFrameBytes) {
+                                  const DecodeSettings& settings) {
     // Out of memory, or a decoder's own failure: an invalid frame saying which.
     try {
-        return decoder(path, sizeFactor, maxFrameBytes);
+        return decoder(path, settings);
     } catch (const std::bad_alloc&) {
         return failedDecode("out of memory");
     } catch (const std::length_error&) {  // a container asked for more than it can ever hold
@@ -203,12 +201,11 @@ void DecodePool::workerLoop() {
         inFlight.insert(index);
         const uint64_t jobGeneration = generation;
         const std::string path = paths[static_cast<size_t>(index)];
-        const int32_t factor = sizeFactor;
-        const uint64_t limit = maxFrameBytes;
+        const DecodeSettings asked = settings;
 
         ++decoding;
         lock.unlock();
-        FrameImage frame = decodeGuarded(path, factor, limit);
+        FrameImage frame = decodeGuarded(path, asked);
         lock.lock();
         --decoding;
         if (stopping) {

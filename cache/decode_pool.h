@@ -19,11 +19,9 @@
 
 #include "decode/frame_image.h"
 
-// What a worker runs for one frame, decodeFrame's form: `maxFrameBytes` is the most a frame may
-// take decoded at full size (0: no limit). It may throw: the pool then hands over an invalid
-// frame.
-using FrameDecoder =
-    std::function<FrameImage(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes)>;
+// What a worker runs for one frame, decodeFrame's form. It may throw: the pool then hands over an
+// invalid frame.
+using FrameDecoder = std::function<FrameImage(const std::string& path, const DecodeSettings&)>;
 
 class DecodePool {
 public:
@@ -48,7 +46,7 @@ public:
 
     // A new sequence. Queued work and finished frames are dropped; a decode in flight runs on,
     // and its result is thrown away. Never waits.
-    void startSequence(std::vector<std::string> paths, int32_t sizeFactor, uint64_t maxFrameBytes);
+    void startSequence(std::vector<std::string> paths, const DecodeSettings& settings);
 
     // The frames wanted next, most urgent first. Replaces the earlier wish: queued frames not
     // wished any more are dropped, and so are finished ones not yet taken. Frames in flight
@@ -71,8 +69,7 @@ public:
 
 private:
     void workerLoop();
-    FrameImage decodeGuarded(const std::string& path, int32_t sizeFactor,
-                             uint64_t maxFrameBytes) const;
+    FrameImage decodeGuarded(const std::string& path, const DecodeSettings& settings) const;
     size_t occupied() const;  // queued + in flight + held, with the lock held
 
     const FrameDecoder decoder;
@@ -85,8 +82,7 @@ private:
     int decoding = 0;  // workers inside the decoder now, whatever sequence it is for
     uint64_t generation = 0;
     std::vector<std::string> paths;
-    int32_t sizeFactor = 1;
-    uint64_t maxFrameBytes = 0;
+    DecodeSettings settings;
     std::deque<int32_t> queue;
     std::set<int32_t> inFlight;
     std::map<int32_t, FrameImage> finished;
@@ -99,7 +95,7 @@ private:
 // failure) becomes an invalid frame with the exception's text as its failure, which the cache
 // then remembers like any failed decode.
 FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string& path,
-                                  int32_t sizeFactor, uint64_t maxFrameBytes);
+                                  const DecodeSettings& settings);
 
 // Decode workers for this machine: one per hardware thread, at least 1, at most 16; the
 // environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.

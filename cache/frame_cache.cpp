@@ -9,11 +9,15 @@ namespace {
 
 uint64_t frameCost(const FrameImage& frame) { return frameByteSize(frame); }
 
+FrameImage decodeWithSettings(const std::string& path, const DecodeSettings& settings) {
+    return decodeFrame(path, settings);
+}
+
 // A frame that alone would take more than the whole budget is refused by the decoder before
 // its memory is taken: it could only push everything else out, and most of the machine's
 // memory with it.
 FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
-    return decodeCatchingFailures(decodeFrame, path, cache.cacheSizeFactor, cache.cacheBudgetBytes);
+    return decodeCatchingFailures(decodeWithSettings, path, cacheDecodeSettings(cache));
 }
 
 // The byte accounting reads the cost from the sizes and format alone and presentation uploads
@@ -142,12 +146,20 @@ void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint6
     pool->readAhead(wanted);
 }
 
+DecodeSettings cacheDecodeSettings(const FrameCache& cache) {
+    DecodeSettings settings;
+    settings.sizeFactor = cache.cacheSizeFactor;
+    settings.maxFrameBytes = cache.cacheBudgetBytes;
+    settings.keepFloat = cache.cacheKeepsFloat;
+    return settings;
+}
+
 void startDecodePool(FrameCache& cache, int workerCount, FrameDecoder decoder,
                      std::function<void()> frameReady, const std::vector<std::string>& paths) {
     cache.decodePool.reset();
     cache.decodePool = std::make_unique<DecodePool>(workerCount, std::move(decoder));
     cache.decodePool->setFrameReadyHook(std::move(frameReady));
-    cache.decodePool->startSequence(paths, cache.cacheSizeFactor, cache.cacheBudgetBytes);
+    cache.decodePool->startSequence(paths, cacheDecodeSettings(cache));
 }
 
 bool stopDecodePoolWithin(FrameCache& cache, double patienceMs) {

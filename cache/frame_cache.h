@@ -20,6 +20,7 @@ struct FrameCache {
     uint64_t cacheBytes = 0;                               // sum of frameByteSize
     uint64_t cacheBudgetBytes = 0;                         // 0: no limit
     int32_t cacheSizeFactor = 1;                           // passed to every decode
+    bool cacheKeepsFloat = false;  // and so is this: high-dynamic-range files stay half floats
     // Paths whose failure to decode is written already: each is told once per activation,
     // however often its frame is dropped and decoded again (playback loops, eviction).
     std::unordered_set<std::string> reportedFailures;
@@ -54,6 +55,10 @@ bool frameBeingDecoded(const FrameCache& cache, int32_t index);
 // Asks the workers to decode these frames next, most urgent first, skipping cached ones; room
 // for the frames they will hold (`bytesEach` each) is made in the budget now.
 void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach);
+
+// What every decode for this cache is asked: its size factor, its budget as the most a frame may
+// take, and whether high-dynamic-range files keep their values.
+DecodeSettings cacheDecodeSettings(const FrameCache& cache);
 
 // Starts `workerCount` workers running `decoder` on `paths`, with `frameReady` called on a
 // worker as each frame finishes; replaces the cache's workers if it has some.

@@ -1,4 +1,7 @@
+#include <Imath/half.h>
+
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "decode/decoders.h"
@@ -56,6 +59,31 @@ void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba
             break;
     }
     for (size_t c = 0; c < 4; ++c) rgba[c] = 0;  // no format, no colour
+}
+
+void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]) {
+    const size_t index =
+        static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
+    const uint8_t* pixel = frame.pixels.data() + index * bytesPerPixel(frame.format);
+    switch (frame.format) {
+        case PixelFormat::Rgba8:
+            for (size_t c = 0; c < 4; ++c) rgba[c] = static_cast<float>(pixel[c]) / 255.0f;
+            return;
+        case PixelFormat::RgbaHalf:
+            for (size_t c = 0; c < 4; ++c) {
+                uint16_t bits = 0;
+                std::memcpy(&bits, pixel + 2 * c, sizeof bits);
+                half value;
+                value.setBits(bits);
+                rgba[c] = static_cast<float>(value);
+            }
+            return;
+    }
+    for (size_t c = 0; c < 4; ++c) rgba[c] = 0;
+}
+
+FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) {
+    return decodeFrame(path, settings.sizeFactor, settings.maxFrameBytes);
 }
 
 FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {

@@ -92,6 +92,8 @@ struct FrameImage {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // how `pixels` holds each pixel
+    // R, G and B are already multiplied by A (OpenEXR's rule); otherwise alpha is straight.
+    bool alphaPremultiplied = false;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
     // The file as it was when these pixels were read from it, so that a reload can tell an
@@ -122,6 +124,9 @@ inline bool frameDrawable(const FrameImage& frame) {
 }
 // Pixel (x, y) of a drawable frame as 8-bit R, G, B, A; x and y must lie within the frame.
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
+// The same pixel's channel values as floats: bytes / 255 for Rgba8, the file's own values for
+// RgbaHalf (NaN and infinities as they are).
+void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);
 
 // How a file is to be decoded: the reduction, the most its frame may take decoded at full size
 // (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR) keeps its values
@@ -141,6 +146,8 @@ std::vector<uint8_t> readFileBytes(const std::string& path);
 // failure, also when the size the file claims would take more than `maxFrameBytes` decoded at
 // full size (0: no limit); such a frame is refused before its memory is taken.
 FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes = 0);
+// The same as `settings` asks.
+FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings);
 
 // Failure of a reduction asked of a frame in a format the box filter does not read.
 constexpr const char kReductionFormatUnsupported[] =
@@ -164,6 +171,7 @@ struct ImageProbe {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // the format of the frame decodeFrame would give
+    bool highDynamicRange = false;  // OpenEXR or Radiance HDR: it can be kept as half floats
 };
 // The same probe with the pixel format the file decodes to: the fields as probeImageSize sets
 // them, the format meaningful when it returns true. Never throws.

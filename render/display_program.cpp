@@ -39,6 +39,12 @@ uniform float uBright;
 uniform float uContrast;
 uniform float uGamma;
 uniform int uChannel;
+uniform int uFloat;          // 1: the texture holds a float frame's own values
+uniform float uExposure;     // 2^stops, for float frames
+uniform int uView;           // for float frames: 0 Tone, 1 sRGB, 2 Linear
+uniform int uBackground;     // 0 alpha ignored; 1 a checkerboard under straight alpha;
+                             // 2 under premultiplied alpha
+uniform float uCheckerCell;  // the checkerboard's cell side in framebuffer pixels
 
 // Hue in sixths of a turn [0, 6] (one unit per 60 degrees, as the sector formulas count),
 // saturation, value. The offsets 0, -2, 4 and -6 pick the sector's base without a branch.
@@ -63,8 +69,33 @@ vec3 hsv2rgb(vec3 hsv) {
     return chroma * ramp + (hsv.z - chroma);
 }
 
+// A float frame's exposed values as display values in [0, 1]. NaN and +inf show as the
+// brightest and negatives as black in every view, as the 8-bit decode's curve treats them.
+vec3 viewed(vec3 v) {
+    vec3 x = max(v, 0.0);
+    vec3 tone = pow(x / (x + 1.0), vec3(1.0 / 2.2));
+    vec3 clipped = clamp(x, 0.0, 1.0);
+    vec3 srgb = mix(clipped * 12.92, 1.055 * pow(clipped, vec3(1.0 / 2.4)) - 0.055,
+                    step(0.0031308, clipped));
+    vec3 shown = uView == 1 ? srgb : uView == 2 ? clipped : tone;
+    bvec3 brightest = bvec3(vec3(isnan(v)) + vec3(isinf(v)) * step(0.0, v));
+    return mix(shown, vec3(1.0), brightest);
+}
+
+// The frame over a grey checkerboard fixed to the screen, by its alpha.
+vec3 overCheckerboard(vec3 rgb, float alpha) {
+    vec2 cell = floor(gl_FragCoord.xy / uCheckerCell);
+    vec3 board = vec3(mix(0.4, 0.6, mod(cell.x + cell.y, 2.0)));
+    return uBackground == 2 ? clamp(rgb + (1.0 - alpha) * board, 0.0, 1.0)
+                            : mix(board, rgb, alpha);
+}
+
 void main() {
     vec4 c = texture(uTex, vUV);
+    if (uFloat == 1) {
+        c.rgb = viewed(c.rgb * uExposure);
+        c.a = isnan(c.a) ? 0.0 : clamp(c.a, 0.0, 1.0);
+    }
     vec3 hsv = rgb2hsv(c.rgb * uBright);
     hsv.x = mod(hsv.x + uHue / 60.0, 6.0);
     hsv.y = clamp(hsv.y * uSat, 0.0, 1.0);
@@ -77,6 +108,7 @@ void main() {
         : uChannel == 3 ? rgb.bbb
         : uChannel == 4 ? vec3(c.a)
         : rgb;
+    if (uBackground != 0 && uChannel != 4) rgb = overCheckerboard(rgb, c.a);
     fragColor = vec4(rgb, 1.0);
 }
 )";
@@ -93,9 +125,9 @@ void main() {
 )";
 
 // Looked up in this order; the order is that of UniformSlot.
-const char* const uniformNames[uniformSlotCount] = {"uScale", "uOffset", "uTex",    "uHue",
-                                                    "uSat",   "uVal",    "uBright", "uContrast",
-                                                    "uGamma", "uChannel"};
+const char* const uniformNames[uniformSlotCount] = {
+    "uScale", "uOffset",  "uTex",   "uHue",  "uSat",      "uVal",       "uBright",     "uContrast",
+    "uGamma", "uChannel", "uFloat", "uExposure", "uView", "uBackground", "uCheckerCell"};
 
 constexpr GLsizei infoLogSize = 512;
 
@@ -195,4 +227,6 @@ void releaseDisplayResources(DisplayResources& gpu) {
     gpu.textureInternalFormat = 0;
     gpu.textureFilter = 0;
     gpu.uploaded = PictureIdentity{};
+    gpu.uploadedFloat = false;
+    gpu.uploadedPremultiplied = false;
 }

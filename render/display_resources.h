@@ -15,6 +15,11 @@ enum UniformSlot {
     uContrastSlot,
     uGammaSlot,
     uChannelSlot,
+    uFloatSlot,
+    uExposureSlot,
+    uViewSlot,
+    uBackgroundSlot,
+    uCheckerCellSlot,
     uniformSlotCount
 };
 // The plain program has the first three uniforms only, in the same slots.
@@ -42,11 +47,15 @@ struct DisplayResources {
     int32_t textureInternalFormat = 0;  // and the GL internal format; 0 = none yet
     int32_t textureFilter = 0;          // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
     int32_t maxTextureSize = 0;         // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
-    int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                  -1, -1, -1, -1, -1, -1, -1};
     int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
     bool glResourcesReady = false;
     PictureIdentity uploaded;  // what the texture holds
+    bool uploadedFloat = false;  // and whether its values are a float frame's, to be viewed
+    bool uploadedPremultiplied = false;  // and whether its colours are premultiplied by alpha
 };
+static_assert(uniformSlotCount == 15, "every uniform location starts at -1 above");
 
 // Clear colour of the viewer area while no sequence is open (the theme's background step).
 constexpr float emptyViewerColour[4] = {0.149f, 0.141f, 0.180f, 1.0f};

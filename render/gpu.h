@@ -32,10 +32,12 @@ void drawPicture(DisplayResources& gpu, const PictureToDraw& picture);
 // the first time and specifying its storage again only when the size changes.
 void uploadPicture(DisplayResources& gpu, const FrameImage& frame);
 // Draws the display texture with `layout` into the area above `panelPixels` rows, the rest of
-// the area black. With every adjustment at its default (colourAdjustmentsNeutral) it draws with
-// the plain program, which shows the frame's own colours; otherwise with the colour pipeline.
+// the area black. With every adjustment at its default (colourAdjustmentsNeutral) and an 8-bit
+// frame it draws with the plain program, which shows the frame's own colours; otherwise with
+// the colour pipeline. `contentScale` (framebuffer pixels per window unit) sizes the
+// checkerboard's cells.
 void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
-                         const PictureLook& look);
+                         const PictureLook& look, float contentScale = 1.0f);
 // Clears the image area (the framebuffer above `panelPixels` rows) to black: a frame that
 // cannot be drawn still owns it, which after a swap would show whatever the buffer held.
 void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t framebufferHeight);

@@ -8,8 +8,15 @@
 
 #include "render/picture_look.h"
 
-// Control panel height in window units: 50 with fewer than two frames, else 112.
-inline int32_t panelHeightUnits(int32_t frameCount) { return frameCount > 1 ? 112 : 50; }
+// The row of float frames' controls (exposure and view) above the first row, while float
+// frames are shown: a value slider's height and the panel's item spacing.
+constexpr int32_t exposureRowHeightUnits = 37;
+
+// Control panel height in window units: 50 with fewer than two frames, else 112; the exposure
+// row adds its height.
+inline int32_t panelHeightUnits(int32_t frameCount, bool exposureRow = false) {
+    return (frameCount > 1 ? 112 : 50) + (exposureRow ? exposureRowHeightUnits : 0);
+}
 
 // The value sliders at the start of the first row, left to right: the look field each drags,
 // its range, its default (a double-click restores it) and the decimals it shows. `value` has no
@@ -31,6 +38,12 @@ constexpr int32_t valueSliderCount = static_cast<int32_t>(adjustmentSliders.size
 constexpr float valueSliderWidth = 55.0f;  // each slider's box, in window units
 constexpr float valueSliderHeight = 34.0f;
 constexpr float valueSliderGap = 4.0f;     // between two sliders
+
+// The exposure row: EXPO, a value slider beside the others' drag states, then the view list.
+inline constexpr AdjustmentSlider exposureSlider = {"EXPO", &PictureLook::exposureStops,
+                                                    minExposureStops, maxExposureStops, 0, 1};
+constexpr int32_t exposureSliderIndex = valueSliderCount;  // its drag state follows theirs
+constexpr float viewSelectorWidth = 64.0f;
 
 // A control of the first row after the sliders: the gap before it and its width.
 struct PanelRowItem {

@@ -1,5 +1,8 @@
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "decode/frame_image.h"
 #include "render/gpu.h"
 #include "render/texture_limit.h"
@@ -58,6 +61,16 @@ void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIden
     FrameImage reducedForTexture;  // only for a frame beyond the largest texture
     uploadPicture(gpu, frameWithinTextureLimit(frame, gpu.maxTextureSize, reducedForTexture));
     gpu.uploaded = identity;
+    gpu.uploadedFloat = frame.format == PixelFormat::RgbaHalf;
+    gpu.uploadedPremultiplied = frame.alphaPremultiplied;
+}
+
+// The checkerboard's cells are 16 window units whatever the zoom.
+constexpr float checkerCellUnits = 16.0f;
+
+int32_t backgroundMode(const DisplayResources& gpu, const PictureLook& look) {
+    if (!look.checkerboard) return 0;
+    return gpu.uploadedPremultiplied ? 2 : 1;
 }
 
 }  // namespace
@@ -98,8 +111,9 @@ void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t frame
 }
 
 void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
-                         const PictureLook& look) {
-    const bool plain = colourAdjustmentsNeutral(look);
+                         const PictureLook& look, float contentScale) {
+    // A float frame's values need the view to become display values.
+    const bool plain = colourAdjustmentsNeutral(look) && !gpu.uploadedFloat;
     clearImageArea(panelPixels, layout.areaWidth, panelPixels + layout.areaHeight);
     glUseProgram(plain ? gpu.plainProgramId : gpu.displayProgramId);
     glBindVertexArray(gpu.vertexArrayId);
@@ -121,6 +135,11 @@ void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int
         glUniform1f(at[uContrastSlot], look.contrast);
         glUniform1f(at[uGammaSlot], look.gamma);
         glUniform1i(at[uChannelSlot], look.channelMode);
+        glUniform1i(at[uFloatSlot], gpu.uploadedFloat ? 1 : 0);
+        glUniform1f(at[uExposureSlot], std::exp2(look.exposureStops));
+        glUniform1i(at[uViewSlot], static_cast<int32_t>(look.view));
+        glUniform1i(at[uBackgroundSlot], backgroundMode(gpu, look));
+        glUniform1f(at[uCheckerCellSlot], checkerCellUnits * std::max(contentScale, 0.01f));
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
 }
@@ -135,7 +154,8 @@ void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
             return;
         case PictureContent::frame:
             uploadIfChanged(gpu, *picture.frame, picture.identity);
-            drawUploadedPicture(gpu, picture.layout, picture.panelPixels, picture.look);
+            drawUploadedPicture(gpu, picture.layout, picture.panelPixels, picture.look,
+                                picture.contentScale);
             return;
     }
 }

@@ -25,7 +25,7 @@ PresentLayout presentLayout(const PresentInput& in) {
     const float area = static_cast<float>(areaHeight);
     // A window too short to hold the panel says nothing about the viewing width.
     const bool windowUsable =
-        windowHasRoomAbovePanel(in.windowWidth, in.windowHeight, panelHeightUnits(in.frameCount));
+        windowHasRoomAbovePanel(in.windowWidth, in.windowHeight, panelHeightUnits(in.frameCount, in.exposureRow));
     const int32_t viewing = windowUsable ? in.windowWidth : in.framebufferWidth;
     const ReferenceSize reference =
         referenceSize(in.nativeWidth, in.nativeHeight, in.frameWidth, in.frameHeight);
@@ -107,5 +107,16 @@ std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const Presen
 bool colourAdjustmentsNeutral(const PictureLook& look) {
     const bool rgbView = look.channelMode < 1 || look.channelMode > 4;  // unknown: RGB
     return look.hue == 0.0f && look.saturation == 1.0f && look.value == 1.0f &&
-           look.brightness == 1.0f && look.contrast == 1.0f && look.gamma == 1.0f && rgbView;
+           look.brightness == 1.0f && look.contrast == 1.0f && look.gamma == 1.0f && rgbView &&
+           !look.checkerboard;
+}
+
+ViewTransform nextViewTransform(ViewTransform view) {
+    const int32_t count = static_cast<int32_t>(viewTransformNames.size());
+    const int32_t next = (static_cast<int32_t>(view) + 1) % count;
+    return static_cast<ViewTransform>(next < 0 ? 0 : next);
+}
+
+float exposureStepped(float stops, float delta) {
+    return std::clamp(stops + delta, minExposureStops, maxExposureStops);
 }

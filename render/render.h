@@ -23,6 +23,7 @@ struct PresentInput {
     int32_t framebufferWidth = 0, framebufferHeight = 0;
     int32_t panelPixels = 0;  // panel height in framebuffer pixels
     int32_t frameCount = 0;   // decides the unscaled panel height (50 or 112)
+    bool exposureRow = false;  // and this: float frames' controls add a row
     float contentScale = 1;
     float zoom = 1;
     float panX = 0, panY = 0;
@@ -89,4 +90,5 @@ struct PictureToDraw {
     PictureLook look;
     int32_t panelPixels = 0;  // the panel's rows at the bottom of the framebuffer
     int32_t framebufferWidth = 0, framebufferHeight = 0;
+    float contentScale = 1;  // framebuffer pixels per window unit, for the checkerboard's cells
 };

@@ -75,6 +75,7 @@ struct OpenOptions {
     int inPosition = 1;    // 1-based positions in the sorted scan
     int outPosition = 1;
     std::string path;  // the chosen file, UTF-8
+    bool floatPixels = false;  // OpenEXR and Radiance HDR frames kept as half floats
 };
 
 // Extensions the single-file mode opens, lower case with the dot, in the order they are tried.
@@ -157,7 +158,13 @@ struct OpenDialogState {
     int probeWidth = 0;      // size of the first candidate; 0 = unknown
     int probeHeight = 0;
     PixelFormat probeFormat = PixelFormat::Rgba8;  // the format it decodes to, with a size
+    // It holds high-dynamic-range values (OpenEXR, Radiance HDR): the Pixels row is offered.
+    bool probeHighDynamicRange = false;
+    // The Pixels choice: such files kept as half floats. Not reset for a new path: it is
+    // remembered while the viewer runs, and --float presets it.
+    bool floatPixels = false;
     bool windowSizedForSequence = true;            // the window is created at the Sequence size
+    bool windowSizedForPixelsRow = false;          // and without the Pixels row
     // The Missing line for the range it was found for, found again only when In, Out or the
     // candidates change rather than on every frame (ten thousand names take a while to read).
     bool missingKnown = false;

@@ -70,7 +70,7 @@ void buildInterfaceFrame() {
     } else {
         const WindowSize window = gViewer.window->size();
         const int winW = window.width, winH = window.height;
-        const int32_t panel = panelHeightUnits(gViewer.frameCount);
+        const int32_t panel = viewerPanelHeightUnits();
         drawControlPanel(winW, winH, panel);
         if (gViewer.helpShown)
             drawHelpOverlay(static_cast<float>(winW), static_cast<float>(winH - panel));

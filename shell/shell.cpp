@@ -178,8 +178,8 @@ void releaseSequence() {
 
 ShellState gShell;
 
-int runViewer(const std::string& startupPath) {
-    if (!startViewer(startupPath)) return 1;
+int runViewer(const std::string& startupPath, bool floatPixels) {
+    if (!startViewer(startupPath, floatPixels)) return 1;
     while (mainLoopTurn()) {
     }
     return shutDownViewer();
@@ -191,11 +191,12 @@ bool mainLoopTurn() {
     return true;
 }
 
-bool startViewer(const std::string& startupPath) {
+bool startViewer(const std::string& startupPath, bool floatPixels) {
     stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
     shell = ShellState{};
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
+    gViewer.openDialog.floatPixels = floatPixels;
     // A start-up that fails says why: no display, a display that turns us away, no context.
     if (!initialiseGlfw()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -233,7 +234,12 @@ bool startViewer(const std::string& startupPath) {
         return false;
     }
     // A worker that finishes a frame wakes the loop, which may be waiting for events.
-    startDecodePool(decodeWorkerCount(), decodeFrame, [] { glfwPostEmptyEvent(); });
+    startDecodePool(
+        decodeWorkerCount(),
+        [](const std::string& path, const DecodeSettings& settings) {
+            return decodeFrame(path, settings);
+        },
+        [] { glfwPostEmptyEvent(); });
     // Likewise a file of the open run written meanwhile, so the panel tells it at once.
     setNewFilesWakeHook(gViewer.runWatch, [] { glfwPostEmptyEvent(); });
     nfdInit();

@@ -8,13 +8,14 @@
 
 // Runs the whole program on the path (UTF-8, may be empty). Returns the process exit code:
 // 0 after a normal run or a cancelled start-up dialog, 1 when start-up fails.
-int runViewer(const std::string& startupPath);
+// `floatPixels` starts the Open dialog's Pixels choice at Float (--float).
+int runViewer(const std::string& startupPath, bool floatPixels = false);
 
 // runViewer in its three stages, for programs that drive the real loop themselves (test
 // drivers, benchmarks): start-up (false: it failed and cleaned up), one turn of the main loop,
 // and the orderly shutdown (returns the exit code; a decode worker still busy after a short
 // wait makes it end the process itself, with code 0). mainLoopTurn is false once the window
 // was asked to close.
-bool startViewer(const std::string& startupPath);
+bool startViewer(const std::string& startupPath, bool floatPixels = false);
 bool mainLoopTurn();
 int shutDownViewer();

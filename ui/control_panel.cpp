@@ -8,7 +8,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <optional>
 
 #include "app/frames.h"
@@ -44,7 +46,7 @@ void applyOneToOne(int32_t windowWidth, int32_t windowHeight) {
     const ReferenceSize reference =
         referenceSize(gViewer.nativeWidth, gViewer.nativeHeight, frame->width, frame->height);
     OneToOneZoom oneToOne = oneToOneZoom(windowWidth, windowHeight,
-                                         panelHeightUnits(gViewer.frameCount), reference.width);
+                                         viewerPanelHeightUnits(), reference.width);
     if (oneToOne.applies) setZoomScalingPan(oneToOne.zoom);
 }
 
@@ -68,6 +70,29 @@ void drawAdjustmentSliders() {
             presentFrame();
         if (i + 1 < valueSliderCount) ImGui::SameLine(0, valueSliderGap);
     }
+}
+
+// Float frames only, above the first row: exposure in stops and the view that turns the
+// exposed values into display values.
+void drawExposureRow(float rowX) {
+    ImGui::SetCursorPosX(rowX);
+    const AdjustmentSlider& s = exposureSlider;
+    if (valueSlider(exposureSliderIndex, s.label, gViewer.look.*s.field, s.defaultValue,
+                    s.minValue, s.maxValue, s.decimals))
+        presentFrame();
+    ImGui::SameLine(0, valueSliderGap + 1);
+    ImGui::SetNextItemWidth(viewSelectorWidth);
+    const size_t shown = std::min(static_cast<size_t>(gViewer.look.view), viewTransformNames.size() - 1);
+    if (!ImGui::BeginCombo("##view", viewTransformNames[shown])) return;
+    for (size_t k = 0; k < viewTransformNames.size(); ++k) {
+        const bool selected = shown == k;
+        if (ImGui::Selectable(viewTransformNames[k], selected)) {
+            gViewer.look.view = static_cast<ViewTransform>(k);
+            presentFrame();
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
 }
 
 // The first row's controls after the sliders stand where the panel's table puts them, which is
@@ -269,7 +294,9 @@ void drawPixelReadout(float rowHeight) {
         return;
     const std::optional<PixelUnderPointer> under = currentFramePixelAt(pointer.x, pointer.y);
     if (!under) return;
-    const PixelReadoutLines lines = pixelReadoutLines(under->pixel.x, under->pixel.y, under->rgba);
+    const PixelReadoutLines lines =
+        under->floatValues ? pixelReadoutLines(under->pixel.x, under->pixel.y, under->values)
+                           : pixelReadoutLines(under->pixel.x, under->pixel.y, under->rgba);
     ImGui::SameLine(0, 12);
     const ImVec2 first = ImGui::CalcTextSize(lines.position.data());
     const ImVec2 second = ImGui::CalcTextSize(lines.colour.data());
@@ -314,6 +341,24 @@ PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4])
     return lines;
 }
 
+std::string readoutValueText(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[24];
+    std::snprintf(text, sizeof text, std::fabs(value) < 10000.0f ? "%.3f" : "%.1e",
+                  static_cast<double>(value));
+    return text;
+}
+
+PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4]) {
+    PixelReadoutLines lines;
+    std::snprintf(lines.position.data(), lines.position.size(), "x %d  y %d", x, y);
+    std::snprintf(lines.colour.data(), lines.colour.size(), "R %s G %s B %s A %s",
+                  readoutValueText(values[0]).c_str(), readoutValueText(values[1]).c_str(),
+                  readoutValueText(values[2]).c_str(), readoutValueText(values[3]).c_str());
+    return lines;
+}
+
 int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
     const int32_t count = static_cast<int32_t>(fpsChoices.size());
     if (index >= 0 && index < count && fpsChoices[static_cast<size_t>(index)].rate == playbackFps)
@@ -338,6 +383,7 @@ void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHe
     ImGui::PopStyleVar(2);
 
     const float rowX = panelRowStartX(ImGui::GetContentRegionAvail().x);
+    if (floatFramesShown()) drawExposureRow(rowX);
     ImGui::SetCursorPosX(rowX);
     drawAdjustmentSliders();
     drawChannelSelector();

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "render/panel_geometry.h"
+
 // Left edge of every row, window-relative, for the content width available in the panel:
 // the first row centred, but never closer than 4 units to the edge.
 float panelRowStartX(float availableWidth);
@@ -46,8 +48,13 @@ int32_t fpsChoiceForRate(int32_t index, double playbackFps);
 // "x 812  y 433" over "R 201 G 187 B 150 A 255".
 struct PixelReadoutLines {
     std::array<char, 32> position{};
-    std::array<char, 32> colour{};
+    std::array<char, 80> colour{};
 };
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]);
+// The same for a float frame's own values, before exposure and view: three decimals, or an
+// exponent for magnitudes of 10000 and more: "R 0.180 G 1.000 B 2.5e+04 A 1.000".
+PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4]);
+// One value as that line writes it: "0.180", "-2.000", "2.5e+04", "nan", "inf", "-inf".
+std::string readoutValueText(float value);
 
 inline constexpr std::array<const char*, 5> channelNames = {"RGB", "R", "G", "B", "A"};

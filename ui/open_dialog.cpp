@@ -30,12 +30,17 @@ int tableValue(const std::array<int, 3>& table, int choice) {
 const char* const inputTypeItems[] = {"Sequence", "Single"};
 const char* const sizeItems[] = {"1", "0.5", "0.25"};
 const char* const stepItems[] = {"1", "2", "3"};
+const char* const pixelsItems[] = {"8-bit", "Float"};
 
 constexpr float columnWidth = 220;
 constexpr float acceptWidth = 130;
 constexpr float acceptHeight = 28;
 constexpr float acceptYSequence = 226;
 constexpr float acceptYSingle = 130;
+// The Pixels row, for high-dynamic-range files, takes Accept's place; Accept and what lies
+// below it move down by the row.
+constexpr float pixelsRowHeight = openDialogPixelsRowHeight;
+constexpr float pixelsLabelWidth = 60;
 // Where a path problem is named: in place of Total and the estimate in the Sequence layout,
 // below Accept in the Single one, which has no room above it.
 constexpr float problemYSequence = 178;
@@ -161,7 +166,7 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
     int total = openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
     ImGui::SetCursorPos(ImVec2(x0, 178));
     ImGui::TextUnformatted(totalFramesText(total).c_str());
-    std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight, s.probeFormat,
+    std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight, dialogFrameFormat(s),
                                               tableValue(sizeDivisors, s.sizeChoice), total);
     // The line may run past the column, but not out of the window.
     const std::string& missing = missingLineFor(s, ImGui::GetWindowWidth() - x0 - 6);
@@ -190,13 +195,21 @@ void drawPathProblem(const OpenDialogState& s, const std::string& path, float x0
     if (name.empty()) name = path;
     name = elideMiddle(name, columnWidth,
                        [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; });
-    const float y = sequence ? problemYSequence : problemYSingle;
+    const float y = sequence ? problemYSequence
+                             : problemYSingle + (pixelsRowShown(s) ? pixelsRowHeight : 0.0f);
     const float step = sequence ? problemLineStep : problemLineStepSingle;
     ImGui::PushStyleColor(ImGuiCol_Text, warningColour);
     labelAt(x0, y,
             s.pathProblem == PathProblem::notFound ? "File not found:" : "Not a readable file:");
     labelAt(x0, y + step, name.c_str());
     ImGui::PopStyleColor();
+}
+
+void drawPixelsRow(OpenDialogState& s, float x0, float y) {
+    labelAt(x0, y + 2, "Pixels:");
+    int choice = s.floatPixels ? 1 : 0;
+    comboAt(x0 + pixelsLabelWidth, y, 100, "##pixels", &choice, pixelsItems, 2);
+    s.floatPixels = choice == 1;
 }
 
 // Enter is taken whatever control has the keyboard focus, repeats included.
@@ -242,6 +255,13 @@ std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat prob
         std::snprintf(text, sizeof text, "Estimated RAM: %.2f GB",
                       static_cast<double>(bytes) / static_cast<double>(gibibyte));
     return text;
+}
+
+bool pixelsRowShown(const OpenDialogState& state) { return state.probeHighDynamicRange; }
+
+PixelFormat dialogFrameFormat(const OpenDialogState& state) {
+    if (state.probeHighDynamicRange && state.floatPixels) return PixelFormat::RgbaHalf;
+    return state.probeFormat;
 }
 
 std::string openDialogTitle(const std::string& path) {
@@ -293,6 +313,7 @@ bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
     state.probeWidth = 0;
     state.probeHeight = 0;
     state.probeFormat = PixelFormat::Rgba8;
+    state.probeHighDynamicRange = false;
     if (state.candidates.empty()) {
         state.candidateCount = 1;
         state.outPosition = 1;
@@ -306,6 +327,7 @@ bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
         state.probeWidth = probe.width;
         state.probeHeight = probe.height;
         state.probeFormat = probe.format;
+        state.probeHighDynamicRange = probe.highDynamicRange;
     }
     return true;
 }
@@ -337,10 +359,14 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
 
     if (s.pathProblem != PathProblem::none) drawPathProblem(s, pendingPath, x0, sequence);
 
+    float acceptY = sequence ? acceptYSequence : acceptYSingle;
+    if (pixelsRowShown(s)) {
+        drawPixelsRow(s, x0, acceptY);
+        acceptY += pixelsRowHeight;
+    }
     const bool canAccept = !pendingPath.empty() && s.pathProblem == PathProblem::none;
     if (!canAccept) ImGui::BeginDisabled(true);
-    ImGui::SetCursorPos(
-        ImVec2(width * 0.5f - acceptWidth * 0.5f, sequence ? acceptYSequence : acceptYSingle));
+    ImGui::SetCursorPos(ImVec2(width * 0.5f - acceptWidth * 0.5f, acceptY));
     const bool enter = enterPressed();
     pushAcceptColours();
     const bool clicked = ImGui::Button("Accept", ImVec2(acceptWidth, acceptHeight));
@@ -352,7 +378,8 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
                                tableValue(stepChoices, s.stepChoice),
                                s.inPosition,
                                s.outPosition,
-                               pendingPath};
+                               pendingPath,
+                               s.floatPixels};
     }
     if (!canAccept) ImGui::EndDisabled();
 
@@ -368,9 +395,11 @@ void drawOpenDialog() {
         setWindowTitle(openDialogTitle(gViewer.pendingOpenPath));
 
     const bool sequence = s.inputType == 0;
-    if (sequence != s.windowSizedForSequence) {
+    const bool pixelsRow = pixelsRowShown(s);
+    if (sequence != s.windowSizedForSequence || pixelsRow != s.windowSizedForPixelsRow) {
         s.windowSizedForSequence = sequence;
-        sizeWindowForDialog(sequence);
+        s.windowSizedForPixelsRow = pixelsRow;
+        sizeWindowForDialog(sequence, pixelsRow);
     }
 
     // The GLFW back end reads the window's size into the GUI at the start of every frame.

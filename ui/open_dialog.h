@@ -22,6 +22,10 @@ std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: 
 // reduced by `sizeDivisor`; "Estimated RAM: ---" without a probe result.
 std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
                                int sizeDivisor, int total);
+// The Pixels row ("8-bit" / "Float") shows for a first candidate with high-dynamic-range values.
+bool pixelsRowShown(const OpenDialogState& state);
+// The format the frames will be kept in with the dialog's choices: what the estimate counts.
+PixelFormat dialogFrameFormat(const OpenDialogState& state);
 // "Open — " and the file-name component of `path`.
 std::string openDialogTitle(const std::string& path);
 // "(digits)" for the candidate at 1-based `position`; empty when there is no such candidate.

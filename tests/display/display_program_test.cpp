@@ -313,8 +313,10 @@ TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
 }
 
 TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
-    const char* names[uniformSlotCount] = {"uScale", "uOffset", "uTex",      "uHue",   "uSat",
-                                           "uVal",   "uBright", "uContrast", "uGamma", "uChannel"};
+    const char* names[uniformSlotCount] = {
+        "uScale",   "uOffset", "uTex",      "uHue",  "uSat",        "uVal",        "uBright",
+        "uContrast", "uGamma", "uChannel", "uFloat", "uExposure", "uView", "uBackground",
+        "uCheckerCell"};
     const DisplayResources& gpu = window->gpu;
     EXPECT_TRUE(gpu.glResourcesReady);
     EXPECT_NE(gpu.vertexArrayId, 0u);

@@ -84,6 +84,35 @@ TEST(CommandLine, OptionsOnlyFirstAndThePathThatExistsWins) {
         CommandLine command = parseCommandLine(c.arguments, exists);
         EXPECT_EQ(command.action, c.action) << shown;
         EXPECT_EQ(command.path, c.path) << shown;
+        EXPECT_FALSE(command.floatPixels) << shown;
+    }
+}
+
+// --float presets the Open dialog's Pixels choice; like the other options, only as the first
+// word, and a "--" after it still lets a file named like an option through.
+TEST(CommandLine, FloatOnlyFirstThenThePathAsUsual) {
+    const std::set<std::string> present = {"x.png", "-x.png", "/s/a_1.exr", "/s/a_2.exr"};
+    auto exists = [&](const std::string& path) { return present.count(path) > 0; };
+    const struct {
+        std::vector<std::string> arguments;
+        bool floatPixels;
+        std::string path;
+    } cases[] = {
+        {{"--float", "x.png"}, true, "x.png"},
+        {{"--float"}, true, ""},  // the file dialog asks, and the choice waits for its file
+        {{"--float", "--", "-x.png"}, true, "-x.png"},
+        {{"--float", "/s/a_1.exr", "/s/a_2.exr"}, true, "/s/a_1.exr"},
+        {{"x.png", "--float"}, false, "x.png"},      // not first: a word of the path
+        {{"--", "--float"}, false, "--float"},       // a file named --float
+        {{"--float", "--float"}, true, "--float"},   // once only
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        CommandLine command = parseCommandLine(c.arguments, exists);
+        EXPECT_EQ(command.action, CommandLine::Action::open) << shown;
+        EXPECT_EQ(command.floatPixels, c.floatPixels) << shown;
+        EXPECT_EQ(command.path, c.path) << shown;
     }
 }
 
@@ -122,7 +151,7 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     // The help names what a first-time user looks for.
     const std::string usage = usageText();
     for (const char* part :
-         {"Usage: kinetto [IMAGE]", "--version", "Space", "Shift", "Home", "End", "Ctrl+Q",
+         {"Usage: kinetto [--float] [IMAGE]", "--version", "--float", "exposure", " V ", "Space", "Shift", "Home", "End", "Ctrl+Q",
           "Super+Q", "wheel", "middle button", "double-click", "KINETTO_DECODE_THREADS", "1 to 16",
           "Exit status: 0", "; 1 when", "--"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;

@@ -42,7 +42,7 @@ struct FakeDecoder {
 
     FrameDecoder decoder() const {
         std::shared_ptr<Script> s = script;
-        return [s](const std::string& path, int32_t, uint64_t) {
+        return [s](const std::string& path, const DecodeSettings&) {
             std::unique_lock<std::mutex> lock(s->mutex);
             ++s->calls[path];
             s->released.wait(lock, [&] { return !s->held.count(path); });
@@ -99,7 +99,7 @@ bool eventually(const std::function<bool()>& fact) {
 TEST(DecodePool, FramesComeBackForTheirIndexEachDecodedOnce) {
     FakeDecoder fake;
     DecodePool pool(3, fake.decoder());
-    pool.startSequence(paths(6), 1, 0);
+    pool.startSequence(paths(6), {});
     pool.readAhead({0, 1, 2, 3, 4, 5});
     pool.readAhead({0, 1, 2, 3, 4, 5});  // asked twice: still one decode each
     for (int i = 0; i < 6; ++i) {
@@ -118,7 +118,7 @@ TEST(DecodePool, FramesComeBackForTheirIndexEachDecodedOnce) {
 TEST(DecodePool, HoldsNoMoreThanTwoFramesPerWorker) {
     FakeDecoder fake;
     DecodePool pool(2, fake.decoder());
-    pool.startSequence(paths(40), 1, 0);
+    pool.startSequence(paths(40), {});
     pool.readAhead(std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 4 * 8u; }));
     std::this_thread::sleep_for(20ms);
@@ -131,7 +131,7 @@ TEST(DecodePool, HoldsNoMoreThanTwoFramesPerWorker) {
 TEST(DecodePool, TheMostUrgentFrameIsTakenOnEvenWhenTheLimitIsFull) {
     FakeDecoder fake;
     DecodePool pool(1, fake.decoder());
-    pool.startSequence(paths(20), 1, 0);
+    pool.startSequence(paths(20), {});
     pool.readAhead({15, 16});
     ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 2 * 8u; }));
     pool.readAhead({5, 6, 15, 16});
@@ -146,7 +146,7 @@ TEST(DecodePool, WaitingForAFrameInFlightNeverDecodesItTwice) {
     FakeDecoder fake;
     fake.hold("f3");
     DecodePool pool(2, fake.decoder());
-    pool.startSequence(paths(5), 1, 0);
+    pool.startSequence(paths(5), {});
     pool.readAhead({3});
     ASSERT_TRUE(eventually([&] { return fake.calls("f3") == 1; }));
     std::thread releaser([&] {
@@ -176,7 +176,7 @@ TEST(DecodePool, StoppingWaitsOnlyAMomentForADecodeInFlight) {
     static DecodePool* abandoned = nullptr;
     abandoned = new DecodePool(1, fake.decoder());
     abandoned->setFrameReadyHook([&wakes] { ++wakes; });
-    abandoned->startSequence(paths(3), 1, 0);
+    abandoned->startSequence(paths(3), {});
     abandoned->readAhead({0, 1});
     ASSERT_TRUE(eventually([&] { return fake.calls("f0") == 1; }));
     auto start = std::chrono::steady_clock::now();
@@ -192,10 +192,10 @@ TEST(DecodePool, ANewSequenceNeverReceivesTheOldOnesFrames) {
     FakeDecoder fake;
     fake.hold("f1");  // frame 1 of the old sequence is still decoding at the switch
     DecodePool pool(2, fake.decoder());
-    pool.startSequence(paths(3), 1, 0);
+    pool.startSequence(paths(3), {});
     pool.readAhead({1, 2});
     ASSERT_TRUE(eventually([&] { return fake.calls("f1") == 1; }));
-    pool.startSequence(paths(3, 10), 1, 0);  // f10, f11, f12: does not wait for f1
+    pool.startSequence(paths(3, 10), {});  // f10, f11, f12: does not wait for f1
     fake.release("f1");
     pool.readAhead({1});
     std::optional<FrameImage> frame = pool.obtain(1);
@@ -209,7 +209,7 @@ TEST(DecodePool, AFailureOrAnExceptionIsAnInvalidFrame) {
     fake.script->failing = {"f0"};
     fake.script->throwing = {"f1"};
     DecodePool pool(1, fake.decoder());
-    pool.startSequence(paths(3), 1, 0);
+    pool.startSequence(paths(3), {});
     for (int i = 0; i < 3; ++i) {
         pool.readAhead({i, i + 1});
         std::optional<FrameImage> frame = pool.obtain(i);

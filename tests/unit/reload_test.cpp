@@ -28,9 +28,9 @@ namespace {
 
 std::atomic<int> decodesCounted{0};
 
-FrameImage countedDecode(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
+FrameImage countedDecode(const std::string& path, const DecodeSettings& settings) {
     ++decodesCounted;
-    return decodeFrame(path, sizeFactor, maxFrameBytes);
+    return decodeFrame(path, settings);
 }
 
 std::string frameName(const TempDir& dir, int number) {
