@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/window.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "ui/imgui_compat.h"
@@ -495,4 +496,59 @@ TEST_F(DialogDriver, AMissingLineTooWideForTheWindowShowsFewerRanges) {
     std::string line = text.substr(at, text.find('\n', at) - at);
     EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, width - 50 - 6) << line;
     EXPECT_NE(line.find("100000001"), std::string::npos) << line;
+}
+
+// A high-dynamic-range first candidate adds the Pixels row where Accept was; Accept moves down
+// by the row and carries the choice; Float doubles the estimate. Other files show no row.
+TEST_F(DialogDriver, ThePixelsRowOffersFloatForHighDynamicRangeFiles) {
+    state.probeWidth = 1920;
+    state.probeHeight = 1080;
+    const float row = static_cast<float>(openDialogPixelsRowHeight);
+    EXPECT_EQ(shownText().find("Pixels"), std::string::npos);
+    std::optional<OpenOptions> accepted = click(acceptSequence);
+    ASSERT_TRUE(accepted);
+    EXPECT_FALSE(accepted->floatPixels);
+
+    state.probeHighDynamicRange = true;
+    std::string text = shownText();
+    EXPECT_NE(text.find("Pixels:"), std::string::npos) << text;
+    EXPECT_NE(text.find("8-bit"), std::string::npos) << text;
+    EXPECT_NE(text.find("Estimated RAM: 39.6 MB"), std::string::npos) << text;  // 5 frames
+    EXPECT_FALSE(click(acceptSequence)) << "the row's place: the list opens there instead";
+    click(nowhere);  // closes the list the click opened
+    const ImVec2 movedAccept{acceptSequence.x, acceptSequence.y + row};
+    accepted = click(movedAccept);
+    ASSERT_TRUE(accepted);
+    EXPECT_FALSE(accepted->floatPixels);
+
+    state.floatPixels = true;  // Float chosen from the list
+    text = shownText();
+    EXPECT_NE(text.find("Float"), std::string::npos) << text;
+    EXPECT_NE(text.find("Estimated RAM: 79.1 MB"), std::string::npos) << text;
+    accepted = pressKey(ImGuiKey_Enter);
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(accepted->floatPixels);
+
+    // Single: the row takes Accept's place there too.
+    state.inputType = 1;
+    frame(nowhere);
+    accepted = click(ImVec2(acceptSingle.x, acceptSingle.y + row));
+    ASSERT_TRUE(accepted);
+    EXPECT_FALSE(accepted->sequence);
+    EXPECT_TRUE(accepted->floatPixels);
+}
+
+TEST(OpenDialogArithmetic, TheFormatTheEstimateCountsFollowsThePixelsChoice) {
+    OpenDialogState state;
+    EXPECT_FALSE(pixelsRowShown(state));
+    EXPECT_EQ(dialogFrameFormat(state), PixelFormat::Rgba8);
+    state.floatPixels = true;  // remembered from an earlier file: no row, no float for a PNG
+    EXPECT_EQ(dialogFrameFormat(state), PixelFormat::Rgba8);
+    state.probeHighDynamicRange = true;
+    EXPECT_TRUE(pixelsRowShown(state));
+    EXPECT_EQ(dialogFrameFormat(state), PixelFormat::RgbaHalf);
+    EXPECT_EQ(memoryEstimateText(1920, 1080, PixelFormat::RgbaHalf, 1, 100),
+              "Estimated RAM: 1.54 GB");
+    state.floatPixels = false;
+    EXPECT_EQ(dialogFrameFormat(state), PixelFormat::Rgba8);
 }
