@@ -7,6 +7,7 @@
 // end gives the ratios to the floor, from the medians of the repetitions. Needs an X display.
 //
 //   DISPLAY=:NN ./present_bench --benchmark_repetitions=5
+#include <Imath/half.h>
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -53,11 +54,27 @@ bool viewerRunning() {
     return running;
 }
 
-// Opens `cachedFrames` frames of the given size as if they had been decoded already, and lets
-// the window take the size activation gives it.
-void openCachedSequence(int width, int height) {
+// The pattern's bytes as half floats of twice their value over 255, so that some pass 1.
+FrameImage halfFrameFrom(const TestImage& image) {
+    FrameImage frame;
+    frame.width = image.width;
+    frame.height = image.height;
+    frame.format = PixelFormat::RgbaHalf;
+    frame.pixels = ByteBuffer::allocate(frameByteSize(frame));
+    uint16_t* out = reinterpret_cast<uint16_t*>(frame.pixels.data());
+    for (uint8_t byte : image.rgba) *out++ = Imath::half(byte / 127.5f).bits();
+    frame.valid = true;
+    return frame;
+}
+
+// Opens `cachedFrames` frames of the given size (half floats with `floatFrames`) as if they had
+// been decoded already, and lets the window take the size activation gives it.
+void openCachedSequence(int width, int height, bool floatFrames = false) {
     ViewerState& v = gViewer;
-    if (v.frameCount == cachedFrames && v.nativeWidth == width && v.nativeHeight == height) return;
+    const PixelFormat format = floatFrames ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
+    if (v.frameCount == cachedFrames && v.nativeWidth == width && v.nativeHeight == height &&
+        v.nativeFormat == format)
+        return;
     clearFrameCache();
     v.framePaths.assign(cachedFrames, "/nonexistent/cached.png");
     v.frameCount = cachedFrames;
@@ -68,6 +85,10 @@ void openCachedSequence(int width, int height) {
     v.loadingPass = false;
     for (int i = 0; i < cachedFrames; ++i) {
         TestImage image = patternImage(width, height);
+        if (floatFrames) {
+            storeFrame(v.cache, i, halfFrameFrom(image), false);
+            continue;
+        }
         FrameImage frame;
         frame.pixels = std::move(image.rgba);
         frame.width = width;
@@ -102,11 +123,14 @@ void setAdjusted(bool adjusted) {
     gViewer.look.gamma = adjusted ? 1.2f : 1.0f;
 }
 
-// range(2): 0 plain path, 1 adjusted path.
+// range(2): 0 plain path, 1 adjusted path, 2 float frames (exposure and view, no adjustment).
 void BM_PresentFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
-    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    setAdjusted(state.range(2) != 0);
+    const bool floatFrames = state.range(2) == 2;
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                       floatFrames);
+    setAdjusted(state.range(2) == 1);
+    gViewer.look.exposureStops = floatFrames ? -1.5f : 0.0f;
     int32_t frame = 0;
     for (auto _ : state) {
         gViewer.currentFrame = frame;
@@ -115,24 +139,32 @@ void BM_PresentFrame(benchmark::State& state) {
         glFinish();  // the driver draws lazily: count the work, not the queuing
     }
     setAdjusted(false);
-    state.SetBytesProcessed(bytesOfFramesShown(state));
+    gViewer.look.exposureStops = 0;
+    state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
     reportWindow(state);
 }
 
 // One still frame drawn again and again while the pan moves, as when the pointer drags the
 // picture or hovers the panel: the texture already holds the frame, so nothing is uploaded.
+// range(2): 1 for float frames. The counter "uploads" counts the texture's uploads.
 void BM_PresentStillFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
-    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                       state.range(2) != 0);
     gViewer.currentFrame = 0;
     gViewer.zoom = 2;
     float pan = 0;
+    drawCurrentFrame(gShell.display);
+    const PictureIdentity held = gShell.display.uploaded;
+    int64_t uploads = 0;
     for (auto _ : state) {
         gViewer.panX = pan;
         pan = pan > 100 ? 0 : pan + 1;
         drawCurrentFrame(gShell.display);
         glFinish();
+        if (!(gShell.display.uploaded == held)) ++uploads;
     }
+    state.counters["uploads"] = static_cast<double>(uploads);
     gViewer.zoom = 1;
     gViewer.panX = 0;
     reportWindow(state);
@@ -278,6 +310,7 @@ public:
                 {"floor", floor->first},
                 {"plain", std::string("BM_PresentFrame/") + size + "/0"},
                 {"adjusted", std::string("BM_PresentFrame/") + size + "/1"},
+                {"float", std::string("BM_PresentFrame/") + size + "/2"},
                 {"x4 linear", std::string("BM_PresentEnlarged/") + size + "/0"},
                 {"x4 nearest", std::string("BM_PresentEnlarged/") + size + "/1"}};
             for (const auto& row : rows) {
@@ -287,6 +320,15 @@ public:
                             t->second.cpu, t->second.wall, t->second.cpu / floor->second.cpu,
                             t->second.wall / floor->second.wall);
             }
+        }
+        // A float frame's draw against an 8-bit frame's adjusted draw (goal: at most 1.3).
+        for (const char* size : {"1920/1080", "3840/2160"}) {
+            auto adjusted = times.find(std::string("BM_PresentFrame/") + size + "/1");
+            auto floats = times.find(std::string("BM_PresentFrame/") + size + "/2");
+            if (adjusted == times.end() || floats == times.end()) continue;
+            std::printf("%-10s float / adjusted: cpu %.3f, wall %.3f\n", size,
+                        floats->second.cpu / adjusted->second.cpu,
+                        floats->second.wall / adjusted->second.wall);
         }
         // Nearest sampling of an enlarged picture must cost no more than linear.
         for (const char* size : {"1920/1080", "3840/2160"}) {
@@ -317,11 +359,14 @@ BENCHMARK(BM_PresentFrame)
     ->Args({1920, 1080, 1})
     ->Args({3840, 2160, 0})
     ->Args({3840, 2160, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({3840, 2160, 2})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentStillFrame)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1920, 1080, 1})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentEnlarged)
