@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "decode/tone_curves.h"
@@ -103,6 +104,22 @@ TEST_F(FloatView, ToneViewIsTheEightBitDecodeOfTheSameValues) {
         EXPECT_NEAR(p.r, expected, 1) << "value " << values[i];
         EXPECT_EQ(p.r, p.g) << values[i];
         EXPECT_EQ(p.g, p.b) << values[i];
+    }
+}
+
+// P reads the file's own values under the pointer, before exposure and view.
+TEST_F(FloatView, TheReadoutGivesTheFramesValuesBeforeExposure) {
+    const std::vector<float> values = {0.18f, 4, 65504};
+    show(halfStrip(values, 0.5f));
+    gViewer.look.exposureStops = -3;
+    drawCurrentFrame(window->gpu);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::optional<PixelUnderPointer> under =
+            currentFramePixelAt(left + static_cast<double>(i) * block + block / 2, top + block / 2);
+        ASSERT_TRUE(under) << i;
+        EXPECT_TRUE(under->floatValues);
+        EXPECT_EQ(under->values[0], static_cast<float>(Imath::half(values[i]))) << i;
+        EXPECT_EQ(under->values[3], 0.5f);
     }
 }
 

@@ -133,6 +133,24 @@ TEST(ControlPanelRules, PixelReadoutNamesThePixelOverItsBytes) {
     EXPECT_STREQ(lines.position.data(), "x 70000  y 123456");
 }
 
+// A float frame's readout gives the file's values: three places, an exponent from 10000 on,
+// and the values no curve can show named as they are.
+TEST(ControlPanelRules, FloatReadoutWritesTheFilesValues) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.18f, "0.180"}, {1, "1.000"},          {-2, "-2.000"},          {9999.4f, "9999.400"},
+        {25000, "2.5e+04"}, {65504, "6.6e+04"}, {-1e5f, "-1.0e+05"},     {0.0004f, "0.000"},
+        {NAN, "nan"},     {INFINITY, "inf"},     {-INFINITY, "-inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readoutValueText(c.value), c.text) << c.value;
+    const float values[4] = {0.18f, 65504, NAN, 1};
+    PixelReadoutLines lines = pixelReadoutLines(3, 4, values);
+    EXPECT_STREQ(lines.position.data(), "x 3  y 4");
+    EXPECT_STREQ(lines.colour.data(), "R 0.180 G 6.6e+04 B nan A 1.000");
+}
+
 namespace {
 
 // A ten-frame sequence behind a 1000 x 412 window; the panel is 112 units high at y = 300.
