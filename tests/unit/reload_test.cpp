@@ -112,12 +112,19 @@ TEST(ReloadRange, RunsFromTheFirstOpenedFileToTheEndKeepingTheStep) {
         {"a3", 1, {"a3", "a4", "a5", "a6", "a7"}},  // the files before In stay out
         {"a1", 2, {"a1", "a3", "a5", "a7"}},        // new files continue the stepping
         {"a2", 3, {"a2", "a5"}},
-        {"a25", 1, {"a3", "a4", "a5", "a6", "a7"}},  // the first file gone: from the next name
+        {"a25", 1, {}},  // the first file gone: from where it stood, 25 after 7
         {"a9", 1, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reloadFrameRange(scanned, c.first, c.step), c.expected)
             << c.first << " / " << c.step;
+    // A run that gained a pre-roll and lost its first file: from the frame after it in the
+    // numbers' order, the new pre-roll left out as the files before In are.
+    const std::vector<std::string> preRoll = {"s.-2.exr", "s.0.exr", "s.2.exr", "s.10.exr"};
+    EXPECT_EQ(reloadFrameRange(preRoll, "s.1.exr", 1),
+              (std::vector<std::string>{"s.2.exr", "s.10.exr"}));
+    EXPECT_EQ(reloadFrameRange(preRoll, "s.-1.exr", 2),
+              (std::vector<std::string>{"s.0.exr", "s.10.exr"}));
 }
 
 TEST(ReloadCache, MovedFramesKeepTheirPixelsOnlyWhileTheirFileIsUnchanged) {
