@@ -46,16 +46,14 @@ constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,t
 
 void runFileDialogStep() {
     shell.fileDialogRequested = false;
-    std::fprintf(stderr, "[NFD] Opening dialog...\n");
     char* chosen = nullptr;
     NfdResult result = nfdOpenDialogU8(&chosen, &imageFilter, 1, nullptr);
-    std::fprintf(stderr, "[NFD] result=%d\n", static_cast<int>(result));
     if (result == NFD_OKAY && chosen) {
         gViewer.pendingOpenPath = chosen;
-        std::fprintf(stderr, "[NFD] selected: %s\n", gViewer.pendingOpenPath.c_str());
     } else if (result == NFD_ERROR) {
+        // Only a failure is told: without it a dialog that never appeared would go unexplained.
         const char* error = nfdGetError();
-        std::fprintf(stderr, "[NFD] error: %s\n", error ? error : "");
+        std::fprintf(stderr, "[File dialog] %s\n", error ? error : "it could not be shown");
     }
     // Cancelling the first dialog ends the program; the window was never shown.
     if (gViewer.pendingOpenPath.empty() && gViewer.openDialogActive) shell.window->requestClose();
