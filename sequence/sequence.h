@@ -155,13 +155,22 @@ struct RunWatch {
 void setNewFilesWakeHook(RunWatch& run, std::function<void()> wake);
 // Notices files of the run of `chosenPath` written and closed or moved into its folder, new or
 // rewritten, from now on; replaces the earlier watch and its count. A folder that cannot be
-// watched notices nothing.
+// watched notices nothing and is told in one line on standard error, and so is a watch that
+// fails later (it stops; what it noticed stays).
 void watchRunForNewFiles(RunWatch& run, const std::string& chosenPath);
+// watchRunForNewFiles with the watch's events read from `eventSource`, a descriptor it takes
+// over, instead of from the system's watch on the folder: the seam through which tests feed
+// it files and faults.
+void watchRunThroughEventSource(RunWatch& run, const std::string& chosenPath, int eventSource);
 void stopWatchingRun(RunWatch& run);  // at the next activation and at shutdown
 // Distinct files noticed since the watch started or the last forgetNoticedFiles; main thread.
+// noticedFilesUnknown once the system lost events, until the next forgetNoticedFiles: files
+// may have been written unnoticed, and only reading the folder again tells.
 int noticedFileCount(const RunWatch& run);
-void forgetNoticedFiles(RunWatch& run);  // after a reload has picked them up
-// The panel's note for `count` noticed files: "+3 new · R"; empty for 0.
+inline constexpr int noticedFilesUnknown = -1;
+void forgetNoticedFiles(RunWatch& run);  // before a reload reads the folder again
+// The panel's note for a count of noticedFileCount: "+3 new · R", "+? new · R" for
+// noticedFilesUnknown; empty for 0.
 std::string newFilesText(int count);
 
 // --- The Open dialog's choices --------------------------------------------------------------

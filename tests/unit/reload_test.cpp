@@ -245,6 +245,31 @@ TEST_F(ReloadFixture, WithAStepNewFilesContinueTheStepping) {
     EXPECT_EQ(gViewer.frameStep, 2);
 }
 
+// Reload read the folder first and forgot the noticed files after: a file a render closed
+// in between was in neither the list nor the note, and the user was not told of it.
+TEST_F(ReloadFixture, AFileClosedWhileTheFolderIsReadKeepsItsNote) {
+    for (int n = 1; n <= 3; ++n) writeFrame(dir, n);
+    open(1);
+    writeFrame(dir, 4);
+    for (int i = 0; i < 200 && noticedFileCount(gViewer.runWatch) < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(noticedFileCount(gViewer.runWatch), 1);
+
+    reloadSequenceWith([&](const OpenOptions& openedWith, const std::string& firstPath) {
+        std::vector<std::string> listed = rescanForReload(openedWith, firstPath);
+        const int before = noticedFileCount(gViewer.runWatch);
+        writeFrame(dir, 5);  // closed just after the listing, and noticed
+        for (int i = 0; i < 200 && noticedFileCount(gViewer.runWatch) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return listed;
+    });
+    EXPECT_EQ(gViewer.frameCount, 4) << "frame 4 is picked up";
+    EXPECT_EQ(noticedFileCount(gViewer.runWatch), 1) << "frame 5 is still to be picked up";
+    reloadSequence();
+    EXPECT_EQ(gViewer.frameCount, 5);
+    EXPECT_EQ(noticedFileCount(gViewer.runWatch), 0);
+}
+
 TEST_F(ReloadFixture, AListNotOpenedThroughTheDialogIsLeftAlone) {
     writeFrame(dir, 1);
     activateSequence({frameName(dir, 1)});
