@@ -101,6 +101,9 @@ void destroyWindow() {
     glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
     shell.window.reset();
+    // A worker left decoding, or one between its frame and its wake-up, must not post into a
+    // library being terminated.
+    if (shell.wakeGate) shell.wakeGate->close();
     glfwTerminate();
 }
 
@@ -230,10 +233,12 @@ bool startViewer(const std::string& startupPath) {
         destroyWindow();
         return false;
     }
-    // A worker that finishes a frame wakes the loop, which may be waiting for events.
-    startDecodePool(decodeWorkerCount(), decodeFrame, [] { glfwPostEmptyEvent(); });
-    // Likewise a file of the open run written meanwhile, so the panel tells it at once.
-    setNewFilesWakeHook(gViewer.runWatch, [] { glfwPostEmptyEvent(); });
+    // A worker that finishes a frame wakes the loop, which may be waiting for events; likewise
+    // a file of the open run written meanwhile, so the panel tells it at once.
+    std::shared_ptr<WakeGate> gate = std::make_shared<WakeGate>([] { glfwPostEmptyEvent(); });
+    shell.wakeGate = gate;
+    startDecodePool(decodeWorkerCount(), decodeFrame, [gate] { gate->wake(); });
+    setNewFilesWakeHook(gViewer.runWatch, [gate] { gate->wake(); });
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     if (!startupPath.empty())
