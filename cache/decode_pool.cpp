@@ -23,10 +23,6 @@ FrameImage failedDecode(const char* reason) noexcept {
     return frame;
 }
 
-}  // namespace
-
-namespace {
-
 // "1" to "16" as written, nothing else: "4x" or " 4" is a mistake to tell, not a 4.
 std::optional<int> workerCountFrom(const std::string& text) {
     if (text.empty() || text.size() > 2 ||

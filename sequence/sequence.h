@@ -116,8 +116,8 @@ std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scann
 
 // The list a reload of a sequence opened at `firstPath` with `step` gives from a new scan
 // (`scanned`, in frame order): from that file (or, when it is gone, the one that would follow
-// it in frame order) to the end of the run, every `step`-th file, so that files written since are appended and
-// continue the stepping. Empty when nothing is left from there on.
+// it in frame order) to the end of the run, every `step`-th file, so that files written since
+// are appended and continue the stepping. Empty when nothing is left from there on.
 std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,
                                           const std::string& firstPath, int step);
 // The list a reload of the open sequence activates: a new scan with the options it was opened
