@@ -41,16 +41,20 @@ TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCoun
     return places;
 }
 
-void reloadSequence() {
+void reloadSequence() { reloadSequenceWith(rescanForReload); }
+
+void reloadSequenceWith(const ReloadRescan& rescan) {
     ViewerState& v = gViewer;
     // Behind the Open dialog the next sequence is being chosen; the one below it stays as it is.
     if (v.openDialogActive || v.frameCount == 0 || v.framePaths.empty() ||
         v.openedWith.path.empty())
         return;
-    std::vector<std::string> paths = rescanForReload(v.openedWith, v.framePaths.front());
+    // Forgotten before the folder is read: a file closed while it is read is noticed again
+    // and keeps its note, even if the listing missed it. Forgotten after, its note was lost.
+    forgetNoticedFiles(gViewer.runWatch);
+    std::vector<std::string> paths = rescan(v.openedWith, v.framePaths.front());
     // A folder emptied or gone: what is shown stays rather than a black window.
     if (paths.empty()) return;
-    forgetNoticedFiles(gViewer.runWatch);
     const int32_t newCount = static_cast<int32_t>(std::min<size_t>(paths.size(), INT32_MAX));
     const std::vector<int32_t> moved = indicesAfterReload(v.framePaths, paths);
     const TransportPlaces places = transportAfterReload({v.currentFrame, v.inFrame, v.outFrame},

@@ -4,7 +4,11 @@
 // the place.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "sequence/sequence.h"
 
 struct TransportPlaces {
     int32_t currentFrame = 0;
@@ -26,6 +30,11 @@ TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCoun
 // without a sequence opened through the Open dialog's choices, while the dialog is up, or when the
 // folder now gives no frames. Main thread.
 void reloadSequence();
+// reloadSequence with the folder read by `rescan` in place of rescanForReload (same arguments
+// and contract): the seam for tests that change the folder while it is read.
+using ReloadRescan = std::function<std::vector<std::string>(const OpenOptions& openedWith,
+                                                            const std::string& firstPath)>;
+void reloadSequenceWith(const ReloadRescan& rescan);
 
 // Takes in the frames that failed before the last reload as the workers finish decoding them
 // again (without workers, decodes them now), so a completed file loses its mark and a cut one

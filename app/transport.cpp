@@ -13,6 +13,7 @@
 #include "app/viewer_window.h"
 #include "app/window.h"
 #include "render/render.h"
+#include "sequence/sequence.h"
 
 namespace {
 
@@ -288,9 +289,9 @@ void updateWindowTitle() {
 std::string titleDisplayName(const std::string& framePath, bool playing) {
     std::string name = fileNameOf(framePath);
     if (!playing) return name;
-    size_t extension = extensionStart(name);
-    size_t digits = extension;
-    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    const size_t extension = extensionStart(name);
+    // The number with its sign: a pre-roll frame (s.-0005) names the same run as s.0005.
+    const size_t digits = frameNumberStart(std::string_view(name).substr(0, extension));
     if (digits == extension) return name;
     return name.substr(0, digits) + frameNumberMark + name.substr(extension);
 }

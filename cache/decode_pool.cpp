@@ -1,7 +1,7 @@
 #include "cache/decode_pool.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -23,18 +23,36 @@ FrameImage failedDecode(const char* reason) noexcept {
     return frame;
 }
 
+// "1" to "16" as written, nothing else: "4x" or " 4" is a mistake to tell, not a 4.
+std::optional<int> workerCountFrom(const std::string& text) {
+    if (text.empty() || text.size() > 2 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = std::stoi(text);
+    if (n < 1 || n > 16) return std::nullopt;
+    return n;
+}
+
 }  // namespace
 
 int decodeWorkerCount() {
-    if (const std::optional<std::string> chosen = environmentValue("KINETTO_DECODE_THREADS")) {
-        int n = std::atoi(chosen->c_str());
-        if (n >= 1 && n <= 16) return n;
-    }
     // One per hardware thread, the main thread's included: the main thread sleeps in the event
     // wait between frames, and a worker fewer left that share of the machine idle through the
     // loading pass.
-    int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(hardware, 1, 16);
+    const int machine = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+    const std::optional<std::string> chosen = environmentValue("KINETTO_DECODE_THREADS");
+    if (!chosen || chosen->empty()) return machine;
+    if (const std::optional<int> n = workerCountFrom(*chosen)) return *n;
+    // Said once, at start-up: a value that silently did nothing was a setting that seemed
+    // to work. On one line, whatever the value holds.
+    std::string shown = *chosen;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    std::fprintf(stderr,
+                 "[Decode] KINETTO_DECODE_THREADS=%s is not a number from 1 to 16: using the "
+                 "default of %d decode workers\n",
+                 shown.c_str(), machine);
+    return machine;
 }
 
 DecodePool::DecodePool(int workerCount, FrameDecoder decodeOne) : decoder(std::move(decodeOne)) {

@@ -98,5 +98,6 @@ FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string
                                   const DecodeSettings& settings);
 
 // Decode workers for this machine: one per hardware thread, at least 1, at most 16; the
-// environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it.
+// environment variable KINETTO_DECODE_THREADS (1 to 16) overrides it. Any other value (empty
+// is none) gives one warning line on standard error and the machine's number.
 int decodeWorkerCount();

@@ -104,6 +104,7 @@ FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t max
             frame = decodeStbImageBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
             break;
     }
+    if (!frame.valid) frame.failure = readableFailure(frame.failure);
     // The file's bytes go before the reduction allocates, to keep the peak lower.
     file.bytes.clear();
     if (frame.valid && sizeFactor > 1) downscaleFrame(frame, sizeFactor);

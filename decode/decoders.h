@@ -15,6 +15,10 @@ FrameImage failedFrame(const char* reason) noexcept;
 inline FrameImage failedFrame(const std::string& reason) noexcept {
     return failedFrame(reason.c_str());
 }
+// A failure in a user's words: a library's bare token ("outofdata") becomes why, with the token
+// kept after a colon ("the file ends before its image data does: outofdata"); other words are
+// returned as they are.
+std::string readableFailure(const std::string& libraryWords);
 // Each decoder's words when frameWithinLimit refuses a frame.
 constexpr const char kFrameOverLimit[] = "frame larger than the memory budget";
 

@@ -85,7 +85,8 @@ constexpr uint32_t bytesPerPixel(PixelFormat format) {
 // One decoded frame. Rows top to bottom, packed, each pixel as `format` lays it out.
 // valid == true: width, height >= 1 and pixels holds frameByteSize(*this) bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and
-// failure says why: the decoding library's own text where it gave one, else ours.
+// failure says why: the decoding library's own text where it gave one (a bare token of a
+// library, from decodeFrame, after our words for it), else ours.
 // Moved, never copied: a move hands the pixel buffer over.
 struct FrameImage {
     ByteBuffer pixels;

@@ -1,8 +1,9 @@
 // Generated file names through the sequence scan and the frame-list cut: any bytes a name may
 // hold, names near and beyond the system's 255-byte limit, digits at either edge, directories,
 // pipes and links among the files. The scan's result is checked against a plain restatement of
-// the naming rule over the names that were made, and the stepped In-Out range against the
-// count the Open dialog shows. Built with libFuzzer and the sanitizers (-DKINETTO_FUZZ=ON).
+// the naming rule and the frame order over the names that were made, and the stepped In-Out
+// range against the count the Open dialog shows. Built with libFuzzer and the sanitizers
+// (-DKINETTO_FUZZ=ON).
 //
 // Input: four control bytes (In, Out, Step, which name is chosen and how), then entries
 // separated by NUL bytes: each entry's first byte is its kind (low 3 bits) and a length to pad
@@ -11,12 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sequence/sequence.h"
@@ -91,19 +95,51 @@ std::string lowered(std::string text) {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// The naming rule, restated: same extension in any ASCII case; then the chosen stem's prefix
-// (without its trailing digits) followed by one or more digits, or exactly the chosen stem.
+// Where the number starts in a stem: its trailing digits, and a '-' before them when a '.' or
+// '_' stands before that.
+size_t numberStart(const std::string& stem) {
+    size_t at = stem.size();
+    while (at > 0 && digit(stem[at - 1])) --at;
+    if (at < stem.size() && at >= 2 && stem[at - 1] == '-' &&
+        (stem[at - 2] == '.' || stem[at - 2] == '_'))
+        --at;
+    return at;
+}
+
+// The naming rule, restated: same extension in any ASCII case; then a numbered stem with the
+// chosen stem's prefix (what comes before its number), or exactly the chosen stem.
 bool belongs(const std::string& chosenName, const std::string& name) {
     const fs::path chosen(chosenName), candidate(name);
     if (lowered(candidate.extension().string()) != lowered(chosen.extension().string()))
         return false;
     const std::string chosenStem = chosen.stem().string(), stem = candidate.stem().string();
-    size_t prefixLength = chosenStem.size();
-    while (prefixLength > 0 && digit(chosenStem[prefixLength - 1])) --prefixLength;
+    const size_t prefixLength = numberStart(chosenStem);
     if (prefixLength == chosenStem.size()) return stem == chosenStem;
-    if (stem.size() <= prefixLength || stem.compare(0, prefixLength, chosenStem, 0, prefixLength))
-        return false;
-    return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(prefixLength), stem.end(), digit);
+    const size_t at = numberStart(stem);
+    return at < stem.size() && stem.substr(0, at) == chosenStem.substr(0, prefixLength);
+}
+
+// The order, restated: when every name's number fits 64 bits, by (sign, value), the bytes
+// between equal numbers; otherwise by bytes alone.
+void sortAsFrames(std::vector<std::string>& paths) {
+    using Key = std::pair<int, unsigned long long>;  // negatives first, largest magnitude first
+    std::map<std::string, Key> keys;
+    for (const std::string& path : paths) {
+        const std::string stem = fs::path(path).stem().string();
+        std::string number = stem.substr(numberStart(stem));
+        const bool negative = !number.empty() && number[0] == '-';
+        if (negative) number.erase(0, 1);
+        errno = 0;
+        const unsigned long long value = std::strtoull(number.c_str(), nullptr, 10);
+        if (number.empty() || errno == ERANGE) {
+            std::sort(paths.begin(), paths.end());
+            return;
+        }
+        keys[path] = negative && value != 0 ? Key{0, ~value} : Key{1, value};
+    }
+    std::sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+        return std::tie(keys[a], a) < std::tie(keys[b], b);
+    });
 }
 
 void clearWorkDirectory() {
@@ -187,15 +223,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& [name, kind] : made)
             if ((kind == Kind::Regular || kind == Kind::LinkToRegular) && belongs(chosenName, name))
                 expected.push_back(folder + name);
-    std::sort(expected.begin(), expected.end());
+    sortAsFrames(expected);
     if (scanned != expected) fail("the scan and the naming rule disagree");
 
-    const std::string digits = frameDigits(chosenName);
+    // The number as written: the stem's trailing digits, with a sign only after '.' or '_'.
+    const std::string number = frameDigits(chosenName);
     const std::string stem = fs::path(chosenName).stem().string();
-    if (digits.size() > stem.size() ||
-        stem.compare(stem.size() - digits.size(), digits.size(), digits) != 0 ||
+    const bool signedNumber = !number.empty() && number[0] == '-';
+    const std::string digits = signedNumber ? number.substr(1) : number;
+    const size_t digitsAt = stem.size() - std::min(digits.size(), stem.size());
+    if (digits.size() > stem.size() || stem.compare(digitsAt, digits.size(), digits) != 0 ||
         !std::all_of(digits.begin(), digits.end(), digit) ||
-        (digits.size() < stem.size() && digit(stem[stem.size() - digits.size() - 1])))
+        (digitsAt > 0 && digit(stem[digitsAt - 1])) ||
+        (signedNumber && (digits.empty() || digitsAt < 2 || stem[digitsAt - 1] != '-' ||
+                          (stem[digitsAt - 2] != '.' && stem[digitsAt - 2] != '_'))) ||
+        (!signedNumber && !digits.empty() && digitsAt >= 2 && stem[digitsAt - 1] == '-' &&
+         (stem[digitsAt - 2] == '.' || stem[digitsAt - 2] == '_')))
         fail("frameDigits");
 
     checkFrameRange(scanned, inPosition, outPosition, step);

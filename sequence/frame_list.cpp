@@ -50,11 +50,19 @@ bool openableAsSingleFile(const std::string& path) {
 
 std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,
                                           const std::string& firstPath, int step) {
-    auto first = std::lower_bound(scanned.begin(), scanned.end(), firstPath);
+    auto first = std::find(scanned.begin(), scanned.end(), firstPath);
+    size_t firstIndex = static_cast<size_t>(first - scanned.begin());
+    if (first == scanned.end()) {
+        // Gone: where it would stand among the files now, ordered as the scan orders them.
+        std::vector<std::string> withFirst = scanned;
+        withFirst.push_back(firstPath);
+        sortIntoFrameOrder(withFirst);
+        firstIndex = static_cast<size_t>(
+            std::find(withFirst.begin(), withFirst.end(), firstPath) - withFirst.begin());
+    }
     const size_t stride = static_cast<size_t>(std::max(step, 1));
     std::vector<std::string> range;
-    for (size_t i = static_cast<size_t>(first - scanned.begin()); i < scanned.size(); i += stride)
-        range.push_back(scanned[i]);
+    for (size_t i = firstIndex; i < scanned.size(); i += stride) range.push_back(scanned[i]);
     return range;
 }
 

@@ -1,6 +1,7 @@
 // Files of the open run written since it was opened: counted on the folder watch's thread,
 // read by the main thread, which only shows the count; the list changes on reload alone.
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 struct NoticedFiles {
     std::mutex lock;
     std::set<std::string> names;  // a file rewritten twice is one file to reload
+    bool eventsLost = false;      // the count is unknown until the folder is read again
     std::atomic<int> count{0};
 };
 
@@ -28,6 +30,56 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// With the lock held.
+void publishCount(NoticedFiles& noticed) {
+    noticed.count.store(noticed.eventsLost ? noticedFilesUnknown
+                                           : static_cast<int>(noticed.names.size()));
+}
+
+// One line, whatever the folder's name holds (a newline is allowed in a Linux file name).
+void tellAboutWatch(const std::string& folder, const char* what, const std::string& why) {
+    std::string shown = folder.empty() ? "." : folder;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    std::fprintf(stderr, "[Watch] %s: %s (%s); R reads the folder again all the same\n",
+                 shown.c_str(), what, why.c_str());
+}
+
+void startWatch(RunWatch& runWatch, const std::string& chosenPath,
+                const std::function<std::unique_ptr<FolderWatch>(FileNameHook,
+                                                                 FolderTroubleHook)>& watch) {
+    stopWatchingRun(runWatch);
+    auto noticed = std::make_shared<NoticedFiles>();
+    runWatch.noticed = noticed;
+    std::function<void()> wake = runWatch.wake;
+    const std::string folder = folderOf(chosenPath);
+    FileNameHook onFileName = [noticed, wake, chosenPath](const std::string& fileName) {
+        if (!fileNameBelongsToRun(chosenPath, fileName)) return;
+        {
+            std::lock_guard<std::mutex> held(noticed->lock);
+            noticed->names.insert(fileName);
+            publishCount(*noticed);
+        }
+        if (wake) wake();
+    };
+    FolderTroubleHook onTrouble = [noticed, wake, folder](FolderWatchTrouble trouble,
+                                                           const std::string& why) {
+        if (trouble == FolderWatchTrouble::stopped) {
+            tellAboutWatch(folder, "files written there are no longer noticed", why);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> held(noticed->lock);
+            noticed->eventsLost = true;
+            publishCount(*noticed);
+        }
+        if (wake) wake();
+    };
+    runWatch.watch = watch(std::move(onFileName), std::move(onTrouble));
+    if (!runWatch.watch->watching() && !runWatch.watch->refusal().empty())
+        tellAboutWatch(folder, "files written there cannot be noticed", runWatch.watch->refusal());
+}
+
 }  // namespace
 
 void setNewFilesWakeHook(RunWatch& runWatch, std::function<void()> wake) {
@@ -35,20 +87,18 @@ void setNewFilesWakeHook(RunWatch& runWatch, std::function<void()> wake) {
 }
 
 void watchRunForNewFiles(RunWatch& runWatch, const std::string& chosenPath) {
-    stopWatchingRun(runWatch);
-    auto noticed = std::make_shared<NoticedFiles>();
-    runWatch.noticed = noticed;
-    std::function<void()> wake = runWatch.wake;
-    runWatch.watch = std::make_unique<FolderWatch>(
-        folderOf(chosenPath), [noticed, wake, chosenPath](const std::string& fileName) {
-            if (!fileNameBelongsToRun(chosenPath, fileName)) return;
-            {
-                std::lock_guard<std::mutex> held(noticed->lock);
-                noticed->names.insert(fileName);
-                noticed->count.store(static_cast<int>(noticed->names.size()));
-            }
-            if (wake) wake();
-        });
+    const std::string folder = folderOf(chosenPath);
+    startWatch(runWatch, chosenPath, [&](FileNameHook onFileName, FolderTroubleHook onTrouble) {
+        return std::make_unique<FolderWatch>(folder, std::move(onFileName), std::move(onTrouble));
+    });
+}
+
+void watchRunThroughEventSource(RunWatch& runWatch, const std::string& chosenPath,
+                                int eventSource) {
+    startWatch(runWatch, chosenPath, [&](FileNameHook onFileName, FolderTroubleHook onTrouble) {
+        return std::make_unique<FolderWatch>(eventSource, std::move(onFileName),
+                                             std::move(onTrouble));
+    });
 }
 
 void stopWatchingRun(RunWatch& runWatch) { runWatch.watch.reset(); }
@@ -59,9 +109,11 @@ void forgetNoticedFiles(RunWatch& runWatch) {
     NoticedFiles& noticed = *runWatch.noticed;
     std::lock_guard<std::mutex> held(noticed.lock);
     noticed.names.clear();
-    noticed.count.store(0);
+    noticed.eventsLost = false;
+    publishCount(noticed);
 }
 
 std::string newFilesText(int count) {
+    if (count == noticedFilesUnknown) return "+? new \xC2\xB7 R";
     return count > 0 ? "+" + std::to_string(count) + " new \xC2\xB7 R" : std::string();
 }

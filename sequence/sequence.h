@@ -1,6 +1,7 @@
 #pragma once
 // Sequence opening: from one chosen file to the ordered list of frame paths, through the
-// Open dialog. Frame identity is the position in the sorted list, never the digits' value.
+// Open dialog. Frame identity is the position in the ordered list; the numbers in the names
+// only order it and name gaps.
 
 #include <array>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/frame_image.h"
@@ -15,35 +17,59 @@
 // --- Sequence scan -------------------------------------------------------------------------
 
 // The numbered siblings of `path` (UTF-8): files of the same directory whose stem is the chosen
-// stem's prefix followed by one or more ASCII digits (or, for a stem without trailing digits,
-// exactly that stem), with the same extension in any ASCII letter case. Regular files only,
-// links followed. Sorted byte-wise. A path without a folder part looks in the current folder
-// and gives bare names. Empty when the directory cannot be listed, also when the listing
-// breaks off part-way; an entry whose type cannot be read is left out.
+// stem's prefix followed by a frame number (or, for a stem without trailing digits, exactly
+// that stem), with the same extension in any ASCII letter case. Regular files only, links
+// followed. In frame order (sortIntoFrameOrder). A path without a folder part looks in the
+// current folder and gives bare names. Empty when the directory cannot be listed, also when
+// the listing breaks off part-way; an entry whose type cannot be read is left out.
 std::vector<std::string> scanSequence(const std::string& path);
 
 // Whether a file called `fileName` (no folder part) would be one of scanSequence(chosenPath)'s
 // siblings by its name alone (its type is not asked).
 bool fileNameBelongsToRun(const std::string& chosenPath, const std::string& fileName);
 
-// The run of ASCII digits that ends the stem of `path`; empty when there is none.
+// Where the frame number begins in `stem`: at the run of ASCII digits that ends it, or at the
+// '-' right before them when a '.' or '_' stands before that (s.-0005: a pre-roll frame of the
+// run "s."); stem.size() when the stem ends in no digit. The stem before it is the run's prefix.
+size_t frameNumberStart(std::string_view stem);
+
+// The frame number of `path` as its name writes it, sign included ("0042", "-0005"); empty
+// when the stem ends in no digit.
 std::string frameDigits(const std::string& path);
 
-// The digit run of frameDigits read as a decimal integer, for display and for finding gaps;
-// the order of frames stays the byte order of their names. None without digits or on overflow.
+// A frame number's value: its digits read as a decimal integer, and its sign. Minus zero is
+// zero.
+struct FrameNumber {
+    bool negative = false;
+    uint64_t magnitude = 0;
+};
+inline bool operator==(const FrameNumber& a, const FrameNumber& b) {
+    return a.negative == b.negative && a.magnitude == b.magnitude;
+}
+bool operator<(const FrameNumber& a, const FrameNumber& b);
+
+// The frame number of `path` with its sign; none without digits or when the digits do not fit
+// 64 bits: such a name has no comparable number.
+std::optional<FrameNumber> signedFrameNumber(const std::string& path);
+// The digits of frameDigits alone read as a decimal integer, without the sign; none as above.
 std::optional<uint64_t> frameNumber(const std::string& path);
+
+// Puts the paths of one run in frame order: by their frame numbers when every one has a
+// comparable number (-5 before 5, 990 before 1000; the same number twice, as f_01 and f_1, by
+// bytes), otherwise byte-wise, as std::string orders them.
+void sortIntoFrameOrder(std::vector<std::string>& paths);
 
 // The extension of `path` (from its last dot, as std::filesystem splits it) with 'A'-'Z' lowered.
 std::string lowercaseExtension(const std::string& path);
 
-// The numbers absent between consecutive files of a run, the files' digit runs compared as
-// integers (0999 then 1000 is no gap, nor is a change of padding).
+// The numbers absent between consecutive files of a run, the files' numbers compared as
+// integers (0999 then 1000 is no gap, nor is a change of padding; -0001 then 0001 misses 0).
 struct MissingRange {
-    uint64_t first = 0, last = 0;  // inclusive
-    size_t width = 0;              // digits of the file before the gap, for zero-padding
+    FrameNumber first, last;  // inclusive
+    size_t width = 0;         // digits of the file before the gap, for zero-padding
 };
 struct MissingNumbers {
-    uint64_t count = 0;                // 0: no gaps, or no comparable numbers
+    uint64_t count = 0;                // 0: no gaps, or no comparable numbers; at most UINT64_MAX
     std::vector<MissingRange> ranges;  // the first few, in order (at most missingRangesKept)
     uint64_t rangeCount = 0;           // all the ranges, also those not kept
 };
@@ -51,13 +77,13 @@ inline constexpr size_t missingRangesKept = 3;
 
 // The gaps in `paths` from 1-based `inPosition` to `outPosition` (clamped to the list), as the
 // files are: a frame step skips files that exist, so it plays no part. Nothing is missing
-// when some file in the range has no number or the numbers do not rise strictly in the list's
-// (byte) order, as with f_10 before f_2: such names have no comparable numbers.
+// when some file in the range has no comparable number or the numbers do not rise strictly in
+// the list's order (the same number twice, as f_01 and f_1, or a list not in frame order).
 MissingNumbers findMissingNumbers(const std::vector<std::string>& paths, int inPosition,
                                   int outPosition);
 // "Missing 3: 0045–0046, 0120": the count, then at most `rangesShown` ranges, each end
-// zero-padded to its width, and "…" after them when there are more; empty when none are
-// missing.
+// zero-padded to its width (after its sign), and "…" after them when there are more; empty
+// when none are missing.
 std::string missingNumbersText(const MissingNumbers& missing, size_t rangesShown);
 
 // The frames k of `framePaths` after which numbers are missing: frame k + 1's number exceeds
@@ -90,9 +116,9 @@ std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scann
                                            int outPosition, int step);
 
 // The list a reload of a sequence opened at `firstPath` with `step` gives from a new scan
-// (`scanned`, sorted byte-wise): from that file (or, when it is gone, the next name after it)
-// to the end of the run, every `step`-th file, so that files written since are appended and
-// continue the stepping. Empty when nothing is left from there on.
+// (`scanned`, in frame order): from that file (or, when it is gone, the one that would follow
+// it in frame order) to the end of the run, every `step`-th file, so that files written since
+// are appended and continue the stepping. Empty when nothing is left from there on.
 std::vector<std::string> reloadFrameRange(const std::vector<std::string>& scanned,
                                           const std::string& firstPath, int step);
 // The list a reload of the open sequence activates: a new scan with the options it was opened
@@ -130,13 +156,22 @@ struct RunWatch {
 void setNewFilesWakeHook(RunWatch& run, std::function<void()> wake);
 // Notices files of the run of `chosenPath` written and closed or moved into its folder, new or
 // rewritten, from now on; replaces the earlier watch and its count. A folder that cannot be
-// watched notices nothing.
+// watched notices nothing and is told in one line on standard error, and so is a watch that
+// fails later (it stops; what it noticed stays).
 void watchRunForNewFiles(RunWatch& run, const std::string& chosenPath);
+// watchRunForNewFiles with the watch's events read from `eventSource`, a descriptor it takes
+// over, instead of from the system's watch on the folder: the seam through which tests feed
+// it files and faults.
+void watchRunThroughEventSource(RunWatch& run, const std::string& chosenPath, int eventSource);
 void stopWatchingRun(RunWatch& run);  // at the next activation and at shutdown
 // Distinct files noticed since the watch started or the last forgetNoticedFiles; main thread.
+// noticedFilesUnknown once the system lost events, until the next forgetNoticedFiles: files
+// may have been written unnoticed, and only reading the folder again tells.
 int noticedFileCount(const RunWatch& run);
-void forgetNoticedFiles(RunWatch& run);  // after a reload has picked them up
-// The panel's note for `count` noticed files: "+3 new · R"; empty for 0.
+inline constexpr int noticedFilesUnknown = -1;
+void forgetNoticedFiles(RunWatch& run);  // before a reload reads the folder again
+// The panel's note for a count of noticedFileCount: "+3 new · R", "+? new · R" for
+// noticedFilesUnknown; empty for 0.
 std::string newFilesText(int count);
 
 // --- The Open dialog's choices --------------------------------------------------------------

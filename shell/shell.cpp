@@ -46,16 +46,14 @@ constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,t
 
 void runFileDialogStep() {
     shell.fileDialogRequested = false;
-    std::fprintf(stderr, "[NFD] Opening dialog...\n");
     char* chosen = nullptr;
     NfdResult result = nfdOpenDialogU8(&chosen, &imageFilter, 1, nullptr);
-    std::fprintf(stderr, "[NFD] result=%d\n", static_cast<int>(result));
     if (result == NFD_OKAY && chosen) {
         gViewer.pendingOpenPath = chosen;
-        std::fprintf(stderr, "[NFD] selected: %s\n", gViewer.pendingOpenPath.c_str());
     } else if (result == NFD_ERROR) {
+        // Only a failure is told: without it a dialog that never appeared would go unexplained.
         const char* error = nfdGetError();
-        std::fprintf(stderr, "[NFD] error: %s\n", error ? error : "");
+        std::fprintf(stderr, "[File dialog] %s\n", error ? error : "it could not be shown");
     }
     // Cancelling the first dialog ends the program; the window was never shown.
     if (gViewer.pendingOpenPath.empty() && gViewer.openDialogActive) shell.window->requestClose();
@@ -103,6 +101,9 @@ void destroyWindow() {
     glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
     shell.window.reset();
+    // A worker left decoding, or one between its frame and its wake-up, must not post into a
+    // library being terminated.
+    if (shell.wakeGate) shell.wakeGate->close();
     glfwTerminate();
 }
 
@@ -233,15 +234,17 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
         destroyWindow();
         return false;
     }
-    // A worker that finishes a frame wakes the loop, which may be waiting for events.
+    // A worker that finishes a frame wakes the loop, which may be waiting for events; likewise
+    // a file of the open run written meanwhile, so the panel tells it at once.
+    std::shared_ptr<WakeGate> gate = std::make_shared<WakeGate>([] { glfwPostEmptyEvent(); });
+    shell.wakeGate = gate;
     startDecodePool(
         decodeWorkerCount(),
         [](const std::string& path, const DecodeSettings& settings) {
             return decodeFrame(path, settings);
         },
-        [] { glfwPostEmptyEvent(); });
-    // Likewise a file of the open run written meanwhile, so the panel tells it at once.
-    setNewFilesWakeHook(gViewer.runWatch, [] { glfwPostEmptyEvent(); });
+        [gate] { gate->wake(); });
+    setNewFilesWakeHook(gViewer.runWatch, [gate] { gate->wake(); });
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     if (!startupPath.empty())

@@ -17,6 +17,12 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The viewer's own lines open with a bracketed subject ("[Decode] ..."); the libraries below it
+// (GTK's settings store without a session bus) may write lines of theirs on a test machine.
+bool holdsViewerLine(const std::string& err) {
+    return err.rfind("[", 0) == 0 || contains(err, "\n[");
+}
+
 }  // namespace
 
 TEST(Startup, NoPathAndDialogCancelledExitsWithoutShowingTheWindow) {
@@ -30,10 +36,8 @@ TEST(Startup, NoPathAndDialogCancelledExitsWithoutShowingTheWindow) {
     std::optional<int> code = waitForExit(viewer);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
-    std::string err = readStderr(viewer);
-    EXPECT_TRUE(contains(err, "[NFD] Opening dialog...\n")) << err;
-    EXPECT_TRUE(contains(err, "[NFD] result=2\n")) << err;
-    EXPECT_FALSE(contains(err, "[NFD] selected")) << err;
+    // A cancelled dialog is nothing a user needs to be told of.
+    EXPECT_FALSE(holdsViewerLine(readStderr(viewer))) << readStderr(viewer);
 }
 
 TEST(Startup, NoPathAndFileTypedIntoDialogShowsTheCentredWindow) {
@@ -47,15 +51,14 @@ TEST(Startup, NoPathAndFileTypedIntoDialogShowsTheCentredWindow) {
     ASSERT_TRUE(dialog) << describe(viewer);
     ASSERT_TRUE(chooseFileInFileDialog(*dialog, image)) << readStderr(viewer);
 
-    auto window = waitForWindow(viewer, viewerTitle);
+    // The Open dialog for the file chosen, and not a word on the standard error stream.
+    auto window = waitForWindow(viewer, "^Open — shot_0001\\.png$");
     ASSERT_TRUE(window) << readStderr(viewer);
     // Without a window manager the frame is empty, so the outer size is the client size.
     expectCentredWindow(*window, 320, 322);
     EXPECT_TRUE(waitForAnyWindow(fileDialogTitle, 0.2) == std::nullopt) << "dialog left on screen";
 
-    std::string err = readStderr(viewer);
-    EXPECT_TRUE(contains(err, "[NFD] result=1\n")) << err;
-    EXPECT_TRUE(contains(err, "[NFD] selected: " + image + "\n")) << err;
+    EXPECT_FALSE(holdsViewerLine(readStderr(viewer))) << readStderr(viewer);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0);
 }
@@ -76,7 +79,7 @@ TEST(Startup, WithPathTheWindowAppearsAtOnceAndClosingEndsWithZero) {
     std::optional<int> code = waitForExit(viewer);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
-    EXPECT_FALSE(contains(readStderr(viewer), "[NFD]"));
+    EXPECT_FALSE(holdsViewerLine(readStderr(viewer))) << readStderr(viewer);
 }
 
 // The file dialog used to open on GTK's "Recent" view, empty on a fresh account, so a user who
@@ -92,10 +95,13 @@ TEST(Startup, FileDialogOpensInTheFolderTheViewerWasStartedIn) {
     auto dialog = waitForAnyWindow(fileDialogTitle);
     ASSERT_TRUE(dialog) << describe(viewer);
     ASSERT_TRUE(chooseFileInFileDialog(*dialog, "plate_0001.png")) << readStderr(viewer);
-    auto window = waitForWindow(viewer, viewerTitle);
+    auto window = waitForWindow(viewer, "^Open — plate_0001\\.png$");
     ASSERT_TRUE(window) << describe(viewer);
-    std::string err = readStderr(viewer);
-    EXPECT_TRUE(contains(err, "[NFD] selected: " + dir.file("plate_0001.png") + "\n")) << err;
+    // The file was found there: the file dialog takes a name of no file too, but the Open
+    // dialog accepts only a file that is there.
+    pressKeys(*window, "Return");
+    const std::string title = waitForTitle(*window, "^Kinetto — plate_");
+    EXPECT_EQ(title.rfind("Kinetto — plate_", 0), 0u) << title << "\n" << describe(viewer);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0);
 }

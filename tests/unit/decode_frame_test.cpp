@@ -284,6 +284,46 @@ TEST(DecodeFrame, BadFilesGiveInvalidFrames) {
     expectFailure(decodeFrame(dir.path, 1), "not a regular file", "a directory");
 }
 
+// A PNG cut short was reported as "outofdata", stb_image's token: the line said nothing a user
+// could act on. The token stays, after the words.
+TEST(DecodeFrame, ALibrarysBareTokenIsToldInWordsWithTheTokenKept) {
+    TempDir dir;
+    std::string png;
+    {
+        const std::string path = dir.file("a.png");
+        ASSERT_TRUE(writePng(path, patternImage(40, 30)));
+        png = readWholeFile(path);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* failure;
+    } cases[] = {
+        {"PNG cut in half", png.substr(0, png.size() / 2),
+         "the file ends before its image data does: outofdata"},
+        {"text", "hello, world", "not an image of a type the viewer reads: unknown image type"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("bad.png");
+        writeFile(path, c.bytes);
+        EXPECT_EQ(decodeFrame(path, 1).failure, c.failure) << c.what;
+    }
+    // Our OpenEXR stream's end-of-data token too; sentences, ours and anything holding a token
+    // without being one pass as they are.
+    const struct {
+        const char* words;
+        const char* readable;
+    } words[] = {
+        {"EXR: eof", "the file ends before its image data does: EXR: eof"},
+        {"too large", "the image is too large to decode: too large"},
+        {"Premature end of JPEG file", "Premature end of JPEG file"},
+        {"frame larger than the memory budget", "frame larger than the memory budget"},
+        {"outofdata in the middle", "outofdata in the middle"},
+        {"", ""},
+    };
+    for (const auto& w : words) EXPECT_EQ(readableFailure(w.words), w.readable) << w.words;
+}
+
 TEST(DecodeFrame, SizeFactorReducesAfterDecodingAndOnlyAboveOne) {
     TempDir dir;
     std::string path = dir.file("f.png");

@@ -397,3 +397,32 @@ TEST(DecodePool, WorkerCountFollowsTheMachineUnlessTheEnvironmentSaysOtherwise) 
     }
     unsetenv("KINETTO_DECODE_THREADS");
 }
+
+// A value that was no number from 1 to 16 was dropped without a word: the user thought the
+// setting took. One line says so; a valid value and an empty one say nothing.
+TEST(DecodePool, AnInvalidWorkerCountIsToldOnceAndTheMachinesNumberTaken) {
+    unsetenv("KINETTO_DECODE_THREADS");
+    const int machine = decodeWorkerCount();
+    const struct {
+        const char* value;
+        int workers;
+        bool told;
+    } cases[] = {{"4", 4, false}, {"", machine, false},   {"4x", machine, true},
+                 {" 4", machine, true}, {"0", machine, true}, {"-3", machine, true},
+                 {"016", machine, true}, {"a\nb", machine, true}};
+    for (const auto& c : cases) {
+        setenv("KINETTO_DECODE_THREADS", c.value, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(decodeWorkerCount(), c.workers) << c.value;
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (!c.told) {
+            EXPECT_EQ(told, "") << c.value;
+            continue;
+        }
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_EQ(told.rfind("[Decode] KINETTO_DECODE_THREADS=", 0), 0u) << told;
+        EXPECT_NE(told.find("default of " + std::to_string(machine) + " decode workers"), std::string::npos)
+            << told;
+    }
+    unsetenv("KINETTO_DECODE_THREADS");
+}

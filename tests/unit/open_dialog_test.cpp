@@ -80,12 +80,14 @@ TEST(OpenDialogArithmetic, InAndOutClampsTheUpperBoundFirst) {
 }
 
 TEST(OpenDialogArithmetic, LabelsAndTitle) {
-    std::vector<std::string> candidates = {"/x/shot_0042.png", "/x/photo.png", "/x/2024.png"};
+    std::vector<std::string> candidates = {"/x/shot_0042.png", "/x/photo.png", "/x/2024.png",
+                                           "/x/s.-0005.png"};
     EXPECT_EQ(frameDigitsLabel(candidates, 1), "(0042)");
     EXPECT_EQ(frameDigitsLabel(candidates, 2), "()");
     EXPECT_EQ(frameDigitsLabel(candidates, 3), "(2024)");
+    EXPECT_EQ(frameDigitsLabel(candidates, 4), "(-0005)");
     EXPECT_EQ(frameDigitsLabel(candidates, 0), "");
-    EXPECT_EQ(frameDigitsLabel(candidates, 4), "");
+    EXPECT_EQ(frameDigitsLabel(candidates, 5), "");
     EXPECT_EQ(frameDigitsLabel({}, 1), "");
 
     EXPECT_EQ(openDialogTitle("/my shots/it's \"a\" 0001.exr"),
@@ -483,6 +485,24 @@ TEST_F(DialogDriver, MissingNumbersAreNamedUnderTotal) {
     state.candidates = {"/r/f_1.png", "/r/f_10.png", "/r/f_2.png", "/r/f_9.png"};
     state.missingKnown = false;
     EXPECT_EQ(shownText().find("Missing"), std::string::npos);
+}
+
+// An unpadded render with a pre-roll (s.-2 ... s.10) was listed by the names' bytes: In showed
+// -1, the minus sign lost from the numbers, and no Missing line, the numbers not rising.
+TEST_F(DialogDriver, AnUnpaddedRenderWithAPreRollShowsItsNumbersInOrderAndItsGaps) {
+    TempDir dir;
+    for (const char* name : {"s.-2.png", "s.-1.png", "s.0.png", "s.1.png", "s.3.png", "s.10.png"})
+        writeFile(dir.file(name), "");
+    path = dir.file("s.1.png");
+    ASSERT_TRUE(setUpOpenDialog(state, path));
+    ASSERT_EQ(state.candidates.front(), dir.file("s.-2.png"));
+    const std::string text = shownText();
+    EXPECT_NE(text.find("(-2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(10)"), std::string::npos) << text;
+    const bool unicode = ImGui::GetFont()->FindGlyphNoFallback(0x2013) != nullptr;
+    EXPECT_NE(text.find(unicode ? "Missing 7: 2, 4\u20139" : "Missing 7: 2, 4-9"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DialogDriver, AMissingLineTooWideForTheWindowShowsFewerRanges) {

@@ -112,12 +112,19 @@ TEST(ReloadRange, RunsFromTheFirstOpenedFileToTheEndKeepingTheStep) {
         {"a3", 1, {"a3", "a4", "a5", "a6", "a7"}},  // the files before In stay out
         {"a1", 2, {"a1", "a3", "a5", "a7"}},        // new files continue the stepping
         {"a2", 3, {"a2", "a5"}},
-        {"a25", 1, {"a3", "a4", "a5", "a6", "a7"}},  // the first file gone: from the next name
+        {"a25", 1, {}},  // the first file gone: from where it stood, 25 after 7
         {"a9", 1, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reloadFrameRange(scanned, c.first, c.step), c.expected)
             << c.first << " / " << c.step;
+    // A run that gained a pre-roll and lost its first file: from the frame after it in the
+    // numbers' order, the new pre-roll left out as the files before In are.
+    const std::vector<std::string> preRoll = {"s.-2.exr", "s.0.exr", "s.2.exr", "s.10.exr"};
+    EXPECT_EQ(reloadFrameRange(preRoll, "s.1.exr", 1),
+              (std::vector<std::string>{"s.2.exr", "s.10.exr"}));
+    EXPECT_EQ(reloadFrameRange(preRoll, "s.-1.exr", 2),
+              (std::vector<std::string>{"s.0.exr", "s.10.exr"}));
 }
 
 TEST(ReloadCache, MovedFramesKeepTheirPixelsOnlyWhileTheirFileIsUnchanged) {
@@ -236,6 +243,31 @@ TEST_F(ReloadFixture, WithAStepNewFilesContinueTheStepping) {
               (std::vector<std::string>{frameName(dir, 1), frameName(dir, 3), frameName(dir, 5),
                                         frameName(dir, 7), frameName(dir, 9)}));
     EXPECT_EQ(gViewer.frameStep, 2);
+}
+
+// Reload read the folder first and forgot the noticed files after: a file a render closed
+// in between was in neither the list nor the note, and the user was not told of it.
+TEST_F(ReloadFixture, AFileClosedWhileTheFolderIsReadKeepsItsNote) {
+    for (int n = 1; n <= 3; ++n) writeFrame(dir, n);
+    open(1);
+    writeFrame(dir, 4);
+    for (int i = 0; i < 200 && noticedFileCount(gViewer.runWatch) < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(noticedFileCount(gViewer.runWatch), 1);
+
+    reloadSequenceWith([&](const OpenOptions& openedWith, const std::string& firstPath) {
+        std::vector<std::string> listed = rescanForReload(openedWith, firstPath);
+        const int before = noticedFileCount(gViewer.runWatch);
+        writeFrame(dir, 5);  // closed just after the listing, and noticed
+        for (int i = 0; i < 200 && noticedFileCount(gViewer.runWatch) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return listed;
+    });
+    EXPECT_EQ(gViewer.frameCount, 4) << "frame 4 is picked up";
+    EXPECT_EQ(noticedFileCount(gViewer.runWatch), 1) << "frame 5 is still to be picked up";
+    reloadSequence();
+    EXPECT_EQ(gViewer.frameCount, 5);
+    EXPECT_EQ(noticedFileCount(gViewer.runWatch), 0);
 }
 
 TEST_F(ReloadFixture, AListNotOpenedThroughTheDialogIsLeftAlone) {

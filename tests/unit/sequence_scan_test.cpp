@@ -55,14 +55,26 @@ TEST(SequenceScan, NamingRules) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"byte order, not numeric",
+        {"numbers' order, not bytes",
          {"f_1.png", "f_2.png", "f_10.png"},
          "f_1.png",
-         {"f_1.png", "f_10.png", "f_2.png"}},
+         {"f_1.png", "f_2.png", "f_10.png"}},
         {"any padding, two paddings of one number are two frames",
          {"shot_0001.png", "shot_7.png", "shot_07.png", "shot_1000.png"},
          "shot_0001.png",
-         {"shot_0001.png", "shot_07.png", "shot_1000.png", "shot_7.png"}},
+         {"shot_0001.png", "shot_07.png", "shot_7.png", "shot_1000.png"}},
+        {"a sign after '.' or '_' belongs to the number, not the prefix",
+         {"s.-0005.exr", "s.0005.exr", "s.-0001.exr", "s-0002.exr", "s.--3.exr", "t_-2.exr"},
+         "s.-0001.exr",
+         {"s.-0005.exr", "s.-0001.exr", "s.0005.exr"}},
+        {"a chosen positive frame finds the pre-roll",
+         {"s_-2.exr", "s_0.exr", "s_2.exr", "s-2.exr"},
+         "s_2.exr",
+         {"s_-2.exr", "s_0.exr", "s_2.exr"}},
+        {"a dash after anything else is part of the prefix",
+         {"take-1.png", "take-2.png", "take1.png", "take.-1.png"},
+         "take-2.png",
+         {"take-1.png", "take-2.png"}},
         {"all-digit stem: empty prefix",
          {"0001.exr", "12.EXR", "a1.exr", "0002.png"},
          "0001.exr",
@@ -105,6 +117,64 @@ TEST(SequenceScan, NamingRules) {
         touch(dir, c.files);
         EXPECT_EQ(fileNames(scanSequence(dir.file(c.chosen))), c.expected) << c.what;
     }
+}
+
+// An unpadded render (s.990 ... s.1009) played 1000-1009 before 990-999, and a pre-roll
+// (s.-0005 ... s.0005) came out in two pieces, -1 before -5: the names were ordered as bytes.
+TEST(FrameOrder, ByTheNumbersWhenEveryFileHasOneElseByBytes) {
+    auto numbered = [](const std::string& prefix, int first, int last, const char* format) {
+        std::vector<std::string> names;
+        char number[32];
+        for (int n = first; n <= last; ++n) {
+            std::snprintf(number, sizeof number, format, n);
+            names.push_back(prefix + number + ".png");
+        }
+        return names;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> ordered;  // shuffled, then sorted
+    };
+    const Case cases[] = {
+        {"padded", numbered("/r/s.", 1, 12, "%04d")},
+        {"unpadded roll-over", numbered("/r/s.", 990, 1009, "%d")},
+        {"mixed padding", {"/r/f_8.png", "/r/f_09.png", "/r/f_010.png", "/r/f_11.png", "/r/f_0100.png"}},
+        {"negative numbers",
+         {"/r/s.-0010.png", "/r/s.-0005.png", "/r/s.-0001.png", "/r/s.0000.png", "/r/s.0001.png",
+          "/r/s.0010.png"}},
+        {"unpadded negative numbers", {"/r/s_-10.png", "/r/s_-9.png", "/r/s_-1.png", "/r/s_1.png", "/r/s_9.png"}},
+        {"the same number twice: bytes between them",
+         {"/r/f_-02.png", "/r/f_001.png", "/r/f_01.png", "/r/f_1.png", "/r/f_2.png"}},
+        {"minus zero is zero: bytes between them", {"/r/s.-0001.png", "/r/s.-0000.png", "/r/s.0000.png", "/r/s.0001.png"}},
+        {"a number past 64 bits: bytes for all",
+         {"/r/f_1.png", "/r/f_10.png", "/r/f_2.png", "/r/f_99999999999999999999.png"}},
+        {"no numbers: bytes", {"/r/photo.JPG", "/r/photo.jpg"}},
+        {"largest numbers", {"/r/f_-18446744073709551615.png", "/r/f_18446744073709551614.png",
+                             "/r/f_18446744073709551615.png"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths = c.ordered;
+        std::reverse(paths.begin(), paths.end());
+        std::rotate(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(paths.size() / 2),
+                    paths.end());
+        sortIntoFrameOrder(paths);
+        EXPECT_EQ(paths, c.ordered) << c.what;
+    }
+}
+
+TEST(SequenceScan, TheScanGivesTheFramesInOrder) {
+    TempDir dir;
+    std::vector<std::string> expected;
+    for (int n = -5; n <= 5; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, n < 0 ? "s.-%04d.exr" : "s.%04d.exr", n < 0 ? -n : n);
+        touch(dir, {name});
+        expected.push_back(dir.file(name));
+    }
+    EXPECT_EQ(scanSequence(dir.file("s.-0003.exr")), expected);
+    EXPECT_EQ(scanSequence(dir.file("s.0003.exr")), expected);
+    for (const std::string& path : expected)
+        EXPECT_TRUE(fileNameBelongsToRun(expected[7], fs::path(path).filename().string())) << path;
 }
 
 TEST(SequenceScan, ElementsAreTheDirectoryJoinedWithTheName) {
@@ -160,7 +230,9 @@ TEST(FrameDigits, TrailingAsciiDigitsOfTheStem) {
         {"/x/shot_0042.png", "0042"}, {"/x/photo.png", ""},       {"/x/2024.png", "2024"},
         {"/x/a.b.0001.tif", "0001"},  {"/x7/take.png", ""},       {"/x/v2.0001", "2"},
         {"render_0010", "0010"},      {"/x/n_1\xC2\xB2.png", ""}, {"/x/", ""},
-        {"/x/shot_12.png.gz", ""},
+        {"/x/shot_12.png.gz", ""},    {"/x/s.-0005.png", "-0005"}, {"/x/s_-7", "-7"},
+        {"/x/take-2.png", "2"},       {"/x/-5.png", "5"},          {"/x/s.--5.png", "5"},
+        {"/x/s.-.png", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(frameDigits(c.path), c.digits) << c.path;
     // The stem is read without building a path: it must split names as std::filesystem does.
@@ -190,6 +262,31 @@ TEST(FrameNumber, TheDigitRunReadAsAnInteger) {
         {"/x/f_000000000000000000000000007.png", 7},      // leading zeros never overflow
     };
     for (const Case& c : cases) EXPECT_EQ(frameNumber(c.path), c.number) << c.path;
+}
+
+TEST(FrameNumber, ASignBeforeTheDigitsAfterASeparatorMakesItNegative) {
+    struct Case {
+        std::string path;
+        std::optional<FrameNumber> number;
+    };
+    const Case cases[] = {
+        {"/x/s.-0005.png", FrameNumber{true, 5}},
+        {"/x/s_-12", FrameNumber{true, 12}},
+        {"/x/s.-0000.png", FrameNumber{false, 0}},  // minus zero is zero
+        {"/x/take-2.png", FrameNumber{false, 2}},
+        {"/x/f_-18446744073709551615.png", FrameNumber{true, UINT64_MAX}},
+        {"/x/f_-18446744073709551616.png", std::nullopt},
+        {"/x/s.-.png", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FrameNumber> got = signedFrameNumber(c.path);
+        ASSERT_EQ(got.has_value(), c.number.has_value()) << c.path;
+        if (got) EXPECT_TRUE(*got == *c.number) << c.path;
+    }
+    EXPECT_EQ(frameNumber("/x/s.-0005.png"), 5u) << "the digits alone";
+    EXPECT_TRUE(FrameNumber({true, 5}) < FrameNumber({true, 1}));
+    EXPECT_TRUE(FrameNumber({true, 1}) < FrameNumber({false, 0}));
+    EXPECT_FALSE(FrameNumber({false, 0}) < FrameNumber({false, 0}));
 }
 
 namespace {
@@ -246,6 +343,22 @@ TEST(MissingNumbers, GapsBetweenTheChosenFilesAndTheirLine) {
          2,
          18446744073709551613u,
          "Missing 18446744073709551613: 2\u201318446744073709551614"},
+        {"unpadded roll-over in frame order", {"998", "999", "1000", "1002"}, 1, 4, 1,
+         "Missing 1: 1001"},
+        {"gaps across zero",
+         {"-0005", "-0003", "0000", "0002"},
+         1,
+         4,
+         4,
+         "Missing 4: -0004, -0002\u2013-0001, 0001"},
+        {"negative numbers, no gap", {"-2", "-1", "0", "1"}, 1, 4, 0, ""},
+        {"minus zero and zero are the same number", {"-0", "0"}, 1, 2, 0, ""},
+        {"a gap wider than 64 bits counts to the largest count",
+         {"-18446744073709551615", "18446744073709551615"},
+         1,
+         2,
+         UINT64_MAX,
+         "Missing 18446744073709551615: -18446744073709551614\u201318446744073709551614"},
     };
     for (const Case& c : cases) {
         const MissingNumbers missing = findMissingNumbers(namesOf(c.digits), c.in, c.out);
@@ -280,6 +393,8 @@ TEST(FrameGapsAfter, FramesWhoseNextNumberIsMoreThanOneStepOn) {
         {"step 2 with a gap", {"0001", "0003", "0006", "0008"}, 2, {1}},
         {"roll-over", {"0999", "1000"}, 1, {}},
         {"not comparable", {"1", "10", "2"}, 1, {}},
+        {"across zero", {"-0002", "-0001", "0001", "0002"}, 1, {1}},
+        {"negative, step 2", {"-5", "-3", "-1", "2"}, 2, {2}},
         {"single", {"0007"}, 1, {}},
     };
     for (const Case& c : cases)

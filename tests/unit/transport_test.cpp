@@ -248,6 +248,8 @@ TEST(WindowTitle, DigitsEndingTheStemBecomeTheMarkWhilePlaying) {
         {"/s/...", "..."},  // dots only: no extension
         {"/s/été_12.png", "été_####.png"},
         {"relative/7.PNG", "####.PNG"},
+        {"/s/s.-0005.exr", "s.####.exr"},       // a pre-roll frame names the same run
+        {"/s/take-2.png", "take-####.png"},     // a dash after a letter is no sign
     };
     for (const Case& c : cases) {
         EXPECT_EQ(titleDisplayName(c.path, true), c.playing) << c.path;
