@@ -223,7 +223,7 @@ private:
 
 void BM_DecodeFrame(benchmark::State& state, const Sample* s) {
     for (auto _ : state) {
-        FrameImage frame = decodeFrame(s->path, 1);
+        FrameImage frame = decodeFrame(s->path, DecodeSettings{});
         if (!frame.valid) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(frame.pixels.data());
     }
@@ -236,7 +236,7 @@ void BM_Library(benchmark::State& state, const Sample* s) {
 void BM_DecodeFrameFresh(benchmark::State& state, const Sample* s) {
     FreshMemory<FrameImage> fresh(state, [](FrameImage& frame) { frame.pixels.clear(); });
     for (auto _ : state) {
-        FrameImage frame = decodeFrame(s->path, 1);
+        FrameImage frame = decodeFrame(s->path, DecodeSettings{});
         if (!frame.valid) state.SkipWithError("decode failed");
         fresh.keep(std::move(frame));
     }
@@ -251,7 +251,7 @@ void noRelease(void*) {}
 
 void BM_Downscale(benchmark::State& state) {
     const auto factor = static_cast<int32_t>(state.range(0));
-    static FrameImage source = decodeFrame(gSamples.front().path, 1);
+    static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     for (auto _ : state) {
         // The source buffer is lent, not copied: the reduction frees it through a no-op.
         FrameImage frame;
@@ -265,7 +265,7 @@ void BM_Downscale(benchmark::State& state) {
 }
 
 void BM_MemcpyFrame(benchmark::State& state) {
-    static FrameImage source = decodeFrame(gSamples.front().path, 1);
+    static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     std::vector<uint8_t> copy(source.pixels.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), source.pixels.data(), source.pixels.size());

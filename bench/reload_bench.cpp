@@ -29,7 +29,7 @@ std::atomic<int> decodes{0};
 
 FrameImage countedDecode(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
     ++decodes;
-    return decodeFrame(path, sizeFactor, maxFrameBytes);
+    return decodeFrame(path, DecodeSettings{sizeFactor, maxFrameBytes});
 }
 
 double threadCpuMs() {

@@ -3,6 +3,7 @@
 
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
+#include "decode/half_floats.h"
 
 namespace {
 
@@ -88,14 +89,52 @@ void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& 
     }
 }
 
-// The filters above read four bytes a pixel, one a channel; any other layout would be
-// averaged across its bytes into noise, so it is refused instead.
+// Half floats, every block size: each row of halves is converted to floats as a whole (eight
+// at a time where the processor converts them), the block's rows are added column by column,
+// then each block's columns left to right, and the sum divided by the count. That order is the
+// definition, whichever way the conversion runs, so a frame reduces to the same bits on every
+// processor. Single precision carries 13 bits more than a half, so what the sum rounds away
+// stays far below a half's step for the blocks of the load sizes; and a mean never exceeds the
+// largest value of its block, so a block of finite values never gives infinity.
+void reduceHalfBlocks(const uint16_t* source, uint16_t* out, const ReductionShape& shape) {
+    const size_t sourceStride = shape.sourceWidth * 4;
+    const size_t usedValues = shape.outWidth * shape.spanX * 4;
+    const float count = static_cast<float>(static_cast<uint64_t>(shape.spanX) * shape.spanY);
+    std::vector<float> columnSums(usedValues), row(usedValues), means(shape.outWidth * 4);
+    for (size_t y = 0; y < shape.outHeight; ++y) {
+        const uint16_t* blockTop = source + y * shape.factor * sourceStride;
+        halvesToFloats(blockTop, columnSums.data(), usedValues);
+        for (size_t dy = 1; dy < shape.spanY; ++dy) {
+            halvesToFloats(blockTop + dy * sourceStride, row.data(), usedValues);
+            for (size_t i = 0; i < usedValues; ++i) columnSums[i] += row[i];
+        }
+        const float* sums = columnSums.data();
+        for (size_t x = 0; x < shape.outWidth; ++x, sums += shape.spanX * 4)
+            for (size_t c = 0; c < 4; ++c) {
+                float sum = sums[c];
+                for (size_t dx = 1; dx < shape.spanX; ++dx) sum += sums[dx * 4 + c];
+                means[x * 4 + c] = sum / count;
+            }
+        floatsToHalves(means.data(), out + y * shape.outWidth * 4, shape.outWidth * 4);
+    }
+}
+
+void reduceRgba8(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
+    if (shape.spanX == 2 && shape.spanY == 2)
+        reducePairs(source, out, shape);
+    else if (shape.spanX == 4 && shape.spanY == 4)
+        reduceSquareBlocks<4>(source, out, shape);
+    else
+        reduceAnyBlocks(source, out, shape);
+}
+
+// The filters above read Rgba8 and RgbaHalf; any other layout would be averaged across its
+// bytes into noise, so it is refused instead.
 bool reductionSupports(PixelFormat format) {
     switch (format) {
         case PixelFormat::Rgba8:
-            return true;
         case PixelFormat::RgbaHalf:
-            return false;
+            return true;
     }
     return false;
 }
@@ -117,12 +156,12 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
 
     ByteBuffer reduced =
         ByteBuffer::allocate(frameByteCount(shape.outWidth, shape.outHeight, frame.format));
-    if (shape.spanX == 2 && shape.spanY == 2)
-        reducePairs(frame.pixels.data(), reduced.data(), shape);
-    else if (shape.spanX == 4 && shape.spanY == 4)
-        reduceSquareBlocks<4>(frame.pixels.data(), reduced.data(), shape);
+    if (frame.format == PixelFormat::RgbaHalf)
+        // Both blocks come from malloc or a mapping: aligned for uint16_t.
+        reduceHalfBlocks(reinterpret_cast<const uint16_t*>(frame.pixels.data()),
+                         reinterpret_cast<uint16_t*>(reduced.data()), shape);
     else
-        reduceAnyBlocks(frame.pixels.data(), reduced.data(), shape);
+        reduceRgba8(frame.pixels.data(), reduced.data(), shape);
     copy.pixels = std::move(reduced);
     copy.width = static_cast<int32_t>(shape.outWidth);
     copy.height = static_cast<int32_t>(shape.outHeight);

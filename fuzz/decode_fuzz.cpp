@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool sized = probeImageSize(inputPath, probe);
     if (sized && (probe.width <= 0 || probe.height <= 0)) std::abort();
     try {
-        FrameImage frame = decodeFrame(inputPath, 1, kMaxFrameBytes);
+        FrameImage frame = decodeFrame(inputPath, DecodeSettings{1, kMaxFrameBytes});
         checkFrame(frame);
         if (frame.valid && frameByteSize(frame) > kMaxFrameBytes) std::abort();
         // The Open dialog estimates from the probe's format: it must be the one decoded.

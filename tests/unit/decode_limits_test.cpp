@@ -53,7 +53,7 @@ TEST(DecodeLimits, AJpegCutShortStopsAtItsFirstErrorWithoutFillingTheClaimedFram
     writeFile(path, claimed);
 
     const uint64_t before = peakResidentBytes();
-    FrameImage frame = decodeFrame(path, 1);
+    FrameImage frame = decodeFrame(path, DecodeSettings{});
     EXPECT_FALSE(frame.valid);
     EXPECT_LT(peakResidentBytes() - before, uint64_t(128) << 20);
 }
@@ -87,14 +87,16 @@ TEST(DecodeLimits, AClaimedFrameBeyondTheLimitIsInvalidInEveryFamily) {
     for (const auto& c : cases) {
         std::string path = dir.file(c.name);
         ASSERT_TRUE(c.write(path)) << c.name;
-        EXPECT_TRUE(decodeFrame(path, 1, 0).valid) << c.name << ": 0 is no limit";
-        EXPECT_TRUE(decodeFrame(path, 1, frameBytes).valid) << c.name << ": exactly the limit";
-        FrameImage over = decodeFrame(path, 1, frameBytes - 1);
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, 0}).valid) << c.name << ": 0 is no limit";
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, frameBytes}).valid)
+            << c.name << ": exactly the limit";
+        FrameImage over = decodeFrame(path, DecodeSettings{1, frameBytes - 1});
         EXPECT_FALSE(over.valid) << c.name;
         EXPECT_EQ(over.width, 0) << c.name;
         EXPECT_EQ(over.failure, "frame larger than the memory budget") << c.name;
         // The full-size decode is what takes the memory, whatever the load size.
-        EXPECT_FALSE(decodeFrame(path, 2, frameBytes - 1).valid) << c.name << " at size 0.5";
+        EXPECT_FALSE(decodeFrame(path, DecodeSettings{2, frameBytes - 1}).valid)
+            << c.name << " at size 0.5";
     }
 }
 

@@ -49,7 +49,7 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
         EXPECT_TRUE(probeImageSize(path, probe)) << c.name;
         EXPECT_EQ(probe.width, 21) << c.name;
         EXPECT_EQ(probe.height, 13) << c.name;
-        FrameImage frame = decodeFrame(path, 1);
+        FrameImage frame = decodeFrame(path, DecodeSettings{});
         ASSERT_TRUE(frame.valid) << c.name << ": " << frame.failure;
         EXPECT_EQ(frame.format, probe.format) << c.name;
         EXPECT_EQ(frame.pixels.size(), frameByteSize(frame)) << c.name;

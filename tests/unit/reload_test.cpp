@@ -30,7 +30,7 @@ std::atomic<int> decodesCounted{0};
 
 FrameImage countedDecode(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
     ++decodesCounted;
-    return decodeFrame(path, sizeFactor, maxFrameBytes);
+    return decodeFrame(path, DecodeSettings{sizeFactor, maxFrameBytes});
 }
 
 std::string frameName(const TempDir& dir, int number) {
