@@ -100,6 +100,33 @@ TEST(DecodeLimits, AClaimedFrameBeyondTheLimitIsInvalidInEveryFamily) {
     }
 }
 
+// A frame kept as half floats takes 8 bytes a pixel: the limit holds the claimed size at that.
+TEST(DecodeLimits, AFloatFrameIsHeldAgainstTheLimitAtItsOwnSize) {
+    const int width = 8, height = 6;
+    const uint64_t floatBytes = frameByteSize(width, height, PixelFormat::RgbaHalf);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    } cases[] = {
+        {"a.hdr",
+         [&](auto& p) { return writeHdr(p, width, height, std::vector<float>(8 * 6 * 3, 1)); }},
+        {"a.exr",
+         [&](auto& p) { return writeExr(p, width, height, std::vector<float>(8 * 6 * 4, 1)); }},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(c.write(path)) << c.name;
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, floatBytes, true}).valid) << c.name;
+        FrameImage over = decodeFrame(path, DecodeSettings{1, floatBytes - 1, true});
+        EXPECT_FALSE(over.valid) << c.name;
+        EXPECT_EQ(over.failure, kFrameOverLimit) << c.name;
+        // Enough for the 8-bit frame is not enough for the float one.
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, floatBytes / 2}).valid) << c.name;
+        EXPECT_FALSE(decodeFrame(path, DecodeSettings{2, floatBytes / 2, true}).valid) << c.name;
+    }
+}
+
 TEST(DecodeLimits, TheLimitIsHeldIn64Bits) {
     const struct {
         uint64_t width, height, limit;
