@@ -89,6 +89,30 @@ void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& 
     }
 }
 
+// Sums each run of Span columns (four values a pixel apart) of one row of column sums. The
+// spans of the load sizes are constants, so the compiler vectorises those.
+template <size_t Span>
+void sumBlockColumns(const float* __restrict columnSums, float* __restrict blockSums,
+                     size_t outWidth) {
+    for (size_t x = 0; x < outWidth; ++x)
+        for (size_t c = 0; c < 4; ++c) {
+            float sum = columnSums[x * Span * 4 + c];
+            for (size_t dx = 1; dx < Span; ++dx) sum += columnSums[(x * Span + dx) * 4 + c];
+            blockSums[x * 4 + c] = sum;
+        }
+}
+
+void sumAnyBlockColumns(const float* columnSums, float* blockSums, size_t outWidth, size_t span) {
+    for (size_t x = 0; x < outWidth; ++x)
+        for (size_t c = 0; c < 4; ++c) {
+            float sum = columnSums[x * span * 4 + c];
+            for (size_t dx = 1; dx < span; ++dx) sum += columnSums[(x * span + dx) * 4 + c];
+            blockSums[x * 4 + c] = sum;
+        }
+}
+
+bool isPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
 // Half floats, every block size: each row of halves is converted to floats as a whole (eight
 // at a time where the processor converts them), the block's rows are added column by column,
 // then each block's columns left to right, and the sum divided by the count. That order is the
@@ -99,8 +123,14 @@ void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& 
 void reduceHalfBlocks(const uint16_t* source, uint16_t* out, const ReductionShape& shape) {
     const size_t sourceStride = shape.sourceWidth * 4;
     const size_t usedValues = shape.outWidth * shape.spanX * 4;
-    const float count = static_cast<float>(static_cast<uint64_t>(shape.spanX) * shape.spanY);
-    std::vector<float> columnSums(usedValues), row(usedValues), means(shape.outWidth * 4);
+    const size_t outValues = shape.outWidth * 4;
+    const uint64_t count = static_cast<uint64_t>(shape.spanX) * shape.spanY;
+    // Dividing by a power of two is multiplying by its exact inverse, the same bits (no sum of
+    // halves is small enough for the product to leave the normal floats); a multiply is many
+    // times cheaper than a division, which took half the time of a 1080p reduction by 2.
+    const bool exactInverse = isPowerOfTwo(count);
+    const float divisor = static_cast<float>(count), inverse = 1.0f / divisor;
+    std::vector<float> columnSums(usedValues), row(usedValues), means(outValues);
     for (size_t y = 0; y < shape.outHeight; ++y) {
         const uint16_t* blockTop = source + y * shape.factor * sourceStride;
         halvesToFloats(blockTop, columnSums.data(), usedValues);
@@ -108,14 +138,17 @@ void reduceHalfBlocks(const uint16_t* source, uint16_t* out, const ReductionShap
             halvesToFloats(blockTop + dy * sourceStride, row.data(), usedValues);
             for (size_t i = 0; i < usedValues; ++i) columnSums[i] += row[i];
         }
-        const float* sums = columnSums.data();
-        for (size_t x = 0; x < shape.outWidth; ++x, sums += shape.spanX * 4)
-            for (size_t c = 0; c < 4; ++c) {
-                float sum = sums[c];
-                for (size_t dx = 1; dx < shape.spanX; ++dx) sum += sums[dx * 4 + c];
-                means[x * 4 + c] = sum / count;
-            }
-        floatsToHalves(means.data(), out + y * shape.outWidth * 4, shape.outWidth * 4);
+        if (shape.spanX == 2)
+            sumBlockColumns<2>(columnSums.data(), means.data(), shape.outWidth);
+        else if (shape.spanX == 4)
+            sumBlockColumns<4>(columnSums.data(), means.data(), shape.outWidth);
+        else
+            sumAnyBlockColumns(columnSums.data(), means.data(), shape.outWidth, shape.spanX);
+        if (exactInverse)
+            for (size_t i = 0; i < outValues; ++i) means[i] *= inverse;
+        else
+            for (size_t i = 0; i < outValues; ++i) means[i] /= divisor;
+        floatsToHalves(means.data(), out + y * outValues, outValues);
     }
 }
 
