@@ -1,6 +1,7 @@
 // Decoding against the bare library calls on the same bytes, with the memory of each result used
-// again and into fresh memory (as in the loading pass), the reduction against a memcpy of the
-// frame, and a cache hit. Prints tables of ratios after the runs:
+// again and into fresh memory (as in the loading pass), OpenEXR and Radiance kept as half floats
+// against their 8-bit decode, the reduction (8-bit and half frames) against a memcpy of the
+// 8-bit frame, and a cache hit. Prints tables of ratios after the runs:
 //   build-release/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
@@ -229,6 +230,17 @@ void BM_DecodeFrame(benchmark::State& state, const Sample* s) {
     }
 }
 
+// The same file kept as half floats: OpenEXR with no tone step, Radiance through the float
+// loader.
+void BM_DecodeFrameFloat(benchmark::State& state, const Sample* s) {
+    for (auto _ : state) {
+        FrameImage frame = decodeFrame(s->path, DecodeSettings{1, 0, true});
+        if (!frame.valid || frame.format != PixelFormat::RgbaHalf)
+            state.SkipWithError("float decode failed");
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+
 void BM_Library(benchmark::State& state, const Sample* s) {
     for (auto _ : state) libraryDecode(*s).free();
 }
@@ -249,19 +261,37 @@ void BM_LibraryFresh(benchmark::State& state, const Sample* s) {
 
 void noRelease(void*) {}
 
-void BM_Downscale(benchmark::State& state) {
+void reduceLent(benchmark::State& state, FrameImage& source) {
     const auto factor = static_cast<int32_t>(state.range(0));
-    static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     for (auto _ : state) {
         // The source buffer is lent, not copied: the reduction frees it through a no-op.
         FrameImage frame;
         frame.pixels = ByteBuffer::adopt(source.pixels.data(), source.pixels.size(), noRelease);
         frame.width = source.width;
         frame.height = source.height;
+        frame.format = source.format;
         frame.valid = true;
         downscaleFrame(frame, factor);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
+}
+
+const Sample& sampleNamed(const std::string& name) {
+    for (const Sample& s : gSamples)
+        if (s.name == name) return s;
+    std::fprintf(stderr, "no sample %s\n", name.c_str());
+    std::exit(1);
+}
+
+void BM_Downscale(benchmark::State& state) {
+    static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
+    reduceLent(state, source);
+}
+
+// A 1080p render kept as half floats.
+void BM_DownscaleHalf(benchmark::State& state) {
+    static FrameImage source = decodeFrame(sampleNamed("exr_zip").path, DecodeSettings{1, 0, true});
+    reduceLent(state, source);
 }
 
 void BM_MemcpyFrame(benchmark::State& state) {
@@ -309,11 +339,21 @@ public:
                             bare->second / 1e6, ours->second / bare->second);
             }
         }
+        std::printf("\n%-14s %14s %14s %8s   %s\n", "family", "float", "8-bit", "ratio",
+                    "floats kept against the tone step");
+        for (const Sample& s : gSamples) {
+            auto kept = seconds.find("decodeFrame_float/" + s.name);
+            auto toned = seconds.find("decodeFrame/" + s.name);
+            if (kept == seconds.end() || toned == seconds.end()) continue;
+            std::printf("%-14s %11.3f ms %11.3f ms %8.3f\n", s.name.c_str(), kept->second / 1e6,
+                        toned->second / 1e6, kept->second / toned->second);
+        }
         auto copy = seconds.find("memcpy_frame_1920x1080");
-        for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4"}) {
+        for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4",
+                                 "downscale_half_1920x1080/2", "downscale_half_1920x1080/4"}) {
             auto reduce = seconds.find(name);
             if (reduce != seconds.end() && copy != seconds.end())
-                std::printf("%-24s %8.3f ms  memcpy %8.3f ms  ratio %6.3f\n", name,
+                std::printf("%-26s %8.3f ms  memcpy (8-bit frame) %8.3f ms  ratio %6.3f\n", name,
                             reduce->second / 1e6, copy->second / 1e6,
                             reduce->second / copy->second);
         }
@@ -345,6 +385,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("library/" + s.name).c_str(), BM_Library, &s)
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
+        if (s.library == Library::OpenExr || s.name == "hdr")
+            benchmark::RegisterBenchmark(("decodeFrame_float/" + s.name).c_str(),
+                                         BM_DecodeFrameFloat, &s)
+                ->Unit(benchmark::kNanosecond)
+                ->UseRealTime();
     }
     for (const Sample& s : gSamples) {
         benchmark::RegisterBenchmark(("decodeFrame_fresh/" + s.name).c_str(), BM_DecodeFrameFresh,
@@ -356,6 +401,10 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     }
     benchmark::RegisterBenchmark("downscale_1920x1080", BM_Downscale)
+        ->Arg(2)
+        ->Arg(4)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("downscale_half_1920x1080", BM_DownscaleHalf)
         ->Arg(2)
         ->Arg(4)
         ->UseRealTime();
