@@ -121,8 +121,9 @@ inline bool frameDrawable(const FrameImage& frame) {
            frame.pixels.size() >= frameByteSize(frame);
 }
 // Pixel (x, y) of a drawable frame as 8-bit R, G, B, A; x and y must lie within the frame.
-// An RgbaHalf pixel gives the bytes an 8-bit decode of the same OpenEXR values gives (the tone
-// curve on colour, alpha clamped), so the 8-bit readout reads alike in both formats.
+// An RgbaHalf pixel gives the bytes of the OpenEXR tone curve (colour; alpha clamped), which are
+// what the 8-bit decode of an OpenEXR file gives for the same values; a Radiance frame's bytes
+// come from the same curve, not from stb_image's.
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
 // Pixel (x, y) of a drawable frame as R, G, B, A values: bytes / 255 for Rgba8, the half's own
 // value for RgbaHalf (NaN and infinities as they are); x and y must lie within the frame.
@@ -196,10 +197,11 @@ struct ImageProbe {
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // the format of the frame decodeFrame would give
     // The file holds high-dynamic-range values (OpenEXR or Radiance HDR): one that keepFloat
-    // decodes to RgbaHalf. Told by the file's first bytes, as decodeFrame tells it.
+    // decodes to RgbaHalf. Told by the file's first bytes, as decodeFrame tells it, so it is
+    // set even when the header gives no size.
     bool highDynamicRange = false;
 };
 // The same probe with the pixel format the file decodes to under `keepFloat` (the setting of
-// DecodeSettings): the fields as probeImageSize sets them, format and highDynamicRange
-// meaningful when it returns true. Never throws.
+// DecodeSettings): the sides as probeImageSize sets them, the format meaningful when it
+// returns true. Never throws.
 bool probeImageSize(const std::string& path, ImageProbe& probe, bool keepFloat = false);

@@ -75,10 +75,6 @@ bool probeHeader(const std::string& path, int32_t& width, int32_t& height, bool&
     }
 }
 
-}  // namespace
-
-namespace {
-
 bool probeWithoutThrowing(const std::string& path, int32_t& width, int32_t& height,
                           bool& highDynamicRange) {
     width = 0;

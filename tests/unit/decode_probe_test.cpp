@@ -101,6 +101,15 @@ TEST(ProbeImageSize, FailuresReportFalseAndZero) {
     EXPECT_FALSE(probeImageSize(dir.file("missing.png"), width, height));
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
+
+    // The first bytes tell a high-dynamic-range file even when its header gives no size.
+    std::string cut = dir.file("cut.exr");
+    writeFile(cut, readWholeFile(exr).substr(0, 40));
+    ImageProbe probe;
+    EXPECT_FALSE(probeImageSize(cut, probe, true));
+    EXPECT_TRUE(probe.highDynamicRange);
+    EXPECT_FALSE(probeImageSize(dir.file("missing.exr"), probe, true));
+    EXPECT_FALSE(probe.highDynamicRange);
 }
 
 namespace {
