@@ -318,13 +318,15 @@ void BM_CacheHit(benchmark::State& state) {
     }
 }
 
-// Keeps the real time of each run by name for the ratio table.
+// Keeps the real and processor time of each run by name for the ratio tables.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred)
+            if (!run.error_occurred) {
                 seconds[withoutSuffix(run.benchmark_name())] = run.GetAdjustedRealTime();
+                cpuSeconds[withoutSuffix(run.benchmark_name())] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
@@ -339,14 +341,15 @@ public:
                             bare->second / 1e6, ours->second / bare->second);
             }
         }
-        std::printf("\n%-14s %14s %14s %8s   %s\n", "family", "float", "8-bit", "ratio",
-                    "floats kept against the tone step");
+        std::printf("\n%-14s %14s %14s %8s %10s   %s\n", "family", "float", "8-bit", "ratio",
+                    "cpu ratio", "floats kept against the tone step");
         for (const Sample& s : gSamples) {
-            auto kept = seconds.find("decodeFrame_float/" + s.name);
-            auto toned = seconds.find("decodeFrame/" + s.name);
-            if (kept == seconds.end() || toned == seconds.end()) continue;
-            std::printf("%-14s %11.3f ms %11.3f ms %8.3f\n", s.name.c_str(), kept->second / 1e6,
-                        toned->second / 1e6, kept->second / toned->second);
+            const std::string kept = "decodeFrame_float/" + s.name, toned = "decodeFrame/" + s.name;
+            if (!seconds.count(kept) || !seconds.count(toned)) continue;
+            std::printf("%-14s %11.3f ms %11.3f ms %8.3f %10.3f\n", s.name.c_str(),
+                        seconds.at(kept) / 1e6, seconds.at(toned) / 1e6,
+                        seconds.at(kept) / seconds.at(toned),
+                        cpuSeconds.at(kept) / cpuSeconds.at(toned));
         }
         auto copy = seconds.find("memcpy_frame_1920x1080");
         for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4",
@@ -371,6 +374,9 @@ private:
         return name;
     }
     std::map<std::string, double> seconds;  // in the runs' time unit
+    // The same runs' processor time: on a shared machine the real time of a single-threaded
+    // decode also counts the time others held the processor.
+    std::map<std::string, double> cpuSeconds;
 };
 
 }  // namespace
