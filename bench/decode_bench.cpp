@@ -1,6 +1,7 @@
 // Decoding against the bare library calls on the same bytes, with the memory of each result used
-// again and into fresh memory (as in the loading pass), the reduction against a memcpy of the
-// frame, and a cache hit. Prints tables of ratios after the runs:
+// again and into fresh memory (as in the loading pass), OpenEXR and Radiance kept as half floats
+// against their 8-bit decode, the reduction (8-bit and half frames) against a memcpy of the
+// 8-bit frame, and a cache hit. Prints tables of ratios after the runs:
 //   build-release/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
@@ -223,8 +224,19 @@ private:
 
 void BM_DecodeFrame(benchmark::State& state, const Sample* s) {
     for (auto _ : state) {
-        FrameImage frame = decodeFrame(s->path, 1);
+        FrameImage frame = decodeFrame(s->path, DecodeSettings{});
         if (!frame.valid) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+
+// The same file kept as half floats: OpenEXR with no tone step, Radiance through the float
+// loader.
+void BM_DecodeFrameFloat(benchmark::State& state, const Sample* s) {
+    for (auto _ : state) {
+        FrameImage frame = decodeFrame(s->path, DecodeSettings{1, 0, true});
+        if (!frame.valid || frame.format != PixelFormat::RgbaHalf)
+            state.SkipWithError("float decode failed");
         benchmark::DoNotOptimize(frame.pixels.data());
     }
 }
@@ -236,7 +248,7 @@ void BM_Library(benchmark::State& state, const Sample* s) {
 void BM_DecodeFrameFresh(benchmark::State& state, const Sample* s) {
     FreshMemory<FrameImage> fresh(state, [](FrameImage& frame) { frame.pixels.clear(); });
     for (auto _ : state) {
-        FrameImage frame = decodeFrame(s->path, 1);
+        FrameImage frame = decodeFrame(s->path, DecodeSettings{});
         if (!frame.valid) state.SkipWithError("decode failed");
         fresh.keep(std::move(frame));
     }
@@ -249,23 +261,41 @@ void BM_LibraryFresh(benchmark::State& state, const Sample* s) {
 
 void noRelease(void*) {}
 
-void BM_Downscale(benchmark::State& state) {
+void reduceLent(benchmark::State& state, FrameImage& source) {
     const auto factor = static_cast<int32_t>(state.range(0));
-    static FrameImage source = decodeFrame(gSamples.front().path, 1);
     for (auto _ : state) {
         // The source buffer is lent, not copied: the reduction frees it through a no-op.
         FrameImage frame;
         frame.pixels = ByteBuffer::adopt(source.pixels.data(), source.pixels.size(), noRelease);
         frame.width = source.width;
         frame.height = source.height;
+        frame.format = source.format;
         frame.valid = true;
         downscaleFrame(frame, factor);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
 }
 
+const Sample& sampleNamed(const std::string& name) {
+    for (const Sample& s : gSamples)
+        if (s.name == name) return s;
+    std::fprintf(stderr, "no sample %s\n", name.c_str());
+    std::exit(1);
+}
+
+void BM_Downscale(benchmark::State& state) {
+    static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
+    reduceLent(state, source);
+}
+
+// A 1080p render kept as half floats.
+void BM_DownscaleHalf(benchmark::State& state) {
+    static FrameImage source = decodeFrame(sampleNamed("exr_zip").path, DecodeSettings{1, 0, true});
+    reduceLent(state, source);
+}
+
 void BM_MemcpyFrame(benchmark::State& state) {
-    static FrameImage source = decodeFrame(gSamples.front().path, 1);
+    static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     std::vector<uint8_t> copy(source.pixels.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), source.pixels.data(), source.pixels.size());
@@ -288,13 +318,15 @@ void BM_CacheHit(benchmark::State& state) {
     }
 }
 
-// Keeps the real time of each run by name for the ratio table.
+// Keeps the real and processor time of each run by name for the ratio tables.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred)
+            if (!run.error_occurred) {
                 seconds[withoutSuffix(run.benchmark_name())] = run.GetAdjustedRealTime();
+                cpuSeconds[withoutSuffix(run.benchmark_name())] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
@@ -309,11 +341,22 @@ public:
                             bare->second / 1e6, ours->second / bare->second);
             }
         }
+        std::printf("\n%-14s %14s %14s %8s %10s   %s\n", "family", "float", "8-bit", "ratio",
+                    "cpu ratio", "floats kept against the tone step");
+        for (const Sample& s : gSamples) {
+            const std::string kept = "decodeFrame_float/" + s.name, toned = "decodeFrame/" + s.name;
+            if (!seconds.count(kept) || !seconds.count(toned)) continue;
+            std::printf("%-14s %11.3f ms %11.3f ms %8.3f %10.3f\n", s.name.c_str(),
+                        seconds.at(kept) / 1e6, seconds.at(toned) / 1e6,
+                        seconds.at(kept) / seconds.at(toned),
+                        cpuSeconds.at(kept) / cpuSeconds.at(toned));
+        }
         auto copy = seconds.find("memcpy_frame_1920x1080");
-        for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4"}) {
+        for (const char* name : {"downscale_1920x1080/2", "downscale_1920x1080/4",
+                                 "downscale_half_1920x1080/2", "downscale_half_1920x1080/4"}) {
             auto reduce = seconds.find(name);
             if (reduce != seconds.end() && copy != seconds.end())
-                std::printf("%-24s %8.3f ms  memcpy %8.3f ms  ratio %6.3f\n", name,
+                std::printf("%-26s %8.3f ms  memcpy (8-bit frame) %8.3f ms  ratio %6.3f\n", name,
                             reduce->second / 1e6, copy->second / 1e6,
                             reduce->second / copy->second);
         }
@@ -331,6 +374,9 @@ private:
         return name;
     }
     std::map<std::string, double> seconds;  // in the runs' time unit
+    // The same runs' processor time: on a shared machine the real time of a single-threaded
+    // decode also counts the time others held the processor.
+    std::map<std::string, double> cpuSeconds;
 };
 
 }  // namespace
@@ -345,6 +391,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("library/" + s.name).c_str(), BM_Library, &s)
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
+        if (s.library == Library::OpenExr || s.name == "hdr")
+            benchmark::RegisterBenchmark(("decodeFrame_float/" + s.name).c_str(),
+                                         BM_DecodeFrameFloat, &s)
+                ->Unit(benchmark::kNanosecond)
+                ->UseRealTime();
     }
     for (const Sample& s : gSamples) {
         benchmark::RegisterBenchmark(("decodeFrame_fresh/" + s.name).c_str(), BM_DecodeFrameFresh,
@@ -356,6 +407,10 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     }
     benchmark::RegisterBenchmark("downscale_1920x1080", BM_Downscale)
+        ->Arg(2)
+        ->Arg(4)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("downscale_half_1920x1080", BM_DownscaleHalf)
         ->Arg(2)
         ->Arg(4)
         ->UseRealTime();

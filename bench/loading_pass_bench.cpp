@@ -323,7 +323,8 @@ int main(int argc, char** argv) {
             std::vector<FrameImage> kept;
             for (int r = 0; r < 3 * runs; ++r)
                 decodes.push_back(measure([&] {
-                    kept.push_back(decodeFrame(paths[static_cast<size_t>(r) % paths.size()], 1));
+                    kept.push_back(decodeFrame(paths[static_cast<size_t>(r) % paths.size()],
+                                               DecodeSettings{}));
                     if (!kept.back().valid)
                         std::fprintf(stderr, "%s: decode failed\n", chosen[i]->name);
                 }));
@@ -332,7 +333,9 @@ int main(int argc, char** argv) {
         // in place (after one to set that up).
         std::vector<Cost> reusedDecodes;
         for (int r = 0; r <= 3 * runs; ++r) {
-            Cost c = measure([&] { decodeFrame(paths[static_cast<size_t>(r) % paths.size()], 1); });
+            Cost c = measure([&] {
+                decodeFrame(paths[static_cast<size_t>(r) % paths.size()], DecodeSettings{});
+            });
             if (r > 0) reusedDecodes.push_back(c);
         }
         for (int r = 0; r < 3 * runs; ++r) {

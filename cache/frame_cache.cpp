@@ -9,15 +9,11 @@ namespace {
 
 uint64_t frameCost(const FrameImage& frame) { return frameByteSize(frame); }
 
-FrameImage decodeWithSettings(const std::string& path, const DecodeSettings& settings) {
-    return decodeFrame(path, settings);
-}
-
 // A frame that alone would take more than the whole budget is refused by the decoder before
 // its memory is taken: it could only push everything else out, and most of the machine's
 // memory with it.
 FrameImage decodeGuarded(const FrameCache& cache, const std::string& path) {
-    return decodeCatchingFailures(decodeWithSettings, path, cacheDecodeSettings(cache));
+    return decodeCatchingFailures(decodeFrame, path, cacheDecodeSettings(cache));
 }
 
 // The byte accounting reads the cost from the sizes and format alone and presentation uploads

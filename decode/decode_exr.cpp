@@ -99,14 +99,56 @@ void convertRgbaRow(const Imf::Rgba* source, size_t count, uint8_t* out) {
                   colour[source[i].b.bits()], alpha[source[i].a.bits()]);
 }
 
+// The library's pixel is four halves, R, G, B, A: an RgbaHalf pixel as it lies in a frame.
+static_assert(sizeof(Imf::Rgba) == 8 && sizeof(half) == 2,
+              "an Rgba pixel must be an RgbaHalf pixel, to be read straight into a frame");
+
+// The library addresses data-window pixel (x, y) as base + y * width + x, for a buffer that
+// holds the rows from `top` on; the base lies before the buffer, so it is computed on
+// addresses, not as a C++ pointer.
+Imf::Rgba* frameBufferBase(uint8_t* rows, int64_t top, int64_t left, int64_t width) {
+    const int64_t offset = top * width + left;
+    return reinterpret_cast<Imf::Rgba*>(reinterpret_cast<uintptr_t>(rows) -
+                                        static_cast<uintptr_t>(offset) * sizeof(Imf::Rgba));
+}
+
 // Rows read per call: a band of halves small enough to stay in the processor's cache between
 // the library writing it and the curve reading it, and a multiple of the 16 and 32 scanlines
 // the compressors work in, so no compressed block is decoded twice.
 constexpr int64_t kBandRows = 32;
 
+// The halves through the tone curve, a band at a time, into `pixels` (Rgba8).
+void readToneMapped(Imf::RgbaInputFile& file, const Imath::Box2i& window, int32_t width,
+                    ByteBuffer& pixels) {
+    const int64_t height = static_cast<int64_t>(window.max.y) - window.min.y + 1;
+    const int64_t bandRows = std::min<int64_t>(kBandRows, height);
+    std::unique_ptr<Imf::Rgba[]> band(
+        new Imf::Rgba[static_cast<size_t>(bandRows) * static_cast<size_t>(width)]);
+    for (int64_t top = window.min.y; top <= window.max.y; top += bandRows) {
+        const int64_t bottom = std::min<int64_t>(top + bandRows - 1, window.max.y);
+        file.setFrameBuffer(
+            frameBufferBase(reinterpret_cast<uint8_t*>(band.get()), top, window.min.x, width), 1,
+            static_cast<size_t>(width));
+        file.readPixels(static_cast<int>(top), static_cast<int>(bottom));
+        const size_t rowsRead = static_cast<size_t>(bottom - top + 1);
+        const size_t firstRow = static_cast<size_t>(top - window.min.y);
+        convertRgbaRow(band.get(), rowsRead * static_cast<size_t>(width),
+                       pixels.data() + firstRow * static_cast<size_t>(width) * 4);
+    }
+}
+
+// The halves as they are, straight into `pixels` (RgbaHalf): nothing to convert, so no band.
+void readHalves(Imf::RgbaInputFile& file, const Imath::Box2i& window, int32_t width,
+                ByteBuffer& pixels) {
+    file.setFrameBuffer(frameBufferBase(pixels.data(), window.min.y, window.min.x, width), 1,
+                        static_cast<size_t>(width));
+    file.readPixels(window.min.y, window.max.y);
+}
+
 }  // namespace
 
-FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
+FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes,
+                          bool keepFloat) {
     FrameImage frame;
     if (!exrAttributesFitFile(bytes, length))
         return failedFrame("a header attribute is longer than the file");
@@ -117,32 +159,18 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrame
         const int32_t width = windowExtent(window.min.x, window.max.x);
         const int32_t height = windowExtent(window.min.y, window.max.y);
         if (width <= 0 || height <= 0) return failedFrame("the data window is empty or too large");
-        // The halves go through the tone curve to 8 bits a channel.
-        constexpr PixelFormat format = PixelFormat::Rgba8;
+        // The halves as they are, or through the tone curve to 8 bits a channel.
+        const PixelFormat format = keepFloat ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
         if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format,
                               maxFrameBytes))
             return failedFrame(kFrameOverLimit);
 
         ByteBuffer pixels = ByteBuffer::allocate(
             frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format));
-        const int64_t bandRows = std::min<int64_t>(kBandRows, height);
-        std::unique_ptr<Imf::Rgba[]> band(
-            new Imf::Rgba[static_cast<size_t>(bandRows) * static_cast<size_t>(width)]);
-        for (int64_t top = window.min.y; top <= window.max.y; top += bandRows) {
-            const int64_t bottom = std::min<int64_t>(top + bandRows - 1, window.max.y);
-            // The library addresses data-window pixel (x, y) as base + y * width + x; the base
-            // lies before the band, so it is computed on addresses, not as a C++ pointer.
-            const int64_t offset = top * width + window.min.x;
-            auto base =
-                reinterpret_cast<Imf::Rgba*>(reinterpret_cast<uintptr_t>(band.get()) -
-                                             static_cast<uintptr_t>(offset) * sizeof(Imf::Rgba));
-            file.setFrameBuffer(base, 1, static_cast<size_t>(width));
-            file.readPixels(static_cast<int>(top), static_cast<int>(bottom));
-            const size_t rowsRead = static_cast<size_t>(bottom - top + 1);
-            const size_t firstRow = static_cast<size_t>(top - window.min.y);
-            convertRgbaRow(band.get(), rowsRead * static_cast<size_t>(width),
-                           pixels.data() + firstRow * static_cast<size_t>(width) * 4);
-        }
+        if (keepFloat)
+            readHalves(file, window, width, pixels);
+        else
+            readToneMapped(file, window, width, pixels);
         frame.pixels = std::move(pixels);
         frame.width = width;
         frame.height = height;
@@ -157,7 +185,6 @@ FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrame
     }
     return frame;
 }
-
 
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height) {
     if (!exrAttributesFitFile(bytes, length)) return false;

@@ -7,6 +7,8 @@
 #include "decode/decoders.h"
 #include "decode/file_reading.h"
 #include "decode/frame_image.h"
+#include "decode/half_floats.h"
+#include "decode/tone_curves.h"
 
 ImageFamily recogniseImageFamily(const uint8_t* bytes, size_t length) {
     if (length >= 4 && bytes[0] == 0x76 && bytes[1] == 0x2F && bytes[2] == 0x31 && bytes[3] == 0x01)
@@ -47,52 +49,66 @@ bool frameWithinLimit(uint64_t width, uint64_t height, PixelFormat format, uint6
     return width == 0 || height <= maxFrameBytes / pixelBytes / width;
 }
 
-void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]) {
+namespace {
+
+const uint8_t* framePixelAt(const FrameImage& frame, int32_t x, int32_t y) {
     const size_t index =
         static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
-    const uint8_t* pixel = frame.pixels.data() + index * bytesPerPixel(frame.format);
+    return frame.pixels.data() + index * bytesPerPixel(frame.format);
+}
+
+// The four halves of an RgbaHalf pixel, as bits.
+void halfPixelBits(const uint8_t* pixel, uint16_t bits[4]) {
+    std::memcpy(bits, pixel, 4 * sizeof(uint16_t));
+}
+
+}  // namespace
+
+void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]) {
+    const uint8_t* pixel = framePixelAt(frame, x, y);
     switch (frame.format) {
         case PixelFormat::Rgba8:
             for (size_t c = 0; c < 4; ++c) rgba[c] = pixel[c];
             return;
-        case PixelFormat::RgbaHalf:
-            break;
+        case PixelFormat::RgbaHalf: {
+            uint16_t bits[4];
+            halfPixelBits(pixel, bits);
+            const uint8_t* colour = exrColourTable();
+            for (size_t c = 0; c < 3; ++c) rgba[c] = colour[bits[c]];
+            rgba[3] = exrAlphaTable()[bits[3]];
+            return;
+        }
     }
     for (size_t c = 0; c < 4; ++c) rgba[c] = 0;  // no format, no colour
 }
 
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]) {
-    const size_t index =
-        static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
-    const uint8_t* pixel = frame.pixels.data() + index * bytesPerPixel(frame.format);
+    const uint8_t* pixel = framePixelAt(frame, x, y);
     switch (frame.format) {
         case PixelFormat::Rgba8:
             for (size_t c = 0; c < 4; ++c) rgba[c] = static_cast<float>(pixel[c]) / 255.0f;
             return;
-        case PixelFormat::RgbaHalf:
-            for (size_t c = 0; c < 4; ++c) {
-                uint16_t bits = 0;
-                std::memcpy(&bits, pixel + 2 * c, sizeof bits);
-                half value;
-                value.setBits(bits);
-                rgba[c] = static_cast<float>(value);
-            }
+        case PixelFormat::RgbaHalf: {
+            uint16_t bits[4];
+            halfPixelBits(pixel, bits);
+            halvesToFloats(bits, rgba, 4);
             return;
+        }
     }
-    for (size_t c = 0; c < 4; ++c) rgba[c] = 0;
+    for (size_t c = 0; c < 4; ++c) rgba[c] = 0.0f;  // no format, no value
 }
 
 FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) {
-    return decodeFrame(path, settings.sizeFactor, settings.maxFrameBytes);
-}
-
-FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes) {
+    const uint64_t maxFrameBytes = settings.maxFrameBytes;
     ImageFileContents file = readImageFile(path);
     if (!file.readable) return failedFrame(file.failure);
     FrameImage frame;
     switch (file.family) {
         case ImageFamily::Exr:
-            frame = decodeExrBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
+            frame = decodeExrBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes,
+                                   settings.keepFloat);
+            // OpenEXR stores colour multiplied by alpha; the checkerboard composites it so.
+            frame.alphaPremultiplied = true;
             break;
         case ImageFamily::Tiff:
             frame = decodeTiffFile(path, maxFrameBytes);
@@ -101,13 +117,17 @@ FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t max
             frame = decodeJpegBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
             break;
         case ImageFamily::StbImage:
-            frame = decodeStbImageBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
+            if (settings.keepFloat && holdsRadianceHdr(file.bytes.data(), file.bytes.size()))
+                frame =
+                    decodeRadianceHalfBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
+            else
+                frame = decodeStbImageBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
             break;
     }
     if (!frame.valid) frame.failure = readableFailure(frame.failure);
     // The file's bytes go before the reduction allocates, to keep the peak lower.
     file.bytes.clear();
-    if (frame.valid && sizeFactor > 1) downscaleFrame(frame, sizeFactor);
+    if (frame.valid && settings.sizeFactor > 1) downscaleFrame(frame, settings.sizeFactor);
     // libtiff's decoder stamps the file as it read it itself; the others read our bytes.
     if (frame.valid && !frame.source.known) frame.source = file.stamp;
     return frame;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decode/decoders.h"
+#include "decode/half_floats.h"
 
 namespace {
 
@@ -99,22 +100,9 @@ ByteBuffer keptPixels(stbi_uc* rgba, size_t byteCount) {
     return pixels;
 }
 
-}  // namespace
-
-FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
-    FrameImage frame;
-    if (length == 0) return failedFrame("empty file");
-    if (length > INT32_MAX) return failedFrame("file of 2 GB or more");
-    int width = 0, height = 0, channelsInFile = 0;
-    // The header alone, first, when there is a limit to hold the claimed size against.
-    if (maxFrameBytes != 0 &&
-        stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &channelsInFile) &&
-        !frameWithinLimit(static_cast<uint64_t>(std::max(width, 0)),
-                          static_cast<uint64_t>(std::max(height, 0)), kStbFormat, maxFrameBytes))
-        return failedFrame(kFrameOverLimit);
-    // PNG checks its own chunk lengths and fails when cut short, and is the common case: it
-    // reads straight from memory. The other formats go through the bounded reader.
-    stbi_uc* rgba = nullptr;
+// The reader for `bytes`: a Radiance file's reads past the end get 0xFF bytes, as many as its
+// picture could take.
+BoundedReader boundedReaderFor(const uint8_t* bytes, size_t length) {
     BoundedReader reader{bytes, length, isRadiance(bytes, length)};
     if (reader.fillWithOnes) {
         int w = 0, h = 0, c = 0;
@@ -124,6 +112,34 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
                   : 0;
         reader.onesLeft = static_cast<size_t>(std::min<uint64_t>(pixels * 4 + 4096, SIZE_MAX / 2));
     }
+    return reader;
+}
+
+// The size a header claims, held against the limit before anything is decoded; true when
+// there is no limit, or no size to hold against it (the size loaded is held against it after).
+bool claimedSizeWithinLimit(const uint8_t* bytes, size_t length, PixelFormat format,
+                            uint64_t maxFrameBytes) {
+    int width = 0, height = 0, channels = 0;
+    return maxFrameBytes == 0 ||
+           !stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &channels) ||
+           frameWithinLimit(static_cast<uint64_t>(std::max(width, 0)),
+                            static_cast<uint64_t>(std::max(height, 0)), format, maxFrameBytes);
+}
+
+}  // namespace
+
+FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
+    FrameImage frame;
+    if (length == 0) return failedFrame("empty file");
+    if (length > INT32_MAX) return failedFrame("file of 2 GB or more");
+    // The header alone, first, when there is a limit to hold the claimed size against.
+    if (!claimedSizeWithinLimit(bytes, length, kStbFormat, maxFrameBytes))
+        return failedFrame(kFrameOverLimit);
+    // PNG checks its own chunk lengths and fails when cut short, and is the common case: it
+    // reads straight from memory. The other formats go through the bounded reader.
+    int width = 0, height = 0, channelsInFile = 0;
+    stbi_uc* rgba = nullptr;
+    BoundedReader reader = boundedReaderFor(bytes, length);
     if (isPng(bytes, length)) {
         rgba = stbi_load_from_memory(bytes, static_cast<int>(length), &width, &height,
                                      &channelsInFile, 4);
@@ -148,6 +164,46 @@ FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t max
     frame.width = width;
     frame.height = height;
     frame.format = kStbFormat;
+    frame.valid = true;
+    return frame;
+}
+
+bool holdsRadianceHdr(const uint8_t* bytes, size_t length) {
+    // The library's test reads the first line only; a longer file is as good as its start.
+    const size_t tested = std::min<size_t>(length, 64);
+    return tested > 0 && stbi_is_hdr_from_memory(bytes, static_cast<int>(tested)) != 0;
+}
+
+FrameImage decodeRadianceHalfBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes) {
+    constexpr PixelFormat format = PixelFormat::RgbaHalf;
+    if (length == 0) return failedFrame("empty file");
+    if (length > INT32_MAX) return failedFrame("file of 2 GB or more");
+    if (!claimedSizeWithinLimit(bytes, length, format, maxFrameBytes))
+        return failedFrame(kFrameOverLimit);
+    // Through the bounded reader, as the 8-bit decode, for a file cut short.
+    int width = 0, height = 0, channelsInFile = 0;
+    BoundedReader reader = boundedReaderFor(bytes, length);
+    const stbi_io_callbacks callbacks = {readBounded, skipBounded, atBoundedEnd};
+    float* values =
+        stbi_loadf_from_callbacks(&callbacks, &reader, &width, &height, &channelsInFile, 4);
+    if (values == nullptr) return failedFrame(stbi_failure_reason());
+    std::unique_ptr<float, void (*)(void*)> result(values, stbi_image_free);
+    if (reader.readPastEnd)
+        return failedFrame("the file ends before its picture does (still being written?)");
+    if (width <= 0 || height <= 0) return failedFrame("the header gives no size");
+    if (!frameWithinLimit(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format,
+                          maxFrameBytes))
+        return failedFrame(kFrameOverLimit);
+    const size_t byteCount =
+        frameByteCount(static_cast<uint64_t>(width), static_cast<uint64_t>(height), format);
+    ByteBuffer pixels = ByteBuffer::allocate(byteCount);
+    // uint16_t stores into a block from malloc or a mapping: aligned for any type.
+    floatsToHalves(values, reinterpret_cast<uint16_t*>(pixels.data()), byteCount / 2);
+    FrameImage frame;
+    frame.pixels = std::move(pixels);
+    frame.width = width;
+    frame.height = height;
+    frame.format = format;
     frame.valid = true;
     return frame;
 }

@@ -55,8 +55,18 @@ FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFram
 // R = C * K / 255 rounded to nearest, and likewise G from M and B from Y.
 void invertedCmykToRgba(uint8_t* pixels, size_t pixelCount);
 FrameImage decodeStbImageBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
-// Never throws.
-FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
+// True when stb_image takes the bytes for Radiance HDR (its own test of the first line): the
+// files that keepFloat decodes through decodeRadianceHalfBytes.
+bool holdsRadianceHdr(const uint8_t* bytes, size_t length);
+// Radiance HDR through stb_image's float loader, each value rounded to the nearest half (alpha
+// 1): an RgbaHalf frame. The library's float result (16 bytes a pixel) and the frame exist
+// together for a moment.
+FrameImage decodeRadianceHalfBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
+// Never throws. With keepFloat the frame is RgbaHalf: the RGBA interface's halves read straight
+// into it, the file's values bit for bit (absent channels as the interface fills them: R, G, B
+// 0 and A 1); without it, Rgba8 through the tone curve.
+FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0,
+                          bool keepFloat = false);
 // The data window's extents into width and height (kept even when not positive); true when
 // both are above 0. On failure both are 0, except as noted. Never throws.
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height);

@@ -3,6 +3,7 @@
 
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
+#include "decode/half_floats.h"
 
 namespace {
 
@@ -88,14 +89,85 @@ void reduceAnyBlocks(const uint8_t* source, uint8_t* out, const ReductionShape& 
     }
 }
 
-// The filters above read four bytes a pixel, one a channel; any other layout would be
-// averaged across its bytes into noise, so it is refused instead.
+// Sums each run of Span columns (four values a pixel apart) of one row of column sums. The
+// spans of the load sizes are constants, so the compiler vectorises those.
+template <size_t Span>
+void sumBlockColumns(const float* __restrict columnSums, float* __restrict blockSums,
+                     size_t outWidth) {
+    for (size_t x = 0; x < outWidth; ++x)
+        for (size_t c = 0; c < 4; ++c) {
+            float sum = columnSums[x * Span * 4 + c];
+            for (size_t dx = 1; dx < Span; ++dx) sum += columnSums[(x * Span + dx) * 4 + c];
+            blockSums[x * 4 + c] = sum;
+        }
+}
+
+void sumAnyBlockColumns(const float* columnSums, float* blockSums, size_t outWidth, size_t span) {
+    for (size_t x = 0; x < outWidth; ++x)
+        for (size_t c = 0; c < 4; ++c) {
+            float sum = columnSums[x * span * 4 + c];
+            for (size_t dx = 1; dx < span; ++dx) sum += columnSums[(x * span + dx) * 4 + c];
+            blockSums[x * 4 + c] = sum;
+        }
+}
+
+bool isPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// Half floats, every block size: each row of halves is converted to floats as a whole (eight
+// at a time where the processor converts them), the block's rows are added column by column,
+// then each block's columns left to right, and the sum divided by the count. That order is the
+// definition, whichever way the conversion runs, so a frame reduces to the same bits on every
+// processor. Single precision carries 13 bits more than a half, so what the sum rounds away
+// stays far below a half's step for the blocks of the load sizes; and a mean never exceeds the
+// largest value of its block, so a block of finite values never gives infinity.
+void reduceHalfBlocks(const uint16_t* source, uint16_t* out, const ReductionShape& shape) {
+    const size_t sourceStride = shape.sourceWidth * 4;
+    const size_t usedValues = shape.outWidth * shape.spanX * 4;
+    const size_t outValues = shape.outWidth * 4;
+    const uint64_t count = static_cast<uint64_t>(shape.spanX) * shape.spanY;
+    // Dividing by a power of two is multiplying by its exact inverse, the same bits (no sum of
+    // halves is small enough for the product to leave the normal floats); a multiply is many
+    // times cheaper than a division, which took half the time of a 1080p reduction by 2.
+    const bool exactInverse = isPowerOfTwo(count);
+    const float divisor = static_cast<float>(count), inverse = 1.0f / divisor;
+    std::vector<float> columnSums(usedValues), row(usedValues), means(outValues);
+    for (size_t y = 0; y < shape.outHeight; ++y) {
+        const uint16_t* blockTop = source + y * shape.factor * sourceStride;
+        halvesToFloats(blockTop, columnSums.data(), usedValues);
+        for (size_t dy = 1; dy < shape.spanY; ++dy) {
+            halvesToFloats(blockTop + dy * sourceStride, row.data(), usedValues);
+            for (size_t i = 0; i < usedValues; ++i) columnSums[i] += row[i];
+        }
+        if (shape.spanX == 2)
+            sumBlockColumns<2>(columnSums.data(), means.data(), shape.outWidth);
+        else if (shape.spanX == 4)
+            sumBlockColumns<4>(columnSums.data(), means.data(), shape.outWidth);
+        else
+            sumAnyBlockColumns(columnSums.data(), means.data(), shape.outWidth, shape.spanX);
+        if (exactInverse)
+            for (size_t i = 0; i < outValues; ++i) means[i] *= inverse;
+        else
+            for (size_t i = 0; i < outValues; ++i) means[i] /= divisor;
+        floatsToHalves(means.data(), out + y * outValues, outValues);
+    }
+}
+
+void reduceRgba8(const uint8_t* source, uint8_t* out, const ReductionShape& shape) {
+    if (shape.spanX == 2 && shape.spanY == 2)
+        reducePairs(source, out, shape);
+    else if (shape.spanX == 4 && shape.spanY == 4)
+        reduceSquareBlocks<4>(source, out, shape);
+    else
+        reduceAnyBlocks(source, out, shape);
+}
+
+// The filters above read Rgba8 and RgbaHalf; any other layout would be averaged across its
+// bytes into noise, so it is refused instead.
 bool reductionSupports(PixelFormat format) {
     switch (format) {
         case PixelFormat::Rgba8:
-            return true;
         case PixelFormat::RgbaHalf:
-            return false;
+            return true;
     }
     return false;
 }
@@ -117,16 +189,17 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
 
     ByteBuffer reduced =
         ByteBuffer::allocate(frameByteCount(shape.outWidth, shape.outHeight, frame.format));
-    if (shape.spanX == 2 && shape.spanY == 2)
-        reducePairs(frame.pixels.data(), reduced.data(), shape);
-    else if (shape.spanX == 4 && shape.spanY == 4)
-        reduceSquareBlocks<4>(frame.pixels.data(), reduced.data(), shape);
+    if (frame.format == PixelFormat::RgbaHalf)
+        // Both blocks come from malloc or a mapping: aligned for uint16_t.
+        reduceHalfBlocks(reinterpret_cast<const uint16_t*>(frame.pixels.data()),
+                         reinterpret_cast<uint16_t*>(reduced.data()), shape);
     else
-        reduceAnyBlocks(frame.pixels.data(), reduced.data(), shape);
+        reduceRgba8(frame.pixels.data(), reduced.data(), shape);
     copy.pixels = std::move(reduced);
     copy.width = static_cast<int32_t>(shape.outWidth);
     copy.height = static_cast<int32_t>(shape.outHeight);
     copy.format = frame.format;
+    copy.alphaPremultiplied = frame.alphaPremultiplied;
     copy.valid = true;
     return copy;
 }

@@ -124,9 +124,12 @@ inline bool frameDrawable(const FrameImage& frame) {
            frame.pixels.size() >= frameByteSize(frame);
 }
 // Pixel (x, y) of a drawable frame as 8-bit R, G, B, A; x and y must lie within the frame.
+// An RgbaHalf pixel gives the bytes of the OpenEXR tone curve (colour; alpha clamped), which are
+// what the 8-bit decode of an OpenEXR file gives for the same values; a Radiance frame's bytes
+// come from the same curve, not from stb_image's.
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
-// The same pixel's channel values as floats: bytes / 255 for Rgba8, the file's own values for
-// RgbaHalf (NaN and infinities as they are).
+// Pixel (x, y) of a drawable frame as R, G, B, A values: bytes / 255 for Rgba8, the half's own
+// value for RgbaHalf (NaN and infinities as they are); x and y must lie within the frame.
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);
 
 // How a file is to be decoded: the reduction, the most its frame may take decoded at full size
@@ -143,20 +146,28 @@ struct DecodeSettings {
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Decodes the file at `path` (format told by its first bytes, never by its name) and
-// reduces it by `sizeFactor` when that is 2 or more. Invalid frame with its failure on any
-// failure, also when the size the file claims would take more than `maxFrameBytes` decoded at
-// full size (0: no limit); such a frame is refused before its memory is taken.
-FrameImage decodeFrame(const std::string& path, int32_t sizeFactor, uint64_t maxFrameBytes = 0);
-// The same as `settings` asks.
+// reduces it by `settings.sizeFactor` when that is 2 or more. With `settings.keepFloat`, an
+// OpenEXR or Radiance HDR file gives an RgbaHalf frame of its own values; every other file,
+// and every file without it, gives Rgba8. Invalid frame with its failure on any failure, also
+// when the size the file claims would take more than `settings.maxFrameBytes` decoded at full
+// size in the format it decodes to (0: no limit); such a frame is refused before its memory is
+// taken.
 FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings);
+
 
 // Failure of a reduction asked of a frame in a format the box filter does not read.
 constexpr const char kReductionFormatUnsupported[] =
     "reduction of this pixel format is not supported";
 
 // Box-filter reduction by an integer factor, in the frame's own format; does nothing for
-// factor <= 1 or an invalid frame. A frame in a format the filter does not read becomes an
-// invalid frame whose failure is kReductionFormatUnsupported.
+// factor <= 1 or an invalid frame. Each side becomes side / factor (at least 1); each output
+// pixel averages a factor x factor block, trailing columns and rows that fill no block are
+// ignored, and a side shorter than the factor is averaged whole. Rgba8 channels are summed in
+// integers and the mean truncated. RgbaHalf channels are summed in single precision (down the
+// block's columns, then across them), divided by the count and rounded to the nearest half:
+// a block holding a NaN, or both infinities, gives NaN; one holding one infinity gives it.
+// A frame in a format the filter does not read becomes an invalid frame whose failure is
+// kReductionFormatUnsupported.
 void downscaleFrame(FrameImage& frame, int32_t factor);
 // The same reduction into a new frame of the source's format, the source left as it is; an
 // invalid frame for factor <= 1 or an invalid source, and one whose failure is
@@ -172,8 +183,12 @@ struct ImageProbe {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // the format of the frame decodeFrame would give
-    bool highDynamicRange = false;  // OpenEXR or Radiance HDR: it can be kept as half floats
+    // The file holds high-dynamic-range values (OpenEXR or Radiance HDR): one that keepFloat
+    // decodes to RgbaHalf. Told by the file's first bytes, as decodeFrame tells it, so it is
+    // set even when the header gives no size.
+    bool highDynamicRange = false;
 };
-// The same probe with the pixel format the file decodes to: the fields as probeImageSize sets
-// them, the format meaningful when it returns true. Never throws.
-bool probeImageSize(const std::string& path, ImageProbe& probe);
+// The same probe with the pixel format the file decodes to under `keepFloat` (the setting of
+// DecodeSettings): the sides as probeImageSize sets them, the format meaningful when it
+// returns true. Never throws.
+bool probeImageSize(const std::string& path, ImageProbe& probe, bool keepFloat = false);

@@ -45,7 +45,13 @@ bool sizeFromHead(ImageFamily family, const std::vector<uint8_t>& head, int32_t&
     return known && width > 0 && height > 0;
 }
 
-bool probeHeader(const std::string& path, int32_t& width, int32_t& height) {
+// Files whose values keepFloat keeps: OpenEXR, and the Radiance files decodeFrame reads as such.
+bool holdsHighDynamicRange(ImageFamily family, const std::vector<uint8_t>& head) {
+    return family == ImageFamily::Exr ||
+           (family == ImageFamily::StbImage && holdsRadianceHdr(head.data(), head.size()));
+}
+
+bool probeHeader(const std::string& path, int32_t& width, int32_t& height, bool& highDynamicRange) {
     FileHandle file(openFileForReading(path));  // regular files only: a pipe would block
     if (!file) return false;
     const size_t length = acceptedFileLength(file.get());
@@ -58,6 +64,7 @@ bool probeHeader(const std::string& path, int32_t& width, int32_t& height) {
         head.resize(had + std::fread(head.data() + had, 1, wanted - had, file.get()));
         if (head.empty()) return false;
         const ImageFamily family = recogniseImageFamily(head.data(), head.size());
+        highDynamicRange = holdsHighDynamicRange(family, head);
         // libtiff finds its directory wherever the file puts it, reading only that.
         if (family == ImageFamily::Tiff) return probeTiff(path, width, height);
         if (sizeFromHead(family, head, width, height)) return true;
@@ -68,24 +75,33 @@ bool probeHeader(const std::string& path, int32_t& width, int32_t& height) {
     }
 }
 
-}  // namespace
-
-bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probeHeight) {
-    probeWidth = 0;
-    probeHeight = 0;
+bool probeWithoutThrowing(const std::string& path, int32_t& width, int32_t& height,
+                          bool& highDynamicRange) {
+    width = 0;
+    height = 0;
+    highDynamicRange = false;
     // Never an exception out of the Open dialog, should even the header not fit in memory.
     try {
-        return probeHeader(path, probeWidth, probeHeight);
+        return probeHeader(path, width, height, highDynamicRange);
     } catch (...) {
-        probeWidth = 0;
-        probeHeight = 0;
+        width = 0;
+        height = 0;
         return false;
     }
 }
 
-bool probeImageSize(const std::string& path, ImageProbe& probe) {
-    // Every decoder writes 8-bit RGBA, whatever the file holds; one that writes another format
-    // for some files has the probe say so here, or the Open dialog's estimate goes wrong.
-    probe.format = PixelFormat::Rgba8;
-    return probeImageSize(path, probe.width, probe.height);
+}  // namespace
+
+bool probeImageSize(const std::string& path, int32_t& probeWidth, int32_t& probeHeight) {
+    bool highDynamicRange = false;
+    return probeWithoutThrowing(path, probeWidth, probeHeight, highDynamicRange);
+}
+
+bool probeImageSize(const std::string& path, ImageProbe& probe, bool keepFloat) {
+    const bool sized =
+        probeWithoutThrowing(path, probe.width, probe.height, probe.highDynamicRange);
+    // The format decodeFrame gives under the same setting, or the Open dialog's estimate goes
+    // wrong: half floats for the files keepFloat keeps, 8-bit RGBA for everything else.
+    probe.format = keepFloat && probe.highDynamicRange ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
+    return sized;
 }

@@ -1,5 +1,6 @@
 // Arbitrary bytes as an image file: decodeFrame and probeImageSize must end every input as an
-// invalid frame or a consistent valid one, without a crash, a leak or undefined behaviour.
+// invalid frame or a consistent valid one, without a crash, a leak or undefined behaviour,
+// with floats kept or not.
 // Built with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (-DKINETTO_FUZZ=ON).
 #include <OpenEXR/ImfHeader.h>
 #include <tiffio.h>
@@ -65,6 +66,12 @@ void checkFrame(const FrameImage& frame) {
     volatile uint8_t sink = 0;
     for (size_t i = 0; i < frame.pixels.size(); i += 61) sink = sink ^ frame.pixels[i];
     sink = sink ^ frame.pixels[frame.pixels.size() - 1];
+    // The readout of the last pixel, in the frame's own format.
+    uint8_t bytes[4];
+    float values[4];
+    framePixelRgba8(frame, frame.width - 1, frame.height - 1, bytes);
+    framePixelValues(frame, frame.width - 1, frame.height - 1, values);
+    sink = sink ^ bytes[0] ^ static_cast<uint8_t>(values[0] == values[0]);
 }
 
 }  // namespace
@@ -86,11 +93,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writeInput(data, size)) return 0;
+    // The top bit of the last byte keeps floats, so OpenEXR and Radiance files take both ways
+    // (the two low bits choose the reduction's factor below).
+    const bool keepFloat = size > 0 && (data[size - 1] & 0x80) != 0;
     ImageProbe probe;
-    bool sized = probeImageSize(inputPath, probe);
+    bool sized = probeImageSize(inputPath, probe, keepFloat);
     if (sized && (probe.width <= 0 || probe.height <= 0)) std::abort();
     try {
-        FrameImage frame = decodeFrame(inputPath, 1, kMaxFrameBytes);
+        FrameImage frame = decodeFrame(inputPath, DecodeSettings{1, kMaxFrameBytes, keepFloat});
         checkFrame(frame);
         if (frame.valid && frameByteSize(frame) > kMaxFrameBytes) std::abort();
         // The Open dialog estimates from the probe's format: it must be the one decoded.

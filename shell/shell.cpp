@@ -238,12 +238,7 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     // a file of the open run written meanwhile, so the panel tells it at once.
     std::shared_ptr<WakeGate> gate = std::make_shared<WakeGate>([] { glfwPostEmptyEvent(); });
     shell.wakeGate = gate;
-    startDecodePool(
-        decodeWorkerCount(),
-        [](const std::string& path, const DecodeSettings& settings) {
-            return decodeFrame(path, settings);
-        },
-        [gate] { gate->wake(); });
+    startDecodePool(decodeWorkerCount(), decodeFrame, [gate] { gate->wake(); });
     setNewFilesWakeHook(gViewer.runWatch, [gate] { gate->wake(); });
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too

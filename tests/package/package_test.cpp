@@ -113,8 +113,8 @@ TEST(Install, PutsTheViewerItsDesktopEntryIconsAndManualIntoThePrefix) {
     // The icon at each size: square, opaque in the middle, clear in the corners.
     for (int size : iconSizes) {
         std::string name = std::to_string(size) + "x" + std::to_string(size);
-        FrameImage icon =
-            decodeFrame(prefix.file("share/icons/hicolor/" + name + "/apps/kinetto.png"), 1);
+        FrameImage icon = decodeFrame(
+            prefix.file("share/icons/hicolor/" + name + "/apps/kinetto.png"), DecodeSettings{});
         ASSERT_TRUE(icon.valid) << name;
         EXPECT_EQ(icon.width, size);
         EXPECT_EQ(icon.height, size);

@@ -105,9 +105,9 @@ TEST(DownscaleFrame, FactorsUpToOneAndInvalidFramesAreLeftAlone) {
     EXPECT_TRUE(invalid.pixels.empty());
 }
 
-// Only 8-bit RGBA exists; a value no format has stands for one added later without a filter of
-// its own. Averaging its bytes as if they were 8-bit channels would give noise, so it is refused
-// with a reason, and a frame reduced on the decode path becomes that failure.
+// A value no format has stands for a format added later without a filter of its own.
+// Averaging its bytes as if they were 8-bit channels would give noise, so it is refused with a
+// reason, and a frame reduced on the decode path becomes that failure.
 TEST(DownscaleFrame, AFormatTheFilterDoesNotReadIsRefusedNotAveragedAsBytes) {
     FrameImage frame = redFrame(2, 2, {10, 20, 30, 40});
     frame.format = static_cast<PixelFormat>(0xFF);

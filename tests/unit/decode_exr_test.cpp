@@ -30,7 +30,7 @@ uint8_t curve(float v) {
     return static_cast<uint8_t>(std::fmin(std::pow(y, 1.0f / 2.2f) * 255.0f + 0.5f, 255.0f));
 }
 
-FrameImage decodeFile(const std::string& path) { return decodeFrame(path, 1); }
+FrameImage decodeFile(const std::string& path) { return decodeFrame(path, DecodeSettings{}); }
 
 }  // namespace
 

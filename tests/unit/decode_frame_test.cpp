@@ -105,7 +105,7 @@ TEST(DecodeFrame, EachFamilyDecodesTopRowFirstToRgba) {
                     image.rgba[i + 3] = image.rgba[i + 1] = static_cast<uint8_t>(i * 13);
             std::string path = dir.file(c.name);
             ASSERT_TRUE(c.write(path, image)) << c.name;
-            FrameImage frame = decodeFrame(path, 1);
+            FrameImage frame = decodeFrame(path, DecodeSettings{});
             ASSERT_TRUE(frame.valid) << c.name;
             EXPECT_EQ(frame.failure, "") << c.name;
             EXPECT_EQ(frame.width, w) << c.name;
@@ -126,7 +126,7 @@ TEST(DecodeFrame, RadianceHdrGoesThroughTheLibrarysGammaCurve) {
     std::string path = dir.file("light.hdr");
     const std::vector<float> rgb = {0.0f, 0.25f, 0.5f, 1.0f, 4.0f, 0.5f};
     ASSERT_TRUE(writeHdr(path, 2, 1, rgb));
-    FrameImage frame = decodeFrame(path, 1);
+    FrameImage frame = decodeFrame(path, DecodeSettings{});
     ASSERT_TRUE(frame.valid);
     const std::vector<uint8_t> expected = {0, 136, 186, 255, 255, 255, 186, 255};
     EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), expected);
@@ -159,7 +159,7 @@ TEST(DecodeFrame, CmykJpegsDecodeAsInvertedInks) {
                 for (uint8_t ink : c.ink) stored.push_back(static_cast<uint8_t>(255 - ink));
             std::string path = dir.file("inks.jpg");
             ASSERT_TRUE(writeCmykJpeg(path, 16, 16, stored, ycck)) << what;
-            FrameImage frame = decodeFrame(path, 1);
+            FrameImage frame = decodeFrame(path, DecodeSettings{});
             ASSERT_TRUE(frame.valid) << what;
             ASSERT_EQ(frame.width, 16) << what;
             ASSERT_EQ(frame.height, 16) << what;
@@ -207,7 +207,7 @@ TEST(DecodeFrame, FormatIsToldByContentNotByName) {
     for (const Case& c : cases) {
         std::string path = dir.file(c.name);
         ASSERT_TRUE(c.write(path, image)) << c.name;
-        FrameImage frame = decodeFrame(path, 1);
+        FrameImage frame = decodeFrame(path, DecodeSettings{});
         EXPECT_TRUE(frame.valid) << c.name;
         EXPECT_EQ(frame.width, 16) << c.name;
         EXPECT_EQ(frame.height, 8) << c.name;
@@ -276,12 +276,12 @@ TEST(DecodeFrame, BadFilesGiveInvalidFrames) {
     for (const auto& c : cases) {
         std::string path = dir.file("bad");
         writeFile(path, c.bytes);
-        expectFailure(decodeFrame(path, 1), c.failure, c.what);
-        expectFailure(decodeFrame(path, 2), c.failure, c.what);
+        expectFailure(decodeFrame(path, DecodeSettings{}), c.failure, c.what);
+        expectFailure(decodeFrame(path, DecodeSettings{2}), c.failure, c.what);
     }
-    expectFailure(decodeFrame(dir.file("missing.png"), 1),
+    expectFailure(decodeFrame(dir.file("missing.png"), DecodeSettings{}),
                   "cannot be opened: No such file or directory", "missing file");
-    expectFailure(decodeFrame(dir.path, 1), "not a regular file", "a directory");
+    expectFailure(decodeFrame(dir.path, DecodeSettings{}), "not a regular file", "a directory");
 }
 
 // A PNG cut short was reported as "outofdata", stb_image's token: the line said nothing a user
@@ -306,7 +306,7 @@ TEST(DecodeFrame, ALibrarysBareTokenIsToldInWordsWithTheTokenKept) {
     for (const auto& c : cases) {
         const std::string path = dir.file("bad.png");
         writeFile(path, c.bytes);
-        EXPECT_EQ(decodeFrame(path, 1).failure, c.failure) << c.what;
+        EXPECT_EQ(decodeFrame(path, DecodeSettings{}).failure, c.failure) << c.what;
     }
     // Our OpenEXR stream's end-of-data token too; sentences, ours and anything holding a token
     // without being one pass as they are.
@@ -332,7 +332,7 @@ TEST(DecodeFrame, SizeFactorReducesAfterDecodingAndOnlyAboveOne) {
         int factor, width, height;
     } cases[] = {{1, 5, 3}, {0, 5, 3}, {-2, 5, 3}, {2, 2, 1}, {4, 1, 1}, {100, 1, 1}};
     for (const auto& c : cases) {
-        FrameImage frame = decodeFrame(path, c.factor);
+        FrameImage frame = decodeFrame(path, DecodeSettings{c.factor});
         ASSERT_TRUE(frame.valid) << c.factor;
         EXPECT_EQ(frame.width, c.width) << c.factor;
         EXPECT_EQ(frame.height, c.height) << c.factor;
@@ -345,7 +345,7 @@ TEST(DecodeFrame, SidesBeyond16BitsDecode) {
     TempDir dir;
     std::string path = dir.file("wide.png");
     ASSERT_TRUE(writePng(path, patternImage(70000, 2), 3));
-    FrameImage frame = decodeFrame(path, 4);
+    FrameImage frame = decodeFrame(path, DecodeSettings{4});
     ASSERT_TRUE(frame.valid);
     EXPECT_EQ(frame.width, 17500);
     EXPECT_EQ(frame.height, 1);

@@ -64,16 +64,20 @@ TEST(HalfWrittenFile, EveryFormatCutShortIsAFailedFrameWithAReason) {
     for (const Case& c : cases) {
         const std::string path = dir.file(std::string("frame.") + c.name);
         ASSERT_TRUE(c.write(path)) << c.name;
-        ASSERT_TRUE(decodeFrame(path, 1).valid) << c.name << ": the whole file decodes";
+        ASSERT_TRUE(decodeFrame(path, DecodeSettings{}).valid)
+            << c.name << ": the whole file decodes";
         const std::string whole = readWholeFile(path);
-        // Cut in the pixel data, as a writer that has flushed part of the file leaves it.
-        for (size_t keep : {whole.size() * 3 / 4, whole.size() / 2}) {
-            writeFile(path, whole.substr(0, keep));
-            FrameImage frame = decodeFrame(path, 1);
-            EXPECT_FALSE(frame.valid) << c.name << " cut to " << keep << " of " << whole.size();
-            EXPECT_FALSE(frame.failure.empty()) << c.name;
-            EXPECT_EQ(frame.width, 0) << c.name;
-        }
+        // Cut in the pixel data, as a writer that has flushed part of the file leaves it; the
+        // same with floats kept (OpenEXR and Radiance take other paths then).
+        for (size_t keep : {whole.size() * 3 / 4, whole.size() / 2})
+            for (bool keepFloat : {false, true}) {
+                writeFile(path, whole.substr(0, keep));
+                FrameImage frame = decodeFrame(path, DecodeSettings{1, 0, keepFloat});
+                EXPECT_FALSE(frame.valid) << c.name << " cut to " << keep << " of " << whole.size()
+                                          << (keepFloat ? ", floats kept" : "");
+                EXPECT_FALSE(frame.failure.empty()) << c.name;
+                EXPECT_EQ(frame.width, 0) << c.name;
+            }
     }
 }
 
@@ -116,8 +120,10 @@ TEST(HalfWrittenFile, ARadianceFileCutInsideAHeaderLineFailsAtOnce) {
                                     std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2")}) {
         const std::string path = dir.file("cut.hdr");
         writeFile(path, bytes);
-        FrameImage frame = decodeFrame(path, 1);
-        EXPECT_FALSE(frame.valid) << bytes;
-        EXPECT_FALSE(frame.failure.empty()) << bytes;
+        for (bool keepFloat : {false, true}) {
+            FrameImage frame = decodeFrame(path, DecodeSettings{1, 0, keepFloat});
+            EXPECT_FALSE(frame.valid) << bytes;
+            EXPECT_FALSE(frame.failure.empty()) << bytes;
+        }
     }
 }

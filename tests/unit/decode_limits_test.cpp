@@ -53,7 +53,7 @@ TEST(DecodeLimits, AJpegCutShortStopsAtItsFirstErrorWithoutFillingTheClaimedFram
     writeFile(path, claimed);
 
     const uint64_t before = peakResidentBytes();
-    FrameImage frame = decodeFrame(path, 1);
+    FrameImage frame = decodeFrame(path, DecodeSettings{});
     EXPECT_FALSE(frame.valid);
     EXPECT_LT(peakResidentBytes() - before, uint64_t(128) << 20);
 }
@@ -87,14 +87,43 @@ TEST(DecodeLimits, AClaimedFrameBeyondTheLimitIsInvalidInEveryFamily) {
     for (const auto& c : cases) {
         std::string path = dir.file(c.name);
         ASSERT_TRUE(c.write(path)) << c.name;
-        EXPECT_TRUE(decodeFrame(path, 1, 0).valid) << c.name << ": 0 is no limit";
-        EXPECT_TRUE(decodeFrame(path, 1, frameBytes).valid) << c.name << ": exactly the limit";
-        FrameImage over = decodeFrame(path, 1, frameBytes - 1);
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, 0}).valid) << c.name << ": 0 is no limit";
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, frameBytes}).valid)
+            << c.name << ": exactly the limit";
+        FrameImage over = decodeFrame(path, DecodeSettings{1, frameBytes - 1});
         EXPECT_FALSE(over.valid) << c.name;
         EXPECT_EQ(over.width, 0) << c.name;
         EXPECT_EQ(over.failure, "frame larger than the memory budget") << c.name;
         // The full-size decode is what takes the memory, whatever the load size.
-        EXPECT_FALSE(decodeFrame(path, 2, frameBytes - 1).valid) << c.name << " at size 0.5";
+        EXPECT_FALSE(decodeFrame(path, DecodeSettings{2, frameBytes - 1}).valid)
+            << c.name << " at size 0.5";
+    }
+}
+
+// A frame kept as half floats takes 8 bytes a pixel: the limit holds the claimed size at that.
+TEST(DecodeLimits, AFloatFrameIsHeldAgainstTheLimitAtItsOwnSize) {
+    const int width = 8, height = 6;
+    const uint64_t floatBytes = frameByteSize(width, height, PixelFormat::RgbaHalf);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    } cases[] = {
+        {"a.hdr",
+         [&](auto& p) { return writeHdr(p, width, height, std::vector<float>(8 * 6 * 3, 1)); }},
+        {"a.exr",
+         [&](auto& p) { return writeExr(p, width, height, std::vector<float>(8 * 6 * 4, 1)); }},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(c.write(path)) << c.name;
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, floatBytes, true}).valid) << c.name;
+        FrameImage over = decodeFrame(path, DecodeSettings{1, floatBytes - 1, true});
+        EXPECT_FALSE(over.valid) << c.name;
+        EXPECT_EQ(over.failure, kFrameOverLimit) << c.name;
+        // Enough for the 8-bit frame is not enough for the float one.
+        EXPECT_TRUE(decodeFrame(path, DecodeSettings{1, floatBytes / 2}).valid) << c.name;
+        EXPECT_FALSE(decodeFrame(path, DecodeSettings{2, floatBytes / 2, true}).valid) << c.name;
     }
 }
 

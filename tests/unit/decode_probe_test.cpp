@@ -24,17 +24,20 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
     const struct {
         const char* name;
         std::function<bool(const std::string&)> write;
+        bool highDynamicRange;
     } cases[] = {
-        {"a.png", [&](auto& p) { return writePng(p, image, 3); }},
-        {"a.jpg", [&](auto& p) { return writeJpeg(p, image); }},  // through stb_image
-        {"a.bmp", [&](auto& p) { return writeBmp(p, image); }},
-        {"a.tga", [&](auto& p) { return writeTga(p, image); }},
-        {"a.hdr", [&](auto& p) { return writeHdr(p, 21, 13, std::vector<float>(21 * 13 * 3, 1)); }},
-        {"a.tif", [&](auto& p) { return writeTiff8(p, image); }},
+        {"a.png", [&](auto& p) { return writePng(p, image, 3); }, false},
+        {"a.jpg", [&](auto& p) { return writeJpeg(p, image); }, false},  // through stb_image
+        {"a.bmp", [&](auto& p) { return writeBmp(p, image); }, false},
+        {"a.tga", [&](auto& p) { return writeTga(p, image); }, false},
+        {"a.hdr", [&](auto& p) { return writeHdr(p, 21, 13, std::vector<float>(21 * 13 * 3, 1)); },
+         true},
+        {"a.tif", [&](auto& p) { return writeTiff8(p, image); }, false},
         {"a.exr",
          [&](auto& p) {
              return writeExr(p, 21, 13, std::vector<float>(21 * 13 * 4, 1), offsetWindow);
-         }},
+         },
+         true},
     };
     for (const auto& c : cases) {
         std::string path = dir.file(c.name);
@@ -49,10 +52,23 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
         EXPECT_TRUE(probeImageSize(path, probe)) << c.name;
         EXPECT_EQ(probe.width, 21) << c.name;
         EXPECT_EQ(probe.height, 13) << c.name;
-        FrameImage frame = decodeFrame(path, 1);
+        FrameImage frame = decodeFrame(path, DecodeSettings{});
         ASSERT_TRUE(frame.valid) << c.name << ": " << frame.failure;
         EXPECT_EQ(frame.format, probe.format) << c.name;
         EXPECT_EQ(frame.pixels.size(), frameByteSize(frame)) << c.name;
+        EXPECT_EQ(probe.highDynamicRange, c.highDynamicRange) << c.name;
+        // Asked to keep floats, the high-dynamic-range files say half floats, the others 8 bits,
+        // and decoding agrees.
+        ImageProbe floatProbe;
+        EXPECT_TRUE(probeImageSize(path, floatProbe, true)) << c.name;
+        EXPECT_EQ(floatProbe.format,
+                  c.highDynamicRange ? PixelFormat::RgbaHalf : PixelFormat::Rgba8)
+            << c.name;
+        EXPECT_EQ(floatProbe.highDynamicRange, c.highDynamicRange) << c.name;
+        FrameImage floatFrame = decodeFrame(path, DecodeSettings{1, 0, true});
+        ASSERT_TRUE(floatFrame.valid) << c.name << ": " << floatFrame.failure;
+        EXPECT_EQ(floatFrame.format, floatProbe.format) << c.name;
+        EXPECT_EQ(floatFrame.pixels.size(), frameByteSize(floatFrame)) << c.name;
     }
 }
 
@@ -85,6 +101,15 @@ TEST(ProbeImageSize, FailuresReportFalseAndZero) {
     EXPECT_FALSE(probeImageSize(dir.file("missing.png"), width, height));
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
+
+    // The first bytes tell a high-dynamic-range file even when its header gives no size.
+    std::string cut = dir.file("cut.exr");
+    writeFile(cut, readWholeFile(exr).substr(0, 40));
+    ImageProbe probe;
+    EXPECT_FALSE(probeImageSize(cut, probe, true));
+    EXPECT_TRUE(probe.highDynamicRange);
+    EXPECT_FALSE(probeImageSize(dir.file("missing.exr"), probe, true));
+    EXPECT_FALSE(probe.highDynamicRange);
 }
 
 namespace {

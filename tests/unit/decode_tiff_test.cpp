@@ -65,7 +65,7 @@ uint64_t peakResidentBytes() {
 // Decodes `path` and tells whether the peak resident memory grew by less than `limit`.
 bool decodeStaysUnder(const std::string& path, uint64_t limit) {
     const uint64_t before = peakResidentBytes();
-    FrameImage frame = decodeFrame(path, 1);
+    FrameImage frame = decodeFrame(path, DecodeSettings{});
     return !frame.valid && peakResidentBytes() - before < limit;
 }
 
@@ -96,7 +96,7 @@ TEST(DecodeTiff, Striped16BitSamplesGoThroughThePowerCurve) {
             std::string path = dir.file("levels.tif");
             ASSERT_TRUE(
                 writeTiff(path, 5, 1, levelSamples(c.samplesPerPixel, c.distinct), options));
-            FrameImage frame = decodeFrame(path, 1);
+            FrameImage frame = decodeFrame(path, DecodeSettings{});
             ASSERT_TRUE(frame.valid) << c.samplesPerPixel;
             EXPECT_EQ(channel(frame, 0), c.r) << c.samplesPerPixel << " " << compression;
             EXPECT_EQ(channel(frame, 1), c.g) << c.samplesPerPixel << " " << compression;
@@ -117,7 +117,7 @@ TEST(DecodeTiff, Striped16BitRowsLandTopFirstAcrossStrips) {
     options.rowsPerStrip = 7;
     std::string path = dir.file("rows.tif");
     ASSERT_TRUE(writeTiff(path, width, height, samples, options));
-    FrameImage frame = decodeFrame(path, 1);
+    FrameImage frame = decodeFrame(path, DecodeSettings{});
     ASSERT_TRUE(frame.valid);
     EXPECT_EQ(frame.pixels[0], 255);
     EXPECT_EQ(frame.pixels[(1 * width) * 4], 0);
@@ -142,7 +142,7 @@ TEST(DecodeTiff, OtherLayoutsTakeTheGeneralPathWithoutCurve) {
         std::string path = dir.file("general.tif");
         ASSERT_TRUE(writeTiff(path, 5, 1, levelSamples(c.options.samplesPerPixel), c.options))
             << c.what;
-        FrameImage frame = decodeFrame(path, 1);
+        FrameImage frame = decodeFrame(path, DecodeSettings{});
         ASSERT_TRUE(frame.valid) << c.what;
         EXPECT_EQ(channel(frame, 0), c.expected) << c.what;
         EXPECT_EQ(channel(frame, 3), std::vector<uint8_t>(5, 255)) << c.what;
@@ -158,7 +158,7 @@ TEST(DecodeTiff, GeneralPathReadsTilesAndPlanesInPlace) {
     for (TiffOptions options : {TiffOptions{8, 3, true}, TiffOptions{8, 3, false, true}}) {
         std::string path = dir.file("layout.tif");
         ASSERT_TRUE(writeTiff(path, 37, 21, samples, options));
-        FrameImage frame = decodeFrame(path, 1);
+        FrameImage frame = decodeFrame(path, DecodeSettings{});
         ASSERT_TRUE(frame.valid);
         for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 3] = 255;
         EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), image.rgba)
@@ -176,7 +176,7 @@ TEST(DecodeTiff, ClaimedSizeBeyondMemoryThrowsAndTheCacheStoresInvalid) {
     int32_t width = 0, height = 0;
     ASSERT_TRUE(probeImageSize(path, width, height));
     EXPECT_EQ(width, 0x7FFFFFFF);
-    EXPECT_THROW(decodeFrame(path, 1), std::bad_alloc);
+    EXPECT_THROW(decodeFrame(path, DecodeSettings{}), std::bad_alloc);
 
     FrameCache cache;
     const FrameImage* frame = getFrame(cache, {path}, 0);
@@ -190,7 +190,7 @@ TEST(DecodeTiff, FailedScanlineReadDiscardsTheWholeFrame) {
     TempDir dir;
     std::string path = dir.file("short.tif");
     writeFile(path, handMadeTiff(2, 4, 16, 16, std::string(6, '\x40')));
-    FrameImage frame = decodeFrame(path, 1);
+    FrameImage frame = decodeFrame(path, DecodeSettings{});
     EXPECT_FALSE(frame.valid);
     EXPECT_EQ(frame.width, 0);
 }

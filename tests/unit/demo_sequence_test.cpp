@@ -27,8 +27,8 @@ TEST(DemoSequence, BothFormatsScanAndDecodeAndTheFramesDiffer) {
     for (const char* extension : {".exr", ".png"}) {
         std::vector<std::string> frames = scanSequence(output + "/demo_0001" + extension);
         ASSERT_EQ(frames.size(), 4u) << extension;
-        FrameImage first = decodeFrame(frames[0], 1);
-        FrameImage second = decodeFrame(frames[1], 1);
+        FrameImage first = decodeFrame(frames[0], DecodeSettings{});
+        FrameImage second = decodeFrame(frames[1], DecodeSettings{});
         ASSERT_TRUE(first.valid && second.valid) << extension;
         EXPECT_EQ(first.width, 64);
         EXPECT_EQ(first.height, 36);

@@ -79,7 +79,7 @@ TEST(SpecialFiles, ReadingDecodingAndProbingRefuseThemWithoutWaiting) {
             TiffComplaints complaints;
             refused = opened == nullptr && openRegularFileDescriptor(path) < 0 &&
                       readFileBytes(path).empty() &&
-                      decodeFrame(path, 1).failure == "not a regular file" &&
+                      decodeFrame(path, DecodeSettings{}).failure == "not a regular file" &&
                       !probeImageSize(path, width, height) && width == 0 && height == 0 &&
                       decodeTiffFile(path).failure == "not a regular file" &&
                       openTiffFile(path, complaints) == nullptr;
@@ -88,7 +88,7 @@ TEST(SpecialFiles, ReadingDecodingAndProbingRefuseThemWithoutWaiting) {
         EXPECT_TRUE(refused) << path;
     }
     // The regular file beside them is read as before.
-    EXPECT_TRUE(decodeFrame(files.regular, 1).valid);
+    EXPECT_TRUE(decodeFrame(files.regular, DecodeSettings{}).valid);
 }
 
 TEST(SpecialFiles, SingleDoesNotOpenThemAndTheOpenSequenceStays) {

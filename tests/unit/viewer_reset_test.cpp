@@ -42,9 +42,7 @@ TEST(ViewerReset, AFreshStateRecordKeepsNothingOfTheRunBefore) {
 
         // A run that leaves something everywhere.
         RecordingWindow window({1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 0, 0});
-        startDecodePool(
-            1, [](const std::string& path, const DecodeSettings& s) { return decodeFrame(path, s); },
-            nullptr);
+        startDecodePool(1, decodeFrame, nullptr);
         gViewer.openDialog.inputType = 1;
         gViewer.openDialog.stepChoice = 2;
         openSequence({true, 1, 1, 1, 2, first});
