@@ -4,7 +4,9 @@
 // decodeFrame alone on this one thread into fresh memory, one window frame alone (the draw of a
 // cached frame), the ratio of the pass to their sum and to the decode alone, and where the
 // pass's CPU went: the main thread, the software rasteriser's threads, the decode workers. Then
-// the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes.
+// the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes, and
+// after each pass of OpenEXR kept as half floats (the Open dialog's Pixels "Float", the names
+// ending in _f), with that pass against the 8-bit pass of the same files.
 // For OpenEXR it also gives the pass against OpenEXR's own decode of the same files on one
 // thread, as a program without the viewer would read them.
 // Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
@@ -112,6 +114,7 @@ struct Format {
     const char* name;
     const char* extension;
     bool (*write)(const std::string& path);
+    bool keepFloat = false;  // the Open dialog's Pixels "Float": frames kept as half floats
 };
 
 std::vector<float> lightFloats(int channels, float scale) {
@@ -163,6 +166,8 @@ const Format formats[] = {
     {"tiff16_zip", "tif", [](const std::string& p) { return writeTiffBits(p, 16, 8); }},
     {"exr_zip", "exr", [](const std::string& p) { return writeExrWith(p, 3); }},
     {"exr_piz", "exr", [](const std::string& p) { return writeExrWith(p, 4); }},
+    {"exr_zip_f", "exr", [](const std::string& p) { return writeExrWith(p, 3); }, true},
+    {"exr_piz_f", "exr", [](const std::string& p) { return writeExrWith(p, 4); }, true},
     {"exr_none", "exr", [](const std::string& p) { return writeExrWith(p, 0); }},
 };
 
@@ -271,7 +276,7 @@ void reportMemory(int count) {
 
 int main(int argc, char** argv) {
     int runs = 3;
-    std::string only;  // one format by name, for a profile
+    std::string only;  // the formats whose names begin so, for a profile
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
@@ -288,7 +293,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> sequences;
     std::vector<const Format*> chosen;
     for (const Format& f : formats) {
-        if (!only.empty() && only != f.name && std::strcmp(f.name, "jpeg") != 0) continue;
+        if (!only.empty() && std::string(f.name).rfind(only, 0) != 0 && std::strcmp(f.name, "jpeg") != 0)
+            continue;
         chosen.push_back(&f);
         sequences.push_back(writeSequence(dir, f, frames));
         if (sequences.back().empty()) {
@@ -306,8 +312,12 @@ int main(int argc, char** argv) {
                 "window frame", "pass/(sum)");
     std::printf("%-11s %11s %10s %11s %10s %11s %10s %7s %7s\n", "format", "wall ms", "cpu ms",
                 "wall ms", "cpu ms", "wall ms", "cpu ms", "wall", "cpu");
+    std::vector<std::pair<std::string, double>> passWallByFormat;
     for (size_t i = 0; i < sequences.size(); ++i) {
         const std::vector<std::string>& paths = sequences[i];
+        const bool keepFloat = chosen[i]->keepFloat;
+        gViewer.cache.cacheKeepsFloat = keepFloat;
+        const DecodeSettings asDecoded{1, 0, keepFloat};
         std::vector<Cost> passes, decodes, draws;
         std::vector<double> mainCpu, rasterCpu, workerCpu;
         for (int r = 0; r < runs; ++r) {
@@ -323,8 +333,8 @@ int main(int argc, char** argv) {
             std::vector<FrameImage> kept;
             for (int r = 0; r < 3 * runs; ++r)
                 decodes.push_back(measure([&] {
-                    kept.push_back(decodeFrame(paths[static_cast<size_t>(r) % paths.size()],
-                                               DecodeSettings{}));
+                    kept.push_back(
+                        decodeFrame(paths[static_cast<size_t>(r) % paths.size()], asDecoded));
                     if (!kept.back().valid)
                         std::fprintf(stderr, "%s: decode failed\n", chosen[i]->name);
                 }));
@@ -334,7 +344,7 @@ int main(int argc, char** argv) {
         std::vector<Cost> reusedDecodes;
         for (int r = 0; r <= 3 * runs; ++r) {
             Cost c = measure([&] {
-                decodeFrame(paths[static_cast<size_t>(r) % paths.size()], DecodeSettings{});
+                decodeFrame(paths[static_cast<size_t>(r) % paths.size()], asDecoded);
             });
             if (r > 0) reusedDecodes.push_back(c);
         }
@@ -385,7 +395,21 @@ int main(int argc, char** argv) {
         std::printf("%-11s %llu window frames and %llu turns in the last pass\n", "",
                     static_cast<unsigned long long>(lastPassWindowFrames),
                     static_cast<unsigned long long>(lastPassTurns));
+        passWallByFormat.emplace_back(chosen[i]->name, pass.wallMs);
+        // The frames of a float pass are still in the cache: their memory, at 8 bytes a pixel.
+        if (keepFloat) reportMemory(frames);
         std::fflush(stdout);
+    }
+    gViewer.cache.cacheKeepsFloat = false;
+    // Float against 8-bit for the same files, from the passes above (goal: at most 1.0).
+    for (const auto& [name, wall] : passWallByFormat) {
+        const std::string eightBit = name.size() > 2 && name.compare(name.size() - 2, 2, "_f") == 0
+                                         ? name.substr(0, name.size() - 2)
+                                         : std::string();
+        for (const auto& [other, otherWall] : passWallByFormat)
+            if (!eightBit.empty() && other == eightBit)
+                std::printf("%-11s float pass / 8-bit pass: %.3f\n", name.c_str(),
+                            wall / otherWall);
     }
     reportMemory(frames);
 

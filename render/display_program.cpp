@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <string>
 
 #include "render/gpu.h"
 
@@ -27,8 +28,9 @@ void main() {
 // branch under a mask, so the usual if-chains over the hue sector cost all their sides on
 // every pixel. The max-component selection keeps red before green before blue on ties, and
 // the two small thresholds of the HSV conversion are kept as selects, so the result matches
-// the step-by-step formulas up to float rounding.
-const char* const displayFragmentSource = R"(#version 330 core
+// the step-by-step formulas up to float rounding. In two pieces, with the float frames' view
+// (viewSource, below) between them.
+const char* const displayFragmentStart = R"(#version 330 core
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D uTex;
@@ -40,8 +42,6 @@ uniform float uContrast;
 uniform float uGamma;
 uniform int uChannel;
 uniform int uFloat;          // 1: the texture holds a float frame's own values
-uniform float uExposure;     // 2^stops, for float frames
-uniform int uView;           // for float frames: 0 Tone, 1 sRGB, 2 Linear
 uniform int uBackground;     // 0 alpha ignored; 1 a checkerboard under straight alpha;
                              // 2 under premultiplied alpha
 uniform float uCheckerCell;  // the checkerboard's cell side in framebuffer pixels
@@ -69,19 +69,9 @@ vec3 hsv2rgb(vec3 hsv) {
     return chroma * ramp + (hsv.z - chroma);
 }
 
-// A float frame's exposed values as display values in [0, 1]. NaN and +inf show as the
-// brightest and negatives as black in every view, as the 8-bit decode's curve treats them.
-vec3 viewed(vec3 v) {
-    vec3 x = max(v, 0.0);
-    vec3 tone = pow(x / (x + 1.0), vec3(1.0 / 2.2));
-    vec3 clipped = clamp(x, 0.0, 1.0);
-    vec3 srgb = mix(clipped * 12.92, 1.055 * pow(clipped, vec3(1.0 / 2.4)) - 0.055,
-                    step(0.0031308, clipped));
-    vec3 shown = uView == 1 ? srgb : uView == 2 ? clipped : tone;
-    bvec3 brightest = bvec3(vec3(isnan(v)) + vec3(isinf(v)) * step(0.0, v));
-    return mix(shown, vec3(1.0), brightest);
-}
+)";
 
+const char* const displayFragmentEnd = R"(
 // The frame over a grey checkerboard fixed to the screen, by its alpha.
 vec3 overCheckerboard(vec3 rgb, float alpha) {
     vec2 cell = floor(gl_FragCoord.xy / uCheckerCell);
@@ -112,6 +102,51 @@ void main() {
     fragColor = vec4(rgb, 1.0);
 }
 )";
+
+// A float frame's values through its exposure and view: shared by the colour pipeline and the
+// float frames' own program.
+const char* const viewSource = R"(
+uniform float uExposure;  // 2^stops
+uniform int uView;        // 0 Tone, 1 sRGB, 2 Linear
+
+// Exposed values as display values in [0, 1]. NaN and +inf show as the brightest and
+// negatives as black in every view, as the 8-bit decode's curve treats them.
+vec3 viewed(vec3 v) {
+    vec3 x = max(v, 0.0);
+    vec3 tone = pow(x / (x + 1.0), vec3(1.0 / 2.2));
+    vec3 clipped = clamp(x, 0.0, 1.0);
+    vec3 srgb = mix(clipped * 12.92, 1.055 * pow(clipped, vec3(1.0 / 2.4)) - 0.055,
+                    step(0.0031308, clipped));
+    vec3 shown = uView == 1 ? srgb : uView == 2 ? clipped : tone;
+    bvec3 brightest = bvec3(vec3(isnan(v)) + vec3(isinf(v)) * step(0.0, v));
+    return mix(shown, vec3(1.0), brightest);
+}
+)";
+
+// A float frame with every adjustment at its default: its exposure and view, nothing else, so
+// that showing float frames costs little more than showing 8-bit ones.
+const char* const floatPlainFragmentStart = R"(#version 330 core
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D uTex;
+)";
+const char* const floatPlainFragmentEnd = R"(
+void main() {
+    fragColor = vec4(viewed(texture(uTex, vUV).rgb * uExposure), 1.0);
+}
+)";
+
+const std::string& displayFragmentSource() {
+    static const std::string source =
+        std::string(displayFragmentStart) + viewSource + displayFragmentEnd;
+    return source;
+}
+
+const std::string& floatPlainFragmentSource() {
+    static const std::string source =
+        std::string(floatPlainFragmentStart) + viewSource + floatPlainFragmentEnd;
+    return source;
+}
 
 // Every adjustment at its default and the RGB view: the frame's own colours, nothing else.
 // Shown 1:1 on whole pixels this writes the frame's bytes exactly.
@@ -154,7 +189,7 @@ GLuint linkWithVertexStage(GLuint vertexShader, const char* fragmentSource) {
 }  // namespace
 
 const char* displayShaderSource(uint32_t type) {
-    return type == GL_VERTEX_SHADER ? displayVertexSource : displayFragmentSource;
+    return type == GL_VERTEX_SHADER ? displayVertexSource : displayFragmentSource().c_str();
 }
 
 uint32_t compileShader(uint32_t type, const char* source) {
@@ -178,8 +213,11 @@ bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
     gpu.displayProgramId = linkWithVertexStage(vertexShader, fragmentSource);
     if (gpu.displayProgramId != 0)
         gpu.plainProgramId = linkWithVertexStage(vertexShader, plainFragmentSource);
+    if (gpu.plainProgramId != 0)
+        gpu.floatPlainProgramId =
+            linkWithVertexStage(vertexShader, floatPlainFragmentSource().c_str());
     glDeleteShader(vertexShader);  // attached shaders live on inside the programs
-    if (gpu.displayProgramId == 0 || gpu.plainProgramId == 0) {
+    if (gpu.displayProgramId == 0 || gpu.plainProgramId == 0 || gpu.floatPlainProgramId == 0) {
         releaseDisplayResources(gpu);
         return false;
     }
@@ -189,6 +227,9 @@ bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
     for (int slot = 0; slot < plainUniformCount; ++slot)
         gpu.plainUniformLocations[slot] =
             glGetUniformLocation(gpu.plainProgramId, uniformNames[slot]);
+    for (int slot = 0; slot < uniformSlotCount; ++slot)
+        gpu.floatPlainUniformLocations[slot] =
+            glGetUniformLocation(gpu.floatPlainProgramId, uniformNames[slot]);
     glGenVertexArrays(1, &gpu.vertexArrayId);
     glBindVertexArray(gpu.vertexArrayId);
     // A constant of the context: asked once here, not on every presentation.
@@ -201,7 +242,7 @@ bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
 }
 
 bool createDisplayProgram(DisplayResources& gpu) {
-    return createDisplayProgramFrom(gpu, displayVertexSource, displayFragmentSource);
+    return createDisplayProgramFrom(gpu, displayVertexSource, displayFragmentSource().c_str());
 }
 
 void releaseDisplayResources(DisplayResources& gpu) {
@@ -216,6 +257,10 @@ void releaseDisplayResources(DisplayResources& gpu) {
     if (gpu.plainProgramId != 0) {
         glDeleteProgram(gpu.plainProgramId);
         gpu.plainProgramId = 0;
+    }
+    if (gpu.floatPlainProgramId != 0) {
+        glDeleteProgram(gpu.floatPlainProgramId);
+        gpu.floatPlainProgramId = 0;
     }
     if (gpu.vertexArrayId != 0) {
         glDeleteVertexArrays(1, &gpu.vertexArrayId);

@@ -40,6 +40,7 @@ inline bool operator==(PictureIdentity a, PictureIdentity b) {
 struct DisplayResources {
     uint32_t displayProgramId = 0;  // the colour pipeline, for adjusted pictures
     uint32_t plainProgramId = 0;    // samples the frame only: every adjustment at its default
+    uint32_t floatPlainProgramId = 0;  // a float frame's exposure and view only, likewise
     uint32_t vertexArrayId = 0;
     uint32_t displayTexture = 0;  // created by the first presentation
     int32_t textureWidth = 0;     // size the texture storage was last specified with
@@ -50,6 +51,8 @@ struct DisplayResources {
     int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                                   -1, -1, -1, -1, -1, -1, -1};
     int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
+    int32_t floatPlainUniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                            -1, -1, -1, -1, -1, -1, -1};
     bool glResourcesReady = false;
     PictureIdentity uploaded;  // what the texture holds
     bool uploadedFloat = false;  // and whether its values are a float frame's, to be viewed

@@ -112,10 +112,15 @@ void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t frame
 
 void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
                          const PictureLook& look, float contentScale) {
-    // A float frame's values need the view to become display values.
-    const bool plain = colourAdjustmentsNeutral(look) && !gpu.uploadedFloat;
+    // Every adjustment at its default: the frame's own colours, or a float frame's values through
+    // its exposure and view, by the programs that do only that.
+    const bool neutral = colourAdjustmentsNeutral(look);
+    const bool plain = neutral && !gpu.uploadedFloat;
+    const bool floatPlain = neutral && gpu.uploadedFloat;
     clearImageArea(panelPixels, layout.areaWidth, panelPixels + layout.areaHeight);
-    glUseProgram(plain ? gpu.plainProgramId : gpu.displayProgramId);
+    glUseProgram(plain        ? gpu.plainProgramId
+                 : floatPlain ? gpu.floatPlainProgramId
+                              : gpu.displayProgramId);
     glBindVertexArray(gpu.vertexArrayId);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
@@ -123,11 +128,16 @@ void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int
     // the largest texture: that one is enlarged on screen even at 1:1.
     useTextureFilter(gpu, textureFilterFor(layout.drawWidth, layout.drawHeight, gpu.textureWidth,
                                            gpu.textureHeight, look.nearestWhenEnlarged));
-    const int32_t* at = plain ? gpu.plainUniformLocations : gpu.uniformLocations;
+    const int32_t* at = plain        ? gpu.plainUniformLocations
+                        : floatPlain ? gpu.floatPlainUniformLocations
+                                     : gpu.uniformLocations;
     glUniform1i(at[uTexSlot], 0);
     glUniform2f(at[uScaleSlot], layout.scaleX, layout.scaleY);
     glUniform2f(at[uOffsetSlot], layout.offsetX, layout.offsetY);
-    if (!plain) {
+    if (floatPlain) {
+        glUniform1f(at[uExposureSlot], std::exp2(look.exposureStops));
+        glUniform1i(at[uViewSlot], static_cast<int32_t>(look.view));
+    } else if (!plain) {
         glUniform1f(at[uHueSlot], look.hue);
         glUniform1f(at[uSatSlot], look.saturation);
         glUniform1f(at[uValSlot], look.value);
