@@ -27,18 +27,33 @@ struct MarkerX {
     float current, in, out;
 };
 
+// Whether the frames under the In and Out markers failed: a failure tick there would hide
+// under the marker, so the marker itself turns the tick's red. The last frame of a render in
+// progress, cut short, is the usual case.
+struct MarkerFailures {
+    bool in = false, out = false;
+};
+
+bool frameFailed(const std::vector<bool>& failedFrames, int32_t k) {
+    return k >= 0 && static_cast<size_t>(k) < failedFrames.size() &&
+           failedFrames[static_cast<size_t>(k)];
+}
+
 void fillTrack(ImDrawList* draw, float from, float to, float yc, ImU32 colour) {
     draw->AddRectFilled(ImVec2(from, yc - trackHalfHeight), ImVec2(to, yc + trackHalfHeight),
                         colour);
 }
 
 void drawRangeAndMarkers(ImDrawList* draw, const ImVec2& p, const ImVec2& size, float yc,
-                         const MarkerX& x, int32_t inPoint, int32_t outPoint) {
+                         const MarkerX& x, int32_t inPoint, int32_t outPoint,
+                         MarkerFailures failed) {
     if (x.out > x.in) fillTrack(draw, x.in, x.out, yc, rangeColour);
     const float playedEnd = std::min(x.out, x.current);
     if (playedEnd > x.in) fillTrack(draw, x.in, playedEnd, yc, playedColour);
-    draw->AddLine(ImVec2(x.in, p.y + 2), ImVec2(x.in, p.y + size.y - 2), markerColour, 2.0f);
-    draw->AddLine(ImVec2(x.out, p.y + 2), ImVec2(x.out, p.y + size.y - 2), markerColour, 2.0f);
+    draw->AddLine(ImVec2(x.in, p.y + 2), ImVec2(x.in, p.y + size.y - 2),
+                  failed.in ? tickColour : markerColour, 2.0f);
+    draw->AddLine(ImVec2(x.out, p.y + 2), ImVec2(x.out, p.y + size.y - 2),
+                  failed.out ? tickColour : markerColour, 2.0f);
     char inLabel[16], outLabel[16];  // frames count from 1 for the user
     std::snprintf(inLabel, sizeof inLabel, "%d", inPoint + 1);
     std::snprintf(outLabel, sizeof outLabel, "%d", outPoint + 1);
@@ -60,7 +75,8 @@ void drawTicks(ImDrawList* draw, const std::vector<float>& columns, float yc) {
 }
 
 void drawBar(const ImVec2& p, const ImVec2& size, const SeekTrack& track, const MarkerX& x,
-             int32_t inPoint, int32_t outPoint, bool loadingPass, const SeekTicks& ticks) {
+             int32_t inPoint, int32_t outPoint, bool loadingPass, const SeekTicks& ticks,
+             MarkerFailures failed) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 end(p.x + size.x, p.y + size.y);
     draw->AddRectFilled(p, end, barBackground, 3.0f);
@@ -70,7 +86,7 @@ void drawBar(const ImVec2& p, const ImVec2& size, const SeekTrack& track, const 
     if (loadingPass) {
         if (x.current > track.x0) fillTrack(draw, track.x0, x.current, yc, playedColour);
     } else {
-        drawRangeAndMarkers(draw, p, size, yc, x, inPoint, outPoint);
+        drawRangeAndMarkers(draw, p, size, yc, x, inPoint, outPoint, failed);
         drawTicks(draw, ticks.gapColumns, yc);
     }
     drawTicks(draw, ticks.failureColumns, yc);
@@ -163,7 +179,8 @@ bool seekBar(int32_t& current, int32_t& inPoint, int32_t& outPoint, int32_t fram
     const MarkerX x{seekFrameX(track, current, frameCount), seekFrameX(track, inPoint, frameCount),
                     seekFrameX(track, outPoint, frameCount)};
     drawBar(p, size, track, x, inPoint, outPoint, loadingPass,
-            seekTicks(track, frameCount, gapsAfter, failedFrames));
+            seekTicks(track, frameCount, gapsAfter, failedFrames),
+            {frameFailed(failedFrames, inPoint), frameFailed(failedFrames, outPoint)});
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
 
     const float m = ImGui::GetIO().MousePos.x;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,20 @@ ProcessFigures figuresOf(const Process& process) {
     return f;
 }
 
+// The figures once the private memory holds still (within 1 MB over 0.2 s), at most 3 s on: on
+// a busy machine the six frames may still be decoding when the title changes, and a frame in
+// flight counted in one round and not in another is no leak.
+ProcessFigures settledFiguresOf(const Process& process) {
+    ProcessFigures last = figuresOf(process);
+    for (int i = 0; i < 15; ++i) {
+        sleepSeconds(0.2);
+        const ProcessFigures now = figuresOf(process);
+        if (std::labs(now.privateKb - last.privateKb) < 1024) return now;
+        last = now;
+    }
+    return last;
+}
+
 }  // namespace
 
 // Twenty activations by drop and Return in one process: memory comes back to where it was,
@@ -76,8 +91,8 @@ TEST(ActivationSoak, TwentyActivationsInOneProcessLeaveNothingBehind) {
         // Loaded and playing: the title shows the pattern while playing.
         std::string title = sequenceTitle(prefix, 6);
         ASSERT_TRUE(matchesWhole(waitForTitle(*window, title), title));
-        sleepSeconds(0.3);  // the loading pass of six frames is over
-        figures.push_back(figuresOf(viewer));
+        sleepSeconds(0.3);  // the loading pass of six frames is over on a quiet machine
+        figures.push_back(settledFiguresOf(viewer));
     }
     auto lowest = [&](size_t from, long ProcessFigures::*field) {
         long low = figures[from].*field;
