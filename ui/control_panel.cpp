@@ -187,23 +187,72 @@ void drawRateSelector() {
     if (loading) ImGui::EndDisabled();
 }
 
-// Only while clocked playback runs: paused there is nothing to measure, and the loading pass
-// shows frames as fast as they decode. Frames dropped turn it the accent colour. The text is
-// not part of what the loop compares to decide on a window frame; it changes only as playback
-// shows frames, and each of those is drawn anyway.
-void drawPlaybackHealth() {
-    if (!gViewer.playing || gViewer.loadingPass) return;
+constexpr float noticeGap = 12.0f;  // before each of the second row's notices
+
+float textWidth(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
+
+// The rate line only while clocked playback runs: paused there is nothing to measure, and the
+// loading pass shows frames as fast as they decode. Its text is not part of what the loop
+// compares to decide on a window frame; it changes only as playback shows frames, and each of
+// those is drawn anyway.
+std::vector<std::string> currentRateForms() {
+    if (!gViewer.playing || gViewer.loadingPass) return {};
     const PlaybackHealth& health = gViewer.playbackHealth;
-    const PlaybackHealthText line =
-        playbackHealthText(shownFramesPerSecond(health, clockMs()), health.droppedFrames);
-    ImGui::SameLine(0, 12);
-    const bool dropped = health.droppedFrames > 0;
-    if (dropped) ImGui::PushStyleColor(ImGuiCol_Text, accentButton);
-    ImGui::TextUnformatted(line.text);
-    if (dropped) ImGui::PopStyleColor();
+    return rateLineForms(shownFramesPerSecond(health, clockMs()), health.droppedFrames);
 }
 
-void drawTransportRow(float rowX) {
+void textInColour(const std::string& text, bool accent) {
+    if (accent) ImGui::PushStyleColor(ImGuiCol_Text, accentButton);
+    ImGui::TextUnformatted(text.c_str());
+    if (accent) ImGui::PopStyleColor();
+}
+
+// What does not fit the second row: drawn whole, right-aligned, on a dark strip just above the
+// panel, over the picture's bottom edge.
+void drawNoticeStrip(const std::vector<std::pair<std::string, bool>>& texts, float panelTop) {
+    if (texts.empty()) return;
+    std::string joined;
+    for (const auto& text : texts) joined += (joined.empty() ? "" : "   ") + text.first;
+    const ImVec2 size = ImGui::CalcTextSize(joined.c_str());
+    const float right = ImGui::GetIO().DisplaySize.x - 6.0f;
+    const ImVec2 corner(right - size.x - 8.0f, panelTop - size.y - 6.0f);
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    draw->AddRectFilled(corner, ImVec2(right, panelTop), IM_COL32(20, 19, 26, 220), 3.0f);
+    float x = corner.x + 4.0f;
+    for (const auto& [text, accent] : texts) {
+        draw->AddText(ImVec2(x, corner.y + 3.0f),
+                      accent ? ImGui::GetColorU32(accentButton) : ImGui::GetColorU32(ImGuiCol_Text),
+                      text.c_str());
+        x += textWidth(text + "   ");
+    }
+}
+
+// The rate line, frames dropped in the accent colour, and the files a render has written since
+// opening (told, never loaded under the user's feet), in the row as room allows and whole in
+// the strip otherwise.
+void drawRowNotices(float panelTop) {
+    const std::vector<std::string> rateForms = currentRateForms();
+    const std::string notice = newFilesText(noticedFileCount(gViewer.runWatch));
+    // The row's room right of the last item drawn (the rate selector), inside the padding.
+    const float room = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x -
+                       ImGui::GetItemRectMax().x;
+    const RowNoticesPlan plan = planRowNotices(room, noticeGap, notice, rateForms, textWidth);
+    const bool dropped = gViewer.playbackHealth.droppedFrames > 0;
+    if (plan.rateForm >= 0) {
+        ImGui::SameLine(0, noticeGap);
+        textInColour(rateForms[static_cast<size_t>(plan.rateForm)], dropped);
+    }
+    if (plan.noticeInRow) {
+        ImGui::SameLine(0, noticeGap);
+        textInColour(notice, true);
+    }
+    std::vector<std::pair<std::string, bool>> strip;
+    if (plan.rateInStrip) strip.emplace_back(rateForms.front(), dropped);
+    if (plan.noticeInStrip) strip.emplace_back(notice, true);
+    drawNoticeStrip(strip, panelTop);
+}
+
+void drawTransportRow(float rowX, float panelTop) {
     ImGui::Spacing();
     ImGui::SetCursorPosX(rowX);
     if (ImGui::Button(gViewer.loopPlayback ? "LOOP###loop" : "ONCE###loop", ImVec2(70, 24)))
@@ -231,15 +280,7 @@ void drawTransportRow(float rowX) {
     ImGui::SameLine(0, 6);
     if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(gViewer.outFrame);
     drawRateSelector();
-    drawPlaybackHealth();
-    // Files a render has written since opening: told, never loaded under the user's feet.
-    const std::string newFiles = newFilesText(noticedFileCount(gViewer.runWatch));
-    if (!newFiles.empty()) {
-        ImGui::SameLine(0, 12);
-        ImGui::PushStyleColor(ImGuiCol_Text, accentButton);
-        ImGui::TextUnformatted(newFiles.c_str());
-        ImGui::PopStyleColor();
-    }
+    drawRowNotices(panelTop);
 }
 
 void drawCurrentFrameField() {
@@ -359,6 +400,35 @@ PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4])
     return lines;
 }
 
+std::vector<std::string> rateLineForms(double framesPerSecond, int64_t droppedFrames) {
+    const std::string dot = " \xC2\xB7 ";
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", framesPerSecond);
+    const std::string dropped = std::to_string(droppedFrames);
+    return {playbackHealthText(framesPerSecond, droppedFrames).text,
+            std::string(rate) + " fps" + dot + dropped + " dr",
+            std::string(rate) + dot + dropped + " dr", rate};
+}
+
+RowNoticesPlan planRowNotices(float room, float gap, const std::string& notice,
+                              const std::vector<std::string>& rateForms,
+                              const std::function<float(const std::string&)>& width) {
+    RowNoticesPlan plan;
+    if (!notice.empty()) {
+        const float needed = gap + width(notice);
+        plan.noticeInRow = needed <= room;
+        plan.noticeInStrip = !plan.noticeInRow;
+        if (plan.noticeInRow) room -= needed;
+    }
+    for (size_t k = 0; k < rateForms.size(); ++k)
+        if (gap + width(rateForms[k]) <= room) {
+            plan.rateForm = static_cast<int32_t>(k);
+            break;
+        }
+    plan.rateInStrip = !rateForms.empty() && plan.rateForm < 0;
+    return plan;
+}
+
 int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
     const int32_t count = static_cast<int32_t>(fpsChoices.size());
     if (index >= 0 && index < count && fpsChoices[static_cast<size_t>(index)].rate == playbackFps)
@@ -391,7 +461,7 @@ void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHe
     // A single image has no third row: its readout goes at the end of the first.
     if (gViewer.frameCount <= 1) drawPixelReadout(zoomButtonHeight);
     if (gViewer.frameCount > 1) {
-        drawTransportRow(rowX);
+        drawTransportRow(rowX, static_cast<float>(windowHeight - panelHeight));
         drawTimelineRow(rowX);
     }
     ImGui::End();

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "render/panel_geometry.h"
 
@@ -56,5 +58,24 @@ PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4])
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4]);
 // One value as that line writes it: "0.180", "-2.000", "2.5e+04", "nan", "inf", "-inf".
 std::string readoutValueText(float value);
+
+// The rate line in its forms, longest first, each shorter than the one before:
+// "23.9 fps · 3 dropped", "23.9 fps · 3 dr", "23.9 · 3 dr", "23.9".
+std::vector<std::string> rateLineForms(double framesPerSecond, int64_t droppedFrames);
+
+// Where the second row's notices go. The "+K new · R" notice outranks the rate line: it takes
+// the row's room first, and the rate line then takes its longest form that fits what is left.
+// What does not fit the row is drawn whole in the strip above the panel, the rate line in its
+// longest form. Empty texts are not placed.
+struct RowNoticesPlan {
+    bool noticeInRow = false, noticeInStrip = false;
+    int32_t rateForm = -1;       // the form drawn in the row; -1: none there
+    bool rateInStrip = false;    // the longest form, in the strip
+};
+// `room`: the row's width left after the rate selector; each text placed in the row takes
+// `gap` before it; `width` measures a text.
+RowNoticesPlan planRowNotices(float room, float gap, const std::string& notice,
+                              const std::vector<std::string>& rateForms,
+                              const std::function<float(const std::string&)>& width);
 
 inline constexpr std::array<const char*, 5> channelNames = {"RGB", "R", "G", "B", "A"};

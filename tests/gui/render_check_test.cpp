@@ -29,19 +29,42 @@ void writeFrame(const TempDir& dir, int number) {
 }
 
 // Places in the 600 x 312 window a 320 x 200 sequence gets: row 2 of the panel, the timeline in
-// row 3 from x = 172 for 274 units.
+// row 3 from x = 172 for 274 units; the strip for what row 2 has no room for lies above the
+// panel (at y = 200), at the right, where the picture (x 140 to 459) leaves black.
 constexpr int row2Y = 258, row3Y = 290;
+constexpr int panelTop = 200;
 int timelineX(int k, int n) { return static_cast<int>(std::lround(172 + 274.0 * k / (n - 1))); }
 
 bool accent(Screenshot::Rgb p) { return p.r < 120 && p.g > 190 && p.b > 190; }
 bool red(Screenshot::Rgb p) { return p.r > 200 && p.g < 80 && p.b < 80; }
 
-// Text in the accent colour at the end of row 2, where "+K new · R" stands.
+// Text in the accent colour in the strip above the panel, where "+K new · R" stands when row 2
+// has no room for it; the leftmost column it reaches, -1 when there is none.
+int stripAccentLeft(const Screenshot& s) {
+    if (!s.valid()) return -1;
+    for (int x = 462; x < s.width - 1; ++x)
+        for (int y = panelTop - 20; y < panelTop; ++y)
+            if (accent(s.at(x, y))) return x;
+    return -1;
+}
+
+// Text in the accent colour at the end of row 2 or in the strip: "+K new · R".
 bool newFilesNoted(const Screenshot& s) {
     if (!s.valid()) return false;
     for (int y = row2Y - 8; y <= row2Y + 8; ++y)
         for (int x = 545; x < s.width - 1; ++x)
             if (accent(s.at(x, y))) return true;
+    return stripAccentLeft(s) >= 0;
+}
+
+// The Out marker in the failure ticks' red: a red line over most of the timeline's height.
+bool redMarkerAt(const Screenshot& s, int x) {
+    if (!s.valid()) return false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        int redRows = 0;
+        for (int y = row3Y - 10; y <= row3Y + 10; ++y) redRows += red(s.at(x + dx, y)) ? 1 : 0;
+        if (redRows >= 16) return true;
+    }
     return false;
 }
 
@@ -115,6 +138,42 @@ TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhol
     });
     EXPECT_FALSE(tickAt(whole, timelineX(2, 6))) << "the completed frame is still marked";
 
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
+}
+
+// In the smallest window a sequence gets, while it plays: a cut last frame (the usual case in a
+// render in progress) turns the Out marker red, where a tick would hide under it, and the
+// "+K new · R" notice is drawn whole beside the rate line rather than cut at the window's edge.
+TEST(RenderCheck, ACutLastFrameAndNewFilesShowInTheSmallestWindowWhilePlaying) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    for (int number : {1, 2, 3, 4}) writeFrame(dir, number);
+    writeFile(framePath(dir, 4), readWholeFile(framePath(dir, 4)).substr(0, 40));
+    Process viewer = startViewer({framePath(dir, 1)});
+    auto window = waitForWindow(viewer, "^Open " + dash + " shot_0001\\.png$");
+    ASSERT_TRUE(window) << describe(viewer);
+    pressKeys(*window, "Return");
+    const std::string playing = "^Kinetto " + dash + " shot_####\\.png / 4f$";
+    ASSERT_TRUE(matchesWhole(waitForTitle(*window, playing), playing));
+    waitForSize(*window, 600, 312);
+    Screenshot marked = waitForScreenshot(
+        *window, [](const Screenshot& s) { return redMarkerAt(s, timelineX(3, 4)); });
+    EXPECT_TRUE(redMarkerAt(marked, timelineX(3, 4))) << "the cut last frame is not marked";
+
+    writeFrame(dir, 5);
+    Screenshot noted = waitForScreenshot(*window, [](const Screenshot& s) {
+        return stripAccentLeft(s) >= 0;
+    });
+    const int left = stripAccentLeft(noted);
+    EXPECT_GE(left, 0) << "the notice is not shown";
+    // Whole: it ends inside the window, with the strip's margin to spare.
+    int right = -1;
+    for (int x = left; x < noted.width; ++x)
+        for (int y = panelTop - 20; y < panelTop; ++y)
+            if (accent(noted.at(x, y))) right = x;
+    EXPECT_LT(right, noted.width - 6) << "the notice runs to the window's edge";
+    EXPECT_TRUE(matchesWhole(windowTitle(*window), playing)) << "it still plays";
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }

@@ -452,3 +452,47 @@ TEST_F(PanelGui, RowThreeShowsTheCurrentFilesOwnNumber) {
     EXPECT_NE(text.find("/ 10"), std::string::npos) << text;
     EXPECT_EQ(text.find("/ 10 "), std::string::npos) << text;
 }
+
+// The second row's notices at the smallest widths: the new-files notice outranks the rate line,
+// which shortens before it leaves the row; what does not fit goes whole to the strip.
+TEST(ControlPanelRules, RowNoticesShortenTheRateLineBeforeMovingItAndTheNoticeComesFirst) {
+    const std::vector<std::string> forms = rateLineForms(23.94, 3);
+    ASSERT_EQ(forms.size(), 4u);
+    EXPECT_EQ(forms[0], "23.9 fps \xC2\xB7 3 dropped");
+    EXPECT_EQ(forms[1], "23.9 fps \xC2\xB7 3 dr");
+    EXPECT_EQ(forms[2], "23.9 \xC2\xB7 3 dr");
+    EXPECT_EQ(forms[3], "23.9");
+    // Seven units a character, so a form's width is its length's.
+    auto width = [](const std::string& text) { return 7.0f * static_cast<float>(text.size()); };
+    const std::string notice = "+3 new \xC2\xB7 R";  // 11 bytes: 77 units, 89 with its gap
+    const struct {
+        float room;
+        bool withNotice, withRate;
+        bool noticeInRow, noticeInStrip;
+        int rateForm;
+        bool rateInStrip;
+    } cases[] = {
+        {1000, true, true, true, false, 0, false},  // room for both whole
+        {89 + 12 + 7 * 21, true, true, true, false, 0, false},
+        {89 + 12 + 7 * 20, true, true, true, false, 1, false},  // the rate line shortened
+        {89 + 12 + 7 * 13, true, true, true, false, 2, false},
+        {89 + 12 + 28, true, true, true, false, 3, false},
+        {89 + 12, true, true, true, false, -1, true},  // no room left for the rate line
+        {88, true, true, false, true, 3, false},        // the notice to the strip first
+        {50, true, false, false, true, -1, false},
+        {0, true, true, false, true, -1, true},         // the smallest window: both in the strip
+        {40, false, true, false, false, 3, false},
+        {40, false, false, false, false, -1, false},    // nothing to place
+    };
+    for (const auto& c : cases) {
+        const RowNoticesPlan plan = planRowNotices(
+            c.room, 12, c.withNotice ? notice : std::string(),
+            c.withRate ? forms : std::vector<std::string>{}, width);
+        const std::string what = "room " + std::to_string(c.room) +
+                                 (c.withNotice ? " notice" : "") + (c.withRate ? " rate" : "");
+        EXPECT_EQ(plan.noticeInRow, c.noticeInRow) << what;
+        EXPECT_EQ(plan.noticeInStrip, c.noticeInStrip) << what;
+        EXPECT_EQ(plan.rateForm, c.rateForm) << what;
+        EXPECT_EQ(plan.rateInStrip, c.rateInStrip) << what;
+    }
+}
