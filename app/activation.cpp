@@ -77,14 +77,17 @@ void activateSequence(const std::vector<std::string>& paths) {
     updateWindowTitle();
 }
 
-void openSequence(const OpenOptions& options) {
+PathProblem openSequence(const OpenOptions& options) {
     // The directory may have changed since the dialog counted it; this scan is the one used.
     std::vector<std::string> range = openedFrameRange(options);
-    if (range.empty()) return;
+    if (range.empty()) return PathProblem::folderUnreadable;
     activateWithSettings(range, options, options.step);
+    return PathProblem::none;
 }
 
-void openSingle(const OpenOptions& options) {
-    if (!openableAsSingleFile(options.path)) return;
+PathProblem openSingle(const OpenOptions& options) {
+    if (!isSupportedSingleFile(options.path)) return PathProblem::notAnImageType;
+    if (!openableAsSingleFile(options.path)) return PathProblem::notReadable;
     activateWithSettings({options.path}, options, 1);
+    return PathProblem::none;
 }

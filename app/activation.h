@@ -15,8 +15,10 @@
 void activateSequence(const std::vector<std::string>& paths);
 
 // Scans `options.path` afresh, cuts the In-Out range with the step, stores frameStep and
-// sizeFactor and activates the list. Does nothing at all when the scan comes back empty.
-void openSequence(const OpenOptions& options);
+// sizeFactor and activates the list. Does nothing at all when the scan comes back empty, and
+// says so: folderUnreadable; none when it activated.
+PathProblem openSequence(const OpenOptions& options);
 // Activates the one file `options.path` with frameStep 1 when its extension is supported and
-// it is a regular file (links followed); otherwise does nothing at all.
-void openSingle(const OpenOptions& options);
+// it is a regular file (links followed); otherwise does nothing at all and says why
+// (notAnImageType, notReadable); none when it activated.
+PathProblem openSingle(const OpenOptions& options);

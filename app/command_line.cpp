@@ -60,7 +60,8 @@ std::string usageText() {
 Plays a numbered sequence of images as a flipbook. IMAGE is one file of it (PNG, JPEG,
 BMP, TGA, Radiance HDR, OpenEXR or TIFF): the files of its folder named like it up to a
 run of digits form the sequence, and a small Open dialog chooses the range, the load size
-and the step. Without IMAGE a file dialog asks for one.
+and the step. IMAGE may be a folder: its first sequence by name opens, or the file dialog
+there when it holds no image. Without IMAGE a file dialog asks for one.
 
 The words of the command line are joined with one space each into one path, so a name
 with single spaces needs no quotes. When that path names nothing but the first word does,

@@ -50,6 +50,9 @@ struct ViewerState {
     bool openDialogActive = true;  // the Open dialog is drawn instead of image and panel
     std::string pendingOpenPath;   // UTF-8; the file the Open dialog works on
     OpenDialogState openDialog;    // its choices, kept between frames and showings
+    // The Open dialog's Browse asks for the file dialog, which the shell runs between window
+    // frames, starting in the pending path's folder.
+    bool browseRequested = false;
     bool customFontLoaded = false;
 
     // Sequence

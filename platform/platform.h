@@ -65,6 +65,8 @@ std::string fileOpenFailure(const std::string& path);
 
 // Whether anything (a file, a folder, a device ...) is at the UTF-8 path, links followed.
 bool pathExists(const std::string& path);
+// Whether a folder is at the UTF-8 path, links followed.
+bool isFolder(const std::string& path);
 // Whether the path is a regular file (links followed) that this process may read. Asks only:
 // nothing is opened, so a named pipe or a device is answered at once.
 bool isReadableRegularFile(const std::string& path);

@@ -158,6 +158,11 @@ bool pathExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &status) == 0;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool isReadableRegularFile(const std::string& path) {
     struct stat status {};
     return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&

@@ -74,3 +74,50 @@ std::vector<std::string> rescanForReload(const OpenOptions& openedWith,
                                               : std::vector<std::string>{};
     return reloadFrameRange(scanSequence(openedWith.path), firstPath, openedWith.step);
 }
+
+std::string firstImageInFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entry(fs::u8path(folder), error);
+    if (error) return {};
+    std::string first;
+    for (; entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::string path = entry->path().u8string();
+        std::error_code typeError;
+        if (!entry->is_regular_file(typeError) || typeError || !isSupportedSingleFile(path))
+            continue;
+        if (first.empty() || path < first) first = path;
+    }
+    if (error || first.empty()) return {};
+    // The sequence the first name belongs to starts where its numbers do, not where its
+    // names do (f_9 before f_10).
+    const std::vector<std::string> run = scanSequence(first);
+    return run.empty() ? first : run.front();
+}
+
+std::string browseFolderFor(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return {};
+    std::error_code error;
+    const fs::path chosen = fs::u8path(path);
+    if (fs::is_directory(chosen, error)) return chosen.u8string();
+    const fs::path folder = chosen.parent_path();
+    if (!folder.empty() && fs::is_directory(folder, error)) return folder.u8string();
+    return {};
+}
+
+const char* pathProblemHeading(PathProblem problem) {
+    switch (problem) {
+        case PathProblem::none:
+            return "";
+        case PathProblem::notFound:
+            return "File not found:";
+        case PathProblem::notReadable:
+            return "Not a readable file:";
+        case PathProblem::folderUnreadable:
+            return "Its folder cannot be read:";
+        case PathProblem::notAnImageType:
+            return "Not an image type Kinetto opens:";
+    }
+    return "";
+}

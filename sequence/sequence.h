@@ -176,13 +176,30 @@ std::string newFilesText(int count);
 
 // --- The Open dialog's choices --------------------------------------------------------------
 
-// What keeps the pending path from being opened, found once when the dialog is set up for it.
-enum class PathProblem { none, notFound, notReadable };
+// What keeps the pending path from being opened, found once when the dialog is set up for it
+// (notFound, notReadable), or what Accept found it could not open (folderUnreadable,
+// notAnImageType, notReadable).
+enum class PathProblem { none, notFound, notReadable, folderUnreadable, notAnImageType };
+// The dialog's words for a problem, before the file's name: "File not found:" ...; empty for
+// none.
+const char* pathProblemHeading(PathProblem problem);
+
+// The first file, by name, of `folder` that the viewer opens (a supported extension, a regular
+// file, links followed): what `kinetto FOLDER` opens. Empty when there is none or the folder
+// cannot be read.
+std::string firstImageInFolder(const std::string& folder);
+// Where a file dialog asked from the Open dialog starts: `path` itself when it is a folder,
+// else its folder when that exists; empty (the dialog's own choice) otherwise.
+std::string browseFolderFor(const std::string& path);
 
 // Kept between frames and between showings; set up afresh only when the pending path changes.
 struct OpenDialogState {
     std::string dialogPath;  // the pending path the fields below were set up for
     PathProblem pathProblem = PathProblem::none;  // shown in place of the count; Accept is off
+    // Why the last Accept opened nothing, shown in the same place until the path changes;
+    // Accept stays on, as the folder may be readable a moment later.
+    PathProblem acceptProblem = PathProblem::none;
+    bool browseClicked = false;  // Browse was clicked in the frame last drawn
     std::vector<std::string> candidates;          // scanSequence of dialogPath
     int inputType = 0;                            // 0 "Sequence", 1 "Single"
     int sizeChoice = 0;                           // index into sizeDivisors

@@ -44,10 +44,14 @@ constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
 constexpr int initialClientHeight = 290;
 constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
-void runFileDialogStep() {
+// The file dialog, starting in `folder` (empty: the folder the viewer was started in). A file
+// chosen becomes the pending path; cancelled, everything stays as it was.
+void runFileDialogStep(const std::string& folder) {
     shell.fileDialogRequested = false;
+    gViewer.browseRequested = false;
     char* chosen = nullptr;
-    NfdResult result = nfdOpenDialogU8(&chosen, &imageFilter, 1, nullptr);
+    NfdResult result =
+        nfdOpenDialogU8(&chosen, &imageFilter, 1, folder.empty() ? nullptr : folder.c_str());
     if (result == NFD_OKAY && chosen) {
         gViewer.pendingOpenPath = chosen;
     } else if (result == NFD_ERROR) {
@@ -70,7 +74,7 @@ void showWindowForFirstPath() {
 void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
-    waitForWindowEvents(!shell.fileDialogRequested &&
+    waitForWindowEvents(!shell.fileDialogRequested && !gViewer.browseRequested &&
                         (shell.windowShown || gViewer.pendingOpenPath.empty()));
     // Every size GLFW reports for a destroyed window is made up: nothing may draw into it.
     if (windowDestroyedElsewhere()) {
@@ -80,7 +84,8 @@ void runEventsAndPlayback() {
     }
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
     recheckFailedFrames();
-    if (shell.fileDialogRequested) runFileDialogStep();
+    if (shell.fileDialogRequested) runFileDialogStep(shell.fileDialogFolder);
+    if (gViewer.browseRequested) runFileDialogStep(browseFolderFor(gViewer.pendingOpenPath));
     if (!shell.windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }
 
@@ -242,10 +247,14 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     setNewFilesWakeHook(gViewer.runWatch, [gate] { gate->wake(); });
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
-    if (!startupPath.empty())
-        gViewer.pendingOpenPath = startupPath;
+    // A folder opens its first sequence; one without images asks in the file dialog there.
+    const std::string folder = isFolder(startupPath) ? startupPath : "";
+    const std::string firstPath = folder.empty() ? startupPath : firstImageInFolder(folder);
+    if (!firstPath.empty())
+        gViewer.pendingOpenPath = firstPath;
     else
         shell.fileDialogRequested = true;
+    shell.fileDialogFolder = folder;
     gViewer.openDialogActive = true;
     return true;
 }

@@ -19,6 +19,7 @@ struct ShellState {
     bool windowShown = false;          // sized, centred and shown once
     bool windowLost = false;           // another program destroyed the window
     bool fileDialogRequested = false;  // open the native file dialog at the next loop turn
+    std::string fileDialogFolder;      // where it starts; empty: the folder started in
     bool renderInProgress = false;     // renderFrame is running; a nested call returns at once
     DisplayResources display;          // the display program and the picture's texture
     RedrawState redraw;

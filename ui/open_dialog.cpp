@@ -33,6 +33,7 @@ const char* const stepItems[] = {"1", "2", "3"};
 const char* const pixelsItems[] = {"8-bit", "Float"};
 
 constexpr float columnWidth = 220;
+constexpr float browseWidth = 70;
 constexpr float acceptWidth = 130;
 constexpr float acceptHeight = 28;
 constexpr float acceptYSequence = 226;
@@ -111,6 +112,12 @@ void dragAt(float x, float y, const char* id, int* value, int low, int high) {
     ImGui::PopStyleColor(dragColourCount);
 }
 
+// What the dialog names in place of the count: a problem of the path itself, else why the last
+// Accept opened nothing.
+PathProblem shownProblem(const OpenDialogState& s) {
+    return s.pathProblem != PathProblem::none ? s.pathProblem : s.acceptProblem;
+}
+
 void drawFrameDigits(const OpenDialogState& state, float x, float y, int position) {
     std::string label = frameDigitsLabel(state.candidates, position);
     if (label.empty()) return;
@@ -162,7 +169,7 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
     s.outPosition = clampOutPosition(s.outPosition, s.inPosition, s.candidateCount);
     drawFrameDigits(s, x0 + 104, 152, s.outPosition);
 
-    if (s.pathProblem != PathProblem::none) return;  // named in place of the count instead
+    if (shownProblem(s) != PathProblem::none) return;  // named in place of the count instead
     int total = openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
     ImGui::SetCursorPos(ImVec2(x0, 178));
     ImGui::TextUnformatted(totalFramesText(total).c_str());
@@ -199,8 +206,7 @@ void drawPathProblem(const OpenDialogState& s, const std::string& path, float x0
                              : problemYSingle + (pixelsRowShown(s) ? pixelsRowHeight : 0.0f);
     const float step = sequence ? problemLineStep : problemLineStepSingle;
     ImGui::PushStyleColor(ImGuiCol_Text, warningColour);
-    labelAt(x0, y,
-            s.pathProblem == PathProblem::notFound ? "File not found:" : "Not a readable file:");
+    labelAt(x0, y, pathProblemHeading(shownProblem(s)));
     labelAt(x0, y + step, name.c_str());
     ImGui::PopStyleColor();
 }
@@ -210,6 +216,12 @@ void drawPixelsRow(OpenDialogState& s, float x0, float y) {
     int choice = s.floatPixels ? 1 : 0;
     comboAt(x0 + pixelsLabelWidth, y, 100, "##pixels", &choice, pixelsItems, 2);
     s.floatPixels = choice == 1;
+}
+
+// "Browse…", or "Browse..." where the font has no ellipsis.
+const char* browseLabel() {
+    const ImFont* font = ImGui::GetFont();
+    return font && font->FindGlyphNoFallback(0x2026) ? "Browse\xE2\x80\xA6" : "Browse...";
 }
 
 // Enter is taken whatever control has the keyboard focus, repeats included.
@@ -304,6 +316,7 @@ bool setUpOpenDialog(OpenDialogState& state, const std::string& pendingPath) {
     // Asked once here, not on every frame: a missing or unreadable file is named in the dialog
     // rather than leaving an Accept that does nothing.
     state.pathProblem = pathProblemOf(pendingPath);
+    state.acceptProblem = PathProblem::none;
     state.inputType = 0;
     state.sizeChoice = 0;
     state.stepChoice = 0;
@@ -352,12 +365,17 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
 
     const float x0 = width * 0.5f - columnWidth * 0.5f;
     labelAt(x0, 14, "Input Type:");
+    // A way on from any path, a missing one most of all: the file dialog in its folder.
+    ImGui::SetCursorPos(ImVec2(x0 + columnWidth - browseWidth, 10));
+    pushAcceptColours();
+    s.browseClicked = ImGui::Button(browseLabel(), ImVec2(browseWidth, 0));
+    ImGui::PopStyleColor(acceptColourCount);
     comboAt(x0, 34, columnWidth, "##type", &s.inputType, inputTypeItems, 2);
     labelAt(x0, 70, "Size:");
     comboAt(x0, 90, 100, "##size", &s.sizeChoice, sizeItems, 3);
     if (sequence) drawSequenceRows(s, x0);
 
-    if (s.pathProblem != PathProblem::none) drawPathProblem(s, pendingPath, x0, sequence);
+    if (shownProblem(s) != PathProblem::none) drawPathProblem(s, pendingPath, x0, sequence);
 
     float acceptY = sequence ? acceptYSequence : acceptYSingle;
     if (pixelsRowShown(s)) {
@@ -406,11 +424,8 @@ void drawOpenDialog() {
     ImVec2 size = ImGui::GetIO().DisplaySize;
     std::optional<OpenOptions> accepted =
         drawOpenDialogWindow(s, gViewer.pendingOpenPath, size.x, size.y);
+    if (s.browseClicked) gViewer.browseRequested = true;
     // Activation runs to completion here, inside this GUI frame; it draws no GUI of its own.
-    if (accepted) {
-        if (accepted->sequence)
-            openSequence(*accepted);
-        else
-            openSingle(*accepted);
-    }
+    if (accepted)
+        s.acceptProblem = accepted->sequence ? openSequence(*accepted) : openSingle(*accepted);
 }

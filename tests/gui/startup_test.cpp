@@ -106,6 +106,31 @@ TEST(Startup, FileDialogOpensInTheFolderTheViewerWasStartedIn) {
     EXPECT_EQ(waitForExit(viewer), 0);
 }
 
+// A folder on the command line opens its first sequence by name; a folder without images asks in
+// the file dialog, which starts there.
+TEST(Startup, AFolderOpensItsFirstSequenceOrTheFileDialogThere) {
+    REQUIRE_DISPLAY();
+    TempDir dir;
+    for (const char* name : {"shot_10.png", "shot_9.png", "z_1.png"})
+        ASSERT_TRUE(writePng(dir.file(name), patternImage(16, 16)));
+    Process viewer = startViewer({dir.path});
+    auto window = waitForWindow(viewer, "^Open — shot_9\\.png$");
+    ASSERT_TRUE(window) << describe(viewer);
+    requestClose(*window);
+    EXPECT_EQ(waitForExit(viewer), 0);
+
+    TempDir empty;
+    writeFile(empty.file("notes.txt"), "no image here");
+    Process asking = startViewer({empty.path});
+    auto dialog = waitForAnyWindow(fileDialogTitle);
+    ASSERT_TRUE(dialog) << describe(asking);
+    ASSERT_TRUE(chooseFileInFileDialog(*dialog, dir.file("z_1.png"))) << readStderr(asking);
+    auto opened = waitForWindow(asking, "^Open — z_1\\.png$");
+    ASSERT_TRUE(opened) << describe(asking);
+    requestClose(*opened);
+    EXPECT_EQ(waitForExit(asking), 0);
+}
+
 // The shell's state is one record set afresh at each start: a program that starts the viewer a
 // second time (a test driver, a benchmark) finds nothing of the first run, and the first run's
 // connection for watching its window was closed with it instead of left open.

@@ -125,12 +125,18 @@ TEST_F(OpenTest, TurnedDownOpensChangeNothing) {
     gViewer.frameCount = 1;
     gViewer.openDialogActive = true;
 
-    openSequence({true, 4, 2, 1, 10, dir.file("missing/f_0001.png")});  // cannot be listed
-    openSequence({true, 4, 2, 1, 10, dir.file("f_0001.png")});          // lists nothing
+    // Each says why, for the dialog's warning line.
+    EXPECT_EQ(openSequence({true, 4, 2, 1, 10, dir.file("missing/f_0001.png")}),
+              PathProblem::folderUnreadable);                                     // cannot be listed
+    EXPECT_EQ(openSequence({true, 4, 2, 1, 10, dir.file("f_0001.png")}),
+              PathProblem::folderUnreadable);                                     // lists nothing
     writeFile(dir.file("clip.gif"), "GIF89a");
-    openSingle({false, 1, 1, 1, 1, dir.file("clip.gif")});
+    EXPECT_EQ(openSingle({false, 1, 1, 1, 1, dir.file("clip.gif")}), PathProblem::notAnImageType);
     writeFile(dir.file("noextension"), "");
-    openSingle({false, 1, 1, 1, 1, dir.file("noextension")});
+    EXPECT_EQ(openSingle({false, 1, 1, 1, 1, dir.file("noextension")}),
+              PathProblem::notAnImageType);
+    std::filesystem::create_directory(dir.file("folder.png"));
+    EXPECT_EQ(openSingle({false, 1, 1, 1, 1, dir.file("folder.png")}), PathProblem::notReadable);
 
     EXPECT_EQ(gViewer.frameStep, 3);
     EXPECT_EQ(gViewer.sizeFactor, 2);
@@ -172,4 +178,24 @@ TEST_F(OpenTest, SingleActivatesThePathAloneAndIgnoresStepAndRange) {
     EXPECT_EQ(gViewer.frameStep, 1);
     EXPECT_EQ(gViewer.sizeFactor, 4);
     EXPECT_FALSE(gViewer.openDialogActive);
+}
+
+// `kinetto FOLDER` opens the folder's first sequence by name, at its first number; the Open
+// dialog's Browse starts in the pending path's folder, also for a path that is not there.
+TEST(FolderPaths, FirstImageOfAFolderAndWhereBrowseStarts) {
+    TempDir dir;
+    for (const char* name : {"b_1.png", "a_10.png", "a_9.png", "notes.txt", "c_1.gif"})
+        writeFile(dir.file(name), "x");
+    std::filesystem::create_directory(dir.file("a_0.png"));  // a folder, not a frame
+    EXPECT_EQ(firstImageInFolder(dir.path), dir.file("a_9.png"));
+    TempDir empty;
+    writeFile(empty.file("readme.txt"), "x");
+    EXPECT_EQ(firstImageInFolder(empty.path), "");
+    EXPECT_EQ(firstImageInFolder(dir.file("missing")), "");
+
+    EXPECT_EQ(browseFolderFor(dir.path), dir.path);
+    EXPECT_EQ(browseFolderFor(dir.file("b_1.png")), dir.path);
+    EXPECT_EQ(browseFolderFor(dir.file("gone_0001.exr")), dir.path);  // not there: its folder
+    EXPECT_EQ(browseFolderFor(dir.file("missing/gone_0001.exr")), "");
+    EXPECT_EQ(browseFolderFor(""), "");
 }

@@ -435,7 +435,7 @@ TEST_F(DialogDriver, ALongNameIsCutToTheColumn) {
     path = "/nowhere/" + std::string(60, 'x') + "_0001.png";
     state.pathProblem = PathProblem::notFound;
     std::string text = shownText();
-    size_t at = text.find("...");
+    size_t at = text.find("x...");  // the cut name, not the Browse button
     ASSERT_NE(at, std::string::npos) << text;
     std::string line = text.substr(text.rfind('\n', at) + 1);
     line = line.substr(0, line.find('\n'));
@@ -571,4 +571,35 @@ TEST(OpenDialogArithmetic, TheFormatTheEstimateCountsFollowsThePixelsChoice) {
               "Estimated RAM: 1.54 GB");
     state.floatPixels = false;
     EXPECT_EQ(dialogFrameFormat(state), PixelFormat::Rgba8);
+}
+
+// Browse is there whatever the path, and asks for the file dialog; an Accept that opened nothing
+// is named where the count stood, with Accept still on, until a new path comes.
+TEST_F(DialogDriver, BrowseAsksForTheFileDialogAndAcceptsFailureIsNamed) {
+    frame(nowhere);
+    const ImVec2 browse{50 + 220 - 35, 20};
+    feedMouse(browse, false);
+    frame(browse);
+    frame(browse, true);
+    frame(browse, false);
+    EXPECT_TRUE(state.browseClicked);
+    frame(nowhere);
+    EXPECT_FALSE(state.browseClicked) << "one click, one request";
+
+    state.acceptProblem = PathProblem::folderUnreadable;
+    std::string text = shownText();
+    EXPECT_NE(text.find("Its folder cannot be read:"), std::string::npos) << text;
+    EXPECT_NE(text.find("f_0001.png"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Total"), std::string::npos) << text;
+    EXPECT_TRUE(click(acceptSequence)) << "Accept stays on: the folder may be readable now";
+    state.inputType = 1;
+    state.acceptProblem = PathProblem::notAnImageType;
+    text = shownText();
+    EXPECT_NE(text.find("Not an image type Kinetto opens:"), std::string::npos) << text;
+
+    // A new path starts afresh.
+    TempDir dir;
+    ASSERT_TRUE(writePng(dir.file("n_1.png"), patternImage(4, 4)));
+    ASSERT_TRUE(setUpOpenDialog(state, dir.file("n_1.png")));
+    EXPECT_EQ(state.acceptProblem, PathProblem::none);
 }
