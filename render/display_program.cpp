@@ -274,4 +274,5 @@ void releaseDisplayResources(DisplayResources& gpu) {
     gpu.uploaded = PictureIdentity{};
     gpu.uploadedFloat = false;
     gpu.uploadedPremultiplied = false;
+    gpu.uploadFailureTold = false;
 }

@@ -57,6 +57,7 @@ struct DisplayResources {
     PictureIdentity uploaded;  // what the texture holds
     bool uploadedFloat = false;  // and whether its values are a float frame's, to be viewed
     bool uploadedPremultiplied = false;  // and whether its colours are premultiplied by alpha
+    bool uploadFailureTold = false;      // the last upload failed and was said; until one works
 };
 static_assert(uniformSlotCount == 15, "every uniform location starts at -1 above");
 

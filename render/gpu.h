@@ -26,6 +26,8 @@ void releaseDisplayResources(DisplayResources& gpu);
 
 // Draws `picture` with `gpu`: uploads its frame unless the texture holds it already (reduced
 // first when it is beyond the largest texture), then draws it. Nothing while `gpu` is not ready.
+// An upload the GL refuses leaves the image area black, says so once on the standard error
+// stream ("[Render] ..."), and is tried again at the next presentation.
 void drawPicture(DisplayResources& gpu, const PictureToDraw& picture);
 
 // Puts `frame` (drawable, within the largest texture) into the display texture, creating it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "decode/frame_image.h"
 #include "render/gpu.h"
@@ -55,14 +56,34 @@ void useTextureFilter(DisplayResources& gpu, TextureFilter filter) {
     gpu.textureFilter = wanted;
 }
 
-// Uploads the frame unless the texture holds it already.
-void uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIdentity identity) {
-    if (gpu.displayTexture != 0 && gpu.uploaded == identity) return;
+// Uploads the frame unless the texture holds it already; false when the GL refused it (out of
+// memory on the graphics card): the texture then holds nothing it can name, one line says so
+// until an upload succeeds again, and the next presentation tries again.
+bool uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIdentity identity) {
+    if (gpu.displayTexture != 0 && gpu.uploaded == identity) return true;
+    while (glGetError() != GL_NO_ERROR) {
+    }  // an error left by other code is not this upload's
     FrameImage reducedForTexture;  // only for a frame beyond the largest texture
     uploadPicture(gpu, frameWithinTextureLimit(frame, gpu.maxTextureSize, reducedForTexture));
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        // What the storage holds is not known now: the next upload specifies it afresh.
+        gpu.uploaded = PictureIdentity{};
+        gpu.textureWidth = gpu.textureHeight = 0;
+        gpu.textureInternalFormat = 0;
+        if (!gpu.uploadFailureTold)
+            std::fprintf(stderr,
+                         "[Render] A %dx%d frame could not be put on the graphics card (GL "
+                         "error 0x%04X); it shows black until it can\n",
+                         frame.width, frame.height, error);
+        gpu.uploadFailureTold = true;
+        return false;
+    }
+    gpu.uploadFailureTold = false;
     gpu.uploaded = identity;
     gpu.uploadedFloat = frame.format == PixelFormat::RgbaHalf;
     gpu.uploadedPremultiplied = frame.alphaPremultiplied;
+    return true;
 }
 
 // The checkerboard's cells are 16 window units whatever the zoom.
@@ -163,7 +184,11 @@ void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
             clearImageArea(picture.panelPixels, picture.framebufferWidth, picture.framebufferHeight);
             return;
         case PictureContent::frame:
-            uploadIfChanged(gpu, *picture.frame, picture.identity);
+            if (!uploadIfChanged(gpu, *picture.frame, picture.identity)) {
+                clearImageArea(picture.panelPixels, picture.framebufferWidth,
+                               picture.framebufferHeight);
+                return;
+            }
             drawUploadedPicture(gpu, picture.layout, picture.panelPixels, picture.look,
                                 picture.contentScale);
             return;

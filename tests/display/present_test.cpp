@@ -1,5 +1,6 @@
 // Presentation on the real GL: frames of known colours land on the expected rectangle above
 // the panel, and the rest of the image area is black.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -187,6 +188,33 @@ TEST_F(Presentation, UndrawableFrameLeavesTheAreaBlack) {
     EXPECT_EQ(colourOf(window->pixel(5, 5)), black);
     EXPECT_EQ(gViewer.panX, 7);
     EXPECT_EQ(gViewer.displayScale, scale);
+}
+
+// An upload the GL refuses (out of memory on the card; here a pixel-unpack buffer too small for
+// the frame makes it refuse) must not leave a stale picture: the area is black, one line says
+// so, and the next presentation tries again and shows the frame.
+TEST_F(Presentation, AnUploadTheGlRefusesShowsBlackSaysSoOnceAndIsTriedAgain) {
+    openFrames({quadrants(400, 300), quadrants(200, 100)});
+    present();
+    ASSERT_EQ(colourOf(window->pixel(600, 300)), green) << "frame 0 shown";
+    GLuint tooSmall = 0;
+    glGenBuffers(1, &tooSmall);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, tooSmall);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STATIC_DRAW);
+    gViewer.currentFrame = 1;
+    testing::internal::CaptureStderr();
+    present();
+    present();  // refused again: told once
+    const std::string told = testing::internal::GetCapturedStderr();
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDeleteBuffers(1, &tooSmall);
+    EXPECT_EQ(colourOf(window->pixel(600, 300)), black) << "not frame 0 left on screen";
+    EXPECT_EQ(colourOf(window->pixel(550, 320)), black);
+    EXPECT_EQ(told.rfind("[Render] A 200x100 frame could not be put on the graphics card", 0), 0u)
+        << told;
+    EXPECT_EQ(told.find("[Render]", 1), std::string::npos) << told;
+    present();
+    EXPECT_EQ(colourOf(window->pixel(550, 320)), red) << "tried again, and shown";
 }
 
 TEST_F(Presentation, NoRoomAboveThePanelDrawsNothing) {
