@@ -12,6 +12,7 @@
 #include "app/viewer_state.h"
 #include "app/viewer_window.h"
 #include "app/window.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "sequence/sequence.h"
 
@@ -67,6 +68,9 @@ void finishLoadingPass(double nowMs) {
     presentFrame();
     v.lastShownFrame = target;
     if (!v.loopPlayback) stopPlayback();
+    // The decode workers' arenas keep what the decoders freed (file bytes, scratch rows); the
+    // frames themselves are in the cache. Given back once here, not on every frame.
+    releaseFreedMemory();
 }
 
 // How far ahead of the playhead the decode workers are asked to go.

@@ -65,6 +65,10 @@ std::string fileOpenFailure(const std::string& path);
 
 // Whether anything (a file, a folder, a device ...) is at the UTF-8 path, links followed.
 bool pathExists(const std::string& path);
+// Gives the memory the allocator holds freed (in every thread's arena) back to the system: after
+// a burst of decoding on worker threads, their arenas keep the blocks the decoders freed.
+void releaseFreedMemory();
+
 // Whether a folder is at the UTF-8 path, links followed.
 bool isFolder(const std::string& path);
 // Whether the path is a regular file (links followed) that this process may read. Asks only:

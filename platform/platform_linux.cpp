@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +158,8 @@ bool pathExists(const std::string& path) {
     struct stat status {};
     return !path.empty() && stat(path.c_str(), &status) == 0;
 }
+
+void releaseFreedMemory() { malloc_trim(0); }
 
 bool isFolder(const std::string& path) {
     struct stat status {};
