@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "render/panel_geometry.h"
@@ -58,3 +59,9 @@ PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4])
 std::string readoutValueText(float value);
 
 inline constexpr std::array<const char*, 5> channelNames = {"RGB", "R", "G", "B", "A"};
+
+// The top row's name of the OpenEXR layer shown, the `index`th (from 0) of `count`:
+// "LAYER 2/3  ViewLayer.Depth", with the name's front cut off behind "..." (whole UTF-8
+// characters) until `textWidth` of the label is at most `room`, or the name is gone.
+std::string layerLabel(const std::string& name, int32_t index, int32_t count, float room,
+                       const std::function<float(const std::string&)>& textWidth);
