@@ -171,10 +171,9 @@ void sizeWindowToReference() {
     if (!screen || !area) return;
     const WindowRect smallest = minimumViewerSize(gViewer.frameCount, panelTopRowShown());
     window.setMinimumSize(smallest.width, smallest.height);
-    placeWindow(window,
-                fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.frameCount,
-                                 screen->width, screen->height, *area, window.frameExtents(),
-                                 panelTopRowShown()));
+    placeWindow(window, fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight,
+                                         gViewer.frameCount, screen->width, screen->height, *area,
+                                         window.frameExtents(), panelTopRowShown()));
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ enum class LayerMapping {
 // One layer as the viewer offers it: a part's channels that share a name up to their last dot
 // (the part's plain channels, R or Z, are its default layer).
 struct ExrLayer {
-    std::string name;    // unique in the file: what DecodeSettings::layer names
+    std::string name;  // unique in the file: what DecodeSettings::layer names
     int part = 0;
     std::string prefix;  // the channels' common start, with its dot; empty: the default layer
     LayerMapping mapping = LayerMapping::Grey;
@@ -144,10 +144,11 @@ int pictureChannelRank(const std::string& suffix) {
 
 // A default layer is named by its channels: "RGBA", "Z", or "u, v" when they are longer.
 std::string channelsName(std::vector<std::string> suffixes) {
-    std::stable_sort(suffixes.begin(), suffixes.end(), [](const std::string& a, const std::string& b) {
-        const int ra = pictureChannelRank(a), rb = pictureChannelRank(b);
-        return (ra < 0 ? 99 : ra) < (rb < 0 ? 99 : rb);
-    });
+    std::stable_sort(suffixes.begin(), suffixes.end(),
+                     [](const std::string& a, const std::string& b) {
+                         const int ra = pictureChannelRank(a), rb = pictureChannelRank(b);
+                         return (ra < 0 ? 99 : ra) < (rb < 0 ? 99 : rb);
+                     });
     const bool letters = std::all_of(suffixes.begin(), suffixes.end(),
                                      [](const std::string& s) { return s.size() == 1; });
     std::string name;
@@ -219,10 +220,11 @@ std::vector<ChannelGroup> channelGroups(const Imf::ChannelList& channels) {
     }
     std::vector<ChannelGroup> groups;
     for (auto& [prefix, suffixes] : byPrefix) {
-        const bool picture = std::any_of(suffixes.begin(), suffixes.end(), [](const std::string& s) {
-            const int rank = pictureChannelRank(s);
-            return rank >= 0 && rank != 3;  // alpha alone is no picture
-        });
+        const bool picture =
+            std::any_of(suffixes.begin(), suffixes.end(), [](const std::string& s) {
+                const int rank = pictureChannelRank(s);
+                return rank >= 0 && rank != 3;  // alpha alone is no picture
+            });
         if (!prefix.empty() || !picture) {
             groups.push_back({prefix, suffixes});
             continue;
@@ -334,9 +336,9 @@ std::string nothingToShow(Imf::MultiPartInputFile& file) {
 struct Placement {
     Imath::Box2i display;  // the frame
     Imath::Box2i data;
-    Imath::Box2i inside;   // the data window within the display window; empty: nothing to read
-    int32_t width = 0, height = 0;        // the frame's
-    int32_t dataWidth = 0;                // the data window's, a row of the library's
+    Imath::Box2i inside;  // the data window within the display window; empty: nothing to read
+    int32_t width = 0, height = 0;  // the frame's
+    int32_t dataWidth = 0;          // the data window's, a row of the library's
     bool empty() const { return inside.isEmpty(); }
     int64_t insideWidth() const { return int64_t(inside.max.x) - inside.min.x + 1; }
 };
@@ -423,8 +425,8 @@ Imf::FrameBuffer layerFrameBuffer(const ExrLayer& layer, Imf::Rgba* base, size_t
         if (c >= slots && c < 3) continue;
         const std::string& channel = layer.channels[c];
         buffer.insert(channel.empty() ? std::string(kAbsentChannels[c]) : channel,
-                      Imf::Slice(Imf::HALF, reinterpret_cast<char*>(at + c * sizeof(half)),
-                                 xStride, yStride, 1, 1, c == 3 ? 1.0 : 0.0));
+                      Imf::Slice(Imf::HALF, reinterpret_cast<char*>(at + c * sizeof(half)), xStride,
+                                 yStride, 1, 1, c == 3 ? 1.0 : 0.0));
     }
     return buffer;
 }
@@ -461,9 +463,9 @@ void readInBands(const RowReader& read, const Placement& p,
     const size_t firstColumn = static_cast<size_t>(p.inside.min.x - p.data.min.x);
     for (int64_t top = p.inside.min.y; top <= p.inside.max.y; top += bandRows) {
         const int64_t bottom = std::min<int64_t>(top + bandRows - 1, p.inside.max.y);
-        read(frameBufferBase(reinterpret_cast<uint8_t*>(band.get()), top, p.data.min.x,
-                             p.dataWidth),
-             rowPixels, static_cast<int>(top), static_cast<int>(bottom));
+        read(
+            frameBufferBase(reinterpret_cast<uint8_t*>(band.get()), top, p.data.min.x, p.dataWidth),
+            rowPixels, static_cast<int>(top), static_cast<int>(bottom));
         for (int64_t y = top; y <= bottom; ++y)
             take(band.get() + static_cast<size_t>(y - top) * rowPixels + firstColumn, y);
     }
@@ -507,7 +509,8 @@ FrameImage readLayer(const RowReader& read, const Imf::Header& header, bool grey
     // The halves as they are, or through the tone curve to 8 bits a channel.
     const PixelFormat format = keepFloat ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
     const uint64_t width = static_cast<uint64_t>(p.width), height = static_cast<uint64_t>(p.height);
-    if (!frameWithinLimit(width, height, format, maxFrameBytes)) return failedFrame(kFrameOverLimit);
+    if (!frameWithinLimit(width, height, format, maxFrameBytes))
+        return failedFrame(kFrameOverLimit);
     ByteBuffer pixels = ByteBuffer::allocate(frameByteCount(width, height, format));
     clearOutsideData(p, bytesPerPixel(format), pixels.data());
     if (!p.empty()) {

@@ -72,14 +72,22 @@ struct StoredPixel {
 inline StoredPixel storedPixelFor(int orientation, size_t x, size_t y, size_t storedWidth,
                                   size_t storedHeight) {
     switch (orientation) {
-        case 2: return {storedWidth - 1 - x, y};
-        case 3: return {storedWidth - 1 - x, storedHeight - 1 - y};
-        case 4: return {x, storedHeight - 1 - y};
-        case 5: return {y, x};
-        case 6: return {y, storedHeight - 1 - x};
-        case 7: return {storedWidth - 1 - y, storedHeight - 1 - x};
-        case 8: return {storedWidth - 1 - y, x};
-        default: return {x, y};
+        case 2:
+            return {storedWidth - 1 - x, y};
+        case 3:
+            return {storedWidth - 1 - x, storedHeight - 1 - y};
+        case 4:
+            return {x, storedHeight - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {y, storedHeight - 1 - x};
+        case 7:
+            return {storedWidth - 1 - y, storedHeight - 1 - x};
+        case 8:
+            return {storedWidth - 1 - y, x};
+        default:
+            return {x, y};
     }
 }
 
@@ -131,7 +139,8 @@ void orientFrame(FrameImage& frame, int orientation) {
         for (size_t bx = 0; bx < width; bx += block)
             for (size_t y = by; y < std::min(by + block, height); ++y)
                 for (size_t x = bx; x < std::min(bx + block, width); ++x) {
-                    const StoredPixel s = storedPixelFor(orientation, x, y, storedWidth, storedHeight);
+                    const StoredPixel s =
+                        storedPixelFor(orientation, x, y, storedWidth, storedHeight);
                     out[y * width + x] = source[s.y * storedWidth + s.x];
                 }
     frame.pixels = std::move(turned);

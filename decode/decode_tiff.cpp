@@ -244,9 +244,8 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
     bool read = false;
     if (scanlinePath || tilePath) {
         ByteBuffer pixels = ByteBuffer::allocate(byteCount);
-        read = scanlinePath
-                   ? readScanlines16(tiff.get(), layout, pixels.data())
-                   : readTiles16(tiff.get(), layout, tileWidth, tileLength, pixels.data());
+        read = scanlinePath ? readScanlines16(tiff.get(), layout, pixels.data())
+                            : readTiles16(tiff.get(), layout, tileWidth, tileLength, pixels.data());
         if (read) frame.pixels = std::move(pixels);
     } else {
         // Zero-filled like the raster libtiff expects: with stop-on-error off, a damaged file

@@ -8,7 +8,8 @@
 #include <cstring>
 
 // 1.0f / 2.2f rounded once in single precision (0.45454544, bits 0x3EE8BA2E): the encoding
-// gamma of the OpenEXR curve. It is not the float nearest to 1/2.2, and the output bytes depend on it.
+// gamma of the OpenEXR curve. It is not the float nearest to 1/2.2, and the output bytes depend on
+// it.
 constexpr float kEncodingGamma = 1.0f / 2.2f;
 
 // OpenEXR colour: Reinhard x / (x + 1) on max(v, 0), then the power curve; NaN and +inf give 255.

@@ -35,7 +35,7 @@ constexpr float zoomButtonHeight = 34.0f;
 constexpr float seekBarWidth = 282.0f;
 constexpr float seekBarHeight = 24.0f;
 constexpr int32_t fineStepFrames = 10;  // "<" and ">" with Shift
-constexpr float layerNameGap = 12.0f;    // after the view selector
+constexpr float layerNameGap = 12.0f;   // after the view selector
 
 const ImVec4 accentButton(0.235f, 0.878f, 0.902f, 1.0f);
 const ImVec4 accentHovered(0.353f, 0.918f, 0.937f, 1.0f);
@@ -369,7 +369,8 @@ ZoomHighlight zoomHighlight(float displayScale) {
 
 std::string layerLabel(const std::string& name, int32_t index, int32_t count, float room,
                        const std::function<float(const std::string&)>& textWidth) {
-    const std::string lead = "LAYER " + std::to_string(index + 1) + "/" + std::to_string(count) + "  ";
+    const std::string lead =
+        "LAYER " + std::to_string(index + 1) + "/" + std::to_string(count) + "  ";
     std::string label = lead + name;
     // Whole characters off the front of the name: its end tells layers apart (ViewLayer.Depth,
     // ViewLayer.Normal).

@@ -25,15 +25,15 @@ ExrPart blenderRender() {
     part.dataWidth = frameWidth;
     part.dataHeight = frameHeight;
     const size_t n = static_cast<size_t>(frameWidth) * frameHeight;
-    for (const auto& [name, value] : std::vector<std::pair<std::string, float>>{
-             {"ViewLayer.Combined.A", 1},
-             {"ViewLayer.Combined.B", 0.125f},
-             {"ViewLayer.Combined.G", 0.25f},
-             {"ViewLayer.Combined.R", 0.5f},
-             {"ViewLayer.Depth.Z", 4},
-             {"ViewLayer.Normal.X", 1},
-             {"ViewLayer.Normal.Y", 2},
-             {"ViewLayer.Normal.Z", 8}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, float>>{{"ViewLayer.Combined.A", 1},
+                                                    {"ViewLayer.Combined.B", 0.125f},
+                                                    {"ViewLayer.Combined.G", 0.25f},
+                                                    {"ViewLayer.Combined.R", 0.5f},
+                                                    {"ViewLayer.Depth.Z", 4},
+                                                    {"ViewLayer.Normal.X", 1},
+                                                    {"ViewLayer.Normal.Y", 2},
+                                                    {"ViewLayer.Normal.Z", 8}})
         part.channels.push_back({name, std::vector<float>(n, value), name.back() == 'Z'});
     return part;
 }

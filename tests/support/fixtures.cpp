@@ -271,9 +271,9 @@ bool writeExr(const std::string& path, int width, int height, const std::vector<
 namespace {
 
 Imf::Header exrPartHeader(const ExrPart& part, int compression, bool multiPart) {
-    const Imath::Box2i data(Imath::V2i(part.dataMinX, part.dataMinY),
-                            Imath::V2i(part.dataMinX + part.dataWidth - 1,
-                                       part.dataMinY + part.dataHeight - 1));
+    const Imath::Box2i data(
+        Imath::V2i(part.dataMinX, part.dataMinY),
+        Imath::V2i(part.dataMinX + part.dataWidth - 1, part.dataMinY + part.dataHeight - 1));
     Imath::Box2i display = data;
     if (part.displayWidth > 0)
         display = Imath::Box2i(Imath::V2i(part.displayMinX, part.displayMinY),
@@ -313,8 +313,8 @@ Imf::FrameBuffer exrFrameBuffer(const ExrPart& part, ExrPartPixels& pixels) {
             base = reinterpret_cast<char*>(pixels.halves.back().data() - origin);
             size = sizeof(half);
         }
-        buffer.insert(c.name, Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size,
-                                         size * width));
+        buffer.insert(c.name,
+                      Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size, size * width));
     }
     return buffer;
 }
@@ -327,20 +327,19 @@ void writeDeepPart(Imf::DeepScanLineOutputPart& out, const ExrPart& part) {
     std::vector<std::vector<float>> values;
     std::vector<std::vector<float*>> pointers;
     Imf::DeepFrameBuffer buffer;
-    buffer.insertSampleCountSlice(Imf::Slice(Imf::UINT,
-                                             reinterpret_cast<char*>(samples.data() - origin),
-                                             sizeof(unsigned int),
-                                             sizeof(unsigned int) * part.dataWidth));
+    buffer.insertSampleCountSlice(
+        Imf::Slice(Imf::UINT, reinterpret_cast<char*>(samples.data() - origin),
+                   sizeof(unsigned int), sizeof(unsigned int) * part.dataWidth));
     values.reserve(part.channels.size());
     pointers.reserve(part.channels.size());
     for (const ExrChannel& c : part.channels) {
         values.push_back(c.values);
         pointers.emplace_back();
         for (float& v : values.back()) pointers.back().push_back(&v);
-        buffer.insert(c.name, Imf::DeepSlice(Imf::FLOAT,
-                                             reinterpret_cast<char*>(pointers.back().data() - origin),
-                                             sizeof(float*), sizeof(float*) * part.dataWidth,
-                                             sizeof(float)));
+        buffer.insert(
+            c.name,
+            Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(pointers.back().data() - origin),
+                           sizeof(float*), sizeof(float*) * part.dataWidth, sizeof(float)));
     }
     out.setFrameBuffer(buffer);
     out.writePixels(part.dataHeight);
@@ -410,8 +409,8 @@ std::string withApp1Segment(const std::string& jpeg, const std::string& payload)
 bool writeJpegWithOrientation(const std::string& path, const TestImage& image, int orientation,
                               bool bigEndian) {
     if (!writeJpeg(path, image)) return false;
-    return writeBytes(path, withApp1Segment(readWholeFile(path),
-                                            exifOrientationBlock(orientation, bigEndian)));
+    return writeBytes(
+        path, withApp1Segment(readWholeFile(path), exifOrientationBlock(orientation, bigEndian)));
 }
 
 std::string readWholeFile(const std::string& path) {

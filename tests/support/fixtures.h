@@ -81,8 +81,7 @@ struct ExrPart {
     bool deep = false;  // deep scanlines, one sample a pixel: no picture the viewer reads
 };
 // A single-part file when `parts` holds one unnamed part, else a multi-part file.
-bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts,
-                   int compression = 3);
+bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression = 3);
 
 // A baseline JPEG (writeJpeg) with an Exif block in an APP1 segment right after its start
 // marker, whose first directory holds `orientation` (tag 0x0112) in the given byte order.

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/transport.h"
-#include "app/window.h"
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "render/render.h"
 #include "render/zoom_rules.h"
 #include "tests/support/headless_gui.h"
@@ -464,7 +464,7 @@ TEST(ControlPanelRules, TheLayerLabelIsShortenedFromTheLeftNeverCut) {
         {"ViewLayer.Depth", 7 * 19, "LAYER 2/3  ...Depth"},
         {"\xC3\x89tage.Z", 7 * 18, "LAYER 2/3  \xC3\x89tage.Z"},
         {"xyz\xC3\x89tage", 7 * 18, "LAYER 2/3  ...tage"},  // never half a character
-        {"ViewLayer.Depth", 7 * 5, "LAYER 2/3  ..."},           // no room: the name gone
+        {"ViewLayer.Depth", 7 * 5, "LAYER 2/3  ..."},       // no room: the name gone
     };
     for (const auto& c : cases)
         EXPECT_EQ(layerLabel(c.name, 1, 3, c.room, width), c.label) << c.room;

@@ -65,8 +65,8 @@ PixelValue valuesAt(const FrameImage& frame, int x, int y) {
 }
 
 std::string describe(const PixelValue& v) {
-    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " +
-           std::to_string(v[2]) + ", " + std::to_string(v[3]) + ")";
+    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+           ", " + std::to_string(v[3]) + ")";
 }
 
 // The 8-bit decode holds the float decode's pixels through the tone curve, pixel for pixel:
@@ -120,7 +120,11 @@ TEST(ExrLayers, TheLayerShownAndItsChannelsAsColour) {
          "ViewLayer.Shadow",
          {0.5f, 0.25f, 0.125f, 1}},
         {"the default layer before a beauty layer",
-         {solidPart("", {{"B", 0.5f}, {"G", 0.5f}, {"R", 0.5f}, {"beauty.B", 2}, {"beauty.G", 2},
+         {solidPart("", {{"B", 0.5f},
+                         {"G", 0.5f},
+                         {"R", 0.5f},
+                         {"beauty.B", 2},
+                         {"beauty.G", 2},
                          {"beauty.R", 2}})},
          {"RGB", "beauty"},
          0,
@@ -138,12 +142,7 @@ TEST(ExrLayers, TheLayerShownAndItsChannelsAsColour) {
          0,
          "Z",
          {16, 16, 16, 1}},
-        {"depth only: Z as grey",
-         {solidPart("", {{"Z", 2}})},
-         {"Z"},
-         0,
-         "",
-         {2, 2, 2, 1}},
+        {"depth only: Z as grey", {solidPart("", {{"Z", 2}})}, {"Z"}, 0, "", {2, 2, 2, 1}},
         {"normals only, nothing like a picture: the first channel as grey",
          {solidPart("", {{"N.X", 0.25f}, {"N.Y", 0.5f}, {"N.Z", 0.75f}})},
          {"N"},
@@ -163,22 +162,23 @@ TEST(ExrLayers, TheLayerShownAndItsChannelsAsColour) {
          "",
          {0.5f, 0.5f, 0.5f, 1}},
         {"multi-part, the RGB part second",
-         {solidPart("depth", {{"Z", 8}}), solidPart("colour", {{"A", 0.5f}, {"B", 0.25f},
-                                                                {"G", 0.5f}, {"R", 0.75f}})},
+         {solidPart("depth", {{"Z", 8}}),
+          solidPart("colour", {{"A", 0.5f}, {"B", 0.25f}, {"G", 0.5f}, {"R", 0.75f}})},
          {"depth", "colour"},
          1,
          "",
          {0.75f, 0.5f, 0.25f, 0.5f}},
         {"multi-part: the first part asked for",
-         {solidPart("depth", {{"Z", 8}}), solidPart("colour", {{"B", 0.25f}, {"G", 0.5f},
-                                                                {"R", 0.75f}})},
+         {solidPart("depth", {{"Z", 8}}),
+          solidPart("colour", {{"B", 0.25f}, {"G", 0.5f}, {"R", 0.75f}})},
          {"depth", "colour"},
          1,
          "depth",
          {8, 8, 8, 1}},
         {"multi-part, a part of several layers: its name and theirs",
-         {solidPart("shot", {{"R", 1}, {"G", 1}, {"B", 1}, {"spec.R", 0.5f}, {"spec.G", 0.5f},
-                             {"spec.B", 0.5f}}),
+         {solidPart(
+              "shot",
+              {{"R", 1}, {"G", 1}, {"B", 1}, {"spec.R", 0.5f}, {"spec.G", 0.5f}, {"spec.B", 0.5f}}),
           solidPart("fog", {{"fog.Y", 0.25f}})},
          {"shot", "shot.spec", "fog"},
          0,
@@ -245,15 +245,15 @@ TEST(ExrLayers, AFileWithNothingToShowSaysWhichChannelsItHas) {
 
 TEST(ExrDisplayWindow, TheFrameIsTheDisplayWindowWithTheDataInPlace) {
     // Data values tell their own data-window column and row, so a misplaced pixel shows.
-    auto coordinatePart = [](int dataX, int dataY, int dataW, int dataH, int displayX,
-                             int displayY, int displayW, int displayH) {
+    auto coordinatePart = [](int dataX, int dataY, int dataW, int dataH, int displayX, int displayY,
+                             int displayW, int displayH) {
         ExrPart part;
         part.dataMinX = dataX, part.dataMinY = dataY, part.dataWidth = dataW;
         part.dataHeight = dataH;
         part.displayMinX = displayX, part.displayMinY = displayY, part.displayWidth = displayW;
         part.displayHeight = displayH;
         ExrChannel r{"R", {}}, g{"G", {}}, b = solid("B", dataW, dataH, 0.25f),
-                   a = solid("A", dataW, dataH, 1);
+                                           a = solid("A", dataW, dataH, 1);
         for (int y = 0; y < dataH; ++y)
             for (int x = 0; x < dataW; ++x) {
                 r.values.push_back(static_cast<float>(x) * 0.125f);

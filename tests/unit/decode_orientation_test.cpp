@@ -47,9 +47,8 @@ TEST(JpegOrientation, EachOrientationIsShownUpright) {
         int orientation;
         Quadrant upright[4];  // top-left, top-right, bottom-left, bottom-right
     } cases[] = {
-        {1, {TL, TR, BL, BR}}, {2, {TR, TL, BR, BL}}, {3, {BR, BL, TR, TL}},
-        {4, {BL, BR, TL, TR}}, {5, {TL, BL, TR, BR}}, {6, {BL, TL, BR, TR}},
-        {7, {BR, TR, BL, TL}}, {8, {TR, BR, TL, BL}},
+        {1, {TL, TR, BL, BR}}, {2, {TR, TL, BR, BL}}, {3, {BR, BL, TR, TL}}, {4, {BL, BR, TL, TR}},
+        {5, {TL, BL, TR, BR}}, {6, {BL, TL, BR, TR}}, {7, {BR, TR, BL, TL}}, {8, {TR, BR, TL, BL}},
     };
     const TestImage stored = quadrantPicture();
     TempDir dir;
@@ -68,8 +67,8 @@ TEST(JpegOrientation, EachOrientationIsShownUpright) {
             EXPECT_EQ(width, frame.width) << c.orientation;
             EXPECT_EQ(height, frame.height) << c.orientation;
             const int w = frame.width, h = frame.height;
-            const int points[4][2] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4},
-                                      {3 * w / 4, 3 * h / 4}};
+            const int points[4][2] = {
+                {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
             for (int corner = 0; corner < 4; ++corner)
                 EXPECT_TRUE(near(frame, points[corner][0], points[corner][1], c.upright[corner]))
                     << "orientation " << c.orientation << ", corner " << corner
@@ -116,8 +115,10 @@ TEST(JpegOrientation, AMalformedExifBlockIsIgnored) {
     const std::string start("\xFF\xD8", 2);
     EXPECT_EQ(orientationOf(start + "\xFF\xE1\xFF\xFF" + good), 1);  // longer than the file
     EXPECT_EQ(orientationOf(start + std::string("\xFF\xE1\0\x01", 4) + good), 1);  // below 2
-    EXPECT_EQ(orientationOf(start + "\x12\x34" + good), 1);                         // no marker
-    EXPECT_EQ(orientationOf(start + std::string("\xFF\xDA\0\x04\0\0", 6) + withApp1Segment(start, good)), 1);
+    EXPECT_EQ(orientationOf(start + "\x12\x34" + good), 1);                        // no marker
+    EXPECT_EQ(
+        orientationOf(start + std::string("\xFF\xDA\0\x04\0\0", 6) + withApp1Segment(start, good)),
+        1);
     EXPECT_EQ(orientationOf(start), 1);
 
     // A photograph with a damaged block is shown as stored.

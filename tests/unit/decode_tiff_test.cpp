@@ -1,6 +1,6 @@
 // TIFF: the 16-bit paths (striped, by scanline, and tiled, by tile), the general RGBA path for
-// the rest, and the layouts the 16-bit paths cannot read safely. 16-bit samples are encoded like 8-bit ones: each is
-// rounded to its byte, with no curve.
+// the rest, and the layouts the 16-bit paths cannot read safely. 16-bit samples are encoded like
+// 8-bit ones: each is rounded to its byte, with no curve.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <tiffio.h>

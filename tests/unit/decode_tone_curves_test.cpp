@@ -63,8 +63,8 @@ TEST(ToneCurves, Tiff16ValueTable) {
     };
     const Case cases[] = {
         // Colour rounded to the nearest byte, no curve: 16-bit TIFFs are encoded like 8-bit ones.
-        {0, 0, 0},         {1, 0, 0},         {128, 0, 0},         {129, 1, 1},
-        {257, 1, 1},       {32767, 127, 127}, {32768, 128, 128},  {65406, 254, 254},
+        {0, 0, 0},         {1, 0, 0},         {128, 0, 0},       {129, 1, 1},
+        {257, 1, 1},       {32767, 127, 127}, {32768, 128, 128}, {65406, 254, 254},
         {65407, 255, 255}, {65535, 255, 255},
     };
     for (const Case& c : cases) {

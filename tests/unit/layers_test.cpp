@@ -1,6 +1,8 @@
 // L and Shift+L on a sequence of multi-layer renders: the layer holds for every frame, the
 // frames cached for the old one are decoded again once each, on the workers, and the playhead
 // stays where it was.
+#include "app/layers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +16,6 @@
 #include "app/frames.h"
 #include "app/input.h"
 #include "app/input_codes.h"
-#include "app/layers.h"
 #include "app/reload.h"
 #include "app/viewer_state.h"
 #include "decode/tone_curves.h"
@@ -39,15 +40,15 @@ ExrPart render(int width) {
     part.dataWidth = width;
     part.dataHeight = 4;
     const size_t n = static_cast<size_t>(width) * 4;
-    for (const auto& [name, value] : std::vector<std::pair<std::string, float>>{
-             {"ViewLayer.Combined.A", 1},
-             {"ViewLayer.Combined.B", 0.125f},
-             {"ViewLayer.Combined.G", 0.25f},
-             {"ViewLayer.Combined.R", 0.5f},
-             {"ViewLayer.Depth.Z", 4},
-             {"ViewLayer.Normal.X", 1},
-             {"ViewLayer.Normal.Y", 2},
-             {"ViewLayer.Normal.Z", 8}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, float>>{{"ViewLayer.Combined.A", 1},
+                                                    {"ViewLayer.Combined.B", 0.125f},
+                                                    {"ViewLayer.Combined.G", 0.25f},
+                                                    {"ViewLayer.Combined.R", 0.5f},
+                                                    {"ViewLayer.Depth.Z", 4},
+                                                    {"ViewLayer.Normal.X", 1},
+                                                    {"ViewLayer.Normal.Y", 2},
+                                                    {"ViewLayer.Normal.Z", 8}})
         part.channels.push_back({name, std::vector<float>(n, value)});
     return part;
 }
@@ -100,9 +101,9 @@ std::array<uint8_t, 4> toned(float r, float g, float b) {
 
 TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayheadKept) {
     open(12, render(8));
-    ASSERT_EQ(gViewer.layers.names,
-              (std::vector<std::string>{"ViewLayer.Combined", "ViewLayer.Depth",
-                                        "ViewLayer.Normal"}));
+    ASSERT_EQ(
+        gViewer.layers.names,
+        (std::vector<std::string>{"ViewLayer.Combined", "ViewLayer.Depth", "ViewLayer.Normal"}));
     EXPECT_EQ(gViewer.layerShown, 0);
     EXPECT_EQ(pixelOf(5), toned(0.5f, 0.25f, 0.125f));
     gViewer.currentFrame = 5;
@@ -142,7 +143,8 @@ TEST_F(LayerFixture, OneLayerOnlyLeavesTheCacheAlone) {
     ExrPart part;
     part.dataWidth = 8;
     part.dataHeight = 4;
-    for (const char* name : {"A", "B", "G", "R"}) part.channels.push_back({name, std::vector<float>(32, 1)});
+    for (const char* name : {"A", "B", "G", "R"})
+        part.channels.push_back({name, std::vector<float>(32, 1)});
     open(3, part);
     EXPECT_EQ(gViewer.layers.names, std::vector<std::string>{"RGBA"});
     const uint64_t generation = gViewer.cache.generation;
