@@ -220,11 +220,13 @@ std::vector<ChannelGroup> channelGroups(const Imf::ChannelList& channels) {
     }
     std::vector<ChannelGroup> groups;
     for (auto& [prefix, suffixes] : byPrefix) {
+        // Y is luminance only without X and Z beside it (then it is a vector's).
+        auto has = [&](const char* wanted) {
+            return std::any_of(suffixes.begin(), suffixes.end(),
+                               [&](const std::string& sfx) { return lowered(sfx) == wanted; });
+        };
         const bool picture =
-            std::any_of(suffixes.begin(), suffixes.end(), [](const std::string& s) {
-                const int rank = pictureChannelRank(s);
-                return rank >= 0 && rank != 3;  // alpha alone is no picture
-            });
+            has("r") || has("g") || has("b") || (has("y") && !has("x") && !has("z"));
         if (!prefix.empty() || !picture) {
             groups.push_back({prefix, suffixes});
             continue;

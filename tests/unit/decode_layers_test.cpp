@@ -175,6 +175,13 @@ TEST(ExrLayers, TheLayerShownAndItsChannelsAsColour) {
          1,
          "depth",
          {8, 8, 8, 1}},
+        {"multi-part, plain X, Y and Z: one vector layer, not luminance beside two others",
+         {solidPart("beauty", {{"R", 1}, {"G", 1}, {"B", 1}}),
+          solidPart("normals", {{"X", 0.25f}, {"Y", 0.5f}, {"Z", 0.75f}})},
+         {"beauty", "normals"},
+         0,
+         "normals",
+         {0.25f, 0.5f, 0.75f, 1}},
         {"multi-part, a part of several layers: its name and theirs",
          {solidPart(
               "shot",
