@@ -219,7 +219,9 @@ std::vector<ChannelGroup> channelGroups(const Imf::ChannelList& channels) {
         byPrefix[name.substr(0, split)].push_back(name.substr(split));
     }
     std::vector<ChannelGroup> groups;
-    for (auto& [prefix, suffixes] : byPrefix) {
+    for (const auto& entry : byPrefix) {
+        const std::string& prefix = entry.first;
+        const std::vector<std::string>& suffixes = entry.second;
         // Y is luminance only without X and Z beside it (then it is a vector's).
         auto has = [&](const char* wanted) {
             return std::any_of(suffixes.begin(), suffixes.end(),
@@ -309,14 +311,14 @@ std::optional<ExrLayer> chosenLayer(const std::vector<ExrLayer>& layers, const s
     if (!layer.colour && !layer.beautyName) {
         // No picture in the file: its first channel alone.
         layer.mapping = LayerMapping::Grey;
-        if (layer.channels[0].empty())
-            for (const std::string& c : layer.channels)
-                if (!c.empty()) layer.channels[0] = c;
+        for (size_t c = 1; c < 3 && layer.channels[0].empty(); ++c)
+            layer.channels[0] = layer.channels[c];
     }
     return layer;
 }
 
-// "no channel that can be shown; the file's channels: Z, ZBack (deep, not read)".
+// Why a file shows nothing, naming every channel it has: "no channel that can be shown; the
+// file's channels: A, Z (deep data, which the viewer does not read)".
 std::string nothingToShow(Imf::MultiPartInputFile& file) {
     std::string names;
     bool deep = false;
