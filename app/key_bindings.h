@@ -21,7 +21,7 @@ inline constexpr std::array<KeyBinding, 18> keyBindings = {{
     {"E / Shift+E", "float frames: exposure up / down half a stop"},
     {"V", "float frames: view Tone, sRGB, Linear in turn"},
     {"B", "transparency over a checkerboard, on / off"},
-    {"L / Shift+L", "OpenEXR: the next / previous layer (depth, normals, ...)"},
+    {"L / Shift+L", "OpenEXR: next / previous layer (depth, normals)"},
     {"R", "reload: pick up frames written since opening"},
     {"H, F1", "this list; any key closes it"},
     {"Ctrl+Q, Super+Q", "quit"},
