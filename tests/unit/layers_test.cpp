@@ -100,7 +100,7 @@ std::array<uint8_t, 4> toned(float r, float g, float b) {
 }  // namespace
 
 TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayheadKept) {
-    open(12, render(8));
+    open(48, render(8));
     ASSERT_EQ(
         gViewer.layers.names,
         (std::vector<std::string>{"ViewLayer.Combined", "ViewLayer.Depth", "ViewLayer.Normal"}));
@@ -126,13 +126,13 @@ TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayhea
         EXPECT_EQ(gViewer.layerShown, s.shown) << s.what;
         EXPECT_EQ(gViewer.cache.cacheLayer, gViewer.layers.names[size_t(s.shown)]) << s.what;
         ASSERT_TRUE(decodeAgainUntilDone()) << s.what;
-        EXPECT_EQ(gViewer.cache.cacheEntries.size(), 12u) << s.what;
-        EXPECT_EQ(decodes, 12) << s.what;
+        EXPECT_EQ(gViewer.cache.cacheEntries.size(), 48u) << s.what;
+        EXPECT_EQ(decodes, 48) << s.what;
         EXPECT_EQ(decodesOnMainThread, 0) << s.what;
         EXPECT_EQ(gViewer.currentFrame, 5) << s.what;
         EXPECT_EQ(gViewer.zoom, 2) << s.what;
-        for (int32_t i : {0, 5, 11}) EXPECT_EQ(pixelOf(i), s.pixel) << s.what << ", frame " << i;
-        EXPECT_EQ(decodes, 12) << s.what;  // and nothing decoded twice
+        for (int32_t i : {0, 5, 47}) EXPECT_EQ(pixelOf(i), s.pixel) << s.what << ", frame " << i;
+        EXPECT_EQ(decodes, 48) << s.what;  // and nothing decoded twice
     }
     // A held key does not step again on each repeat.
     handleKey(input::keyL, input::repeat, 0, false);
