@@ -64,6 +64,11 @@ void activateSequence(const std::vector<std::string>& paths) {
     gViewer.framesToRecheck.clear();
     stopWatchingRun(gViewer.runWatch);
     cache.cacheSizeFactor = sizeFactor;
+    // Each file shows its own first layer until L chooses one from frame 0's.
+    cache.cacheLayer.clear();
+    gViewer.layers =
+        gViewer.framePaths.empty() ? ImageLayers{} : probeImageLayers(gViewer.framePaths[0]);
+    gViewer.layerShown = gViewer.layers.shownFirst;
     cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.

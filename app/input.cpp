@@ -1,6 +1,7 @@
 #include "app/input.h"
 
 #include "app/input_codes.h"
+#include "app/layers.h"
 #include "app/presentation.h"
 #include "app/reload.h"
 #include "app/transport.h"
@@ -112,6 +113,9 @@ bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
             break;
         case input::keyR:  // a held key would scan the folder on every repeat
             if (action == input::press) reloadSequence();
+            break;
+        case input::keyL:  // a held key would decode the sequence again on every repeat
+            if (action == input::press) stepLayer((mods & input::modShift) ? -1 : 1);
             break;
         default:
             break;

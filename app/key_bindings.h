@@ -9,7 +9,7 @@ struct KeyBinding {
     const char* action;
 };
 
-inline constexpr std::array<KeyBinding, 17> keyBindings = {{
+inline constexpr std::array<KeyBinding, 18> keyBindings = {{
     {"Space, double-click", "play / pause"},
     {"Right / Left", "one frame forward / back (Shift: 10 frames)"},
     {"Home / End", "go to the In / Out frame"},
@@ -21,6 +21,7 @@ inline constexpr std::array<KeyBinding, 17> keyBindings = {{
     {"E / Shift+E", "float frames: exposure up / down half a stop"},
     {"V", "float frames: view Tone, sRGB, Linear in turn"},
     {"B", "transparency over a checkerboard, on / off"},
+    {"L / Shift+L", "OpenEXR: next / previous layer (depth, normals)"},
     {"R", "reload: pick up frames written since opening"},
     {"H, F1", "this list; any key closes it"},
     {"Ctrl+Q, Super+Q", "quit"},

@@ -31,7 +31,7 @@ PresentInput presentInputFor(const FrameImage& frame) {
     in.windowWidth = window.width;
     in.windowHeight = window.height;
     in.frameCount = gViewer.frameCount;
-    in.exposureRow = floatFramesShown();
+    in.exposureRow = panelTopRowShown();
     // From the sizes read above: asking the window again would be four more round trips.
     in.panelPixels = scaledPanelHeight(panelHeightUnits(in.frameCount, in.exposureRow),
                                        framebuffer.height, window.height);

@@ -65,12 +65,18 @@ struct ViewerState {
     int32_t nativeWidth = 0;  // frame 0's decoded size; 0 = none yet
     int32_t nativeHeight = 0;
     PixelFormat nativeFormat = PixelFormat::Rgba8;  // and its pixel format, set with the size
+    // The OpenEXR layers of frame 0, which L and Shift+L step through, set at activation, and
+    // the one shown (an index into them; -1: none). Its name is the cache's cacheLayer, empty
+    // until a key chooses one.
+    ImageLayers layers;
+    int32_t layerShown = -1;
     // How the open list was chosen, for a reload; an empty path: not chosen through the Open
     // dialog's choices, nothing to reload.
     OpenOptions openedWith;
     RunWatch runWatch;  // notices files of the open run written since
-    // Frames that had failed before the last reload, decoded again while the viewer is paused
-    // so that their marks on the timeline tell the truth without visiting each one.
+    // Frames to decode again while the viewer is paused: those that had failed before the last
+    // reload, so that their marks on the timeline tell the truth without visiting each one, and
+    // those cached before a change of layer, so that the cache holds them again.
     std::vector<int32_t> framesToRecheck;
 
     // Transport

@@ -29,8 +29,12 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
 
 bool floatFramesShown() { return gViewer.nativeFormat == PixelFormat::RgbaHalf; }
 
+bool severalLayers() { return gViewer.frameCount > 0 && gViewer.layers.names.size() > 1; }
+
+bool panelTopRowShown() { return floatFramesShown() || severalLayers(); }
+
 int32_t viewerPanelHeightUnits() {
-    return panelHeightUnits(gViewer.frameCount, floatFramesShown());
+    return panelHeightUnits(gViewer.frameCount, panelTopRowShown());
 }
 
 int32_t panelHeightPixels() {
@@ -165,12 +169,11 @@ void sizeWindowToReference() {
     const std::optional<WindowSize> screen = window.screenSize();
     const std::optional<ScreenArea> area = window.workArea();
     if (!screen || !area) return;
-    const WindowRect smallest = minimumViewerSize(gViewer.frameCount, floatFramesShown());
+    const WindowRect smallest = minimumViewerSize(gViewer.frameCount, panelTopRowShown());
     window.setMinimumSize(smallest.width, smallest.height);
-    placeWindow(window,
-                fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.frameCount,
-                                 screen->width, screen->height, *area, window.frameExtents(),
-                                 floatFramesShown()));
+    placeWindow(window, fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight,
+                                         gViewer.frameCount, screen->width, screen->height, *area,
+                                         window.frameExtents(), panelTopRowShown()));
 }
 
 }  // namespace

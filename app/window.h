@@ -62,11 +62,16 @@ WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t fra
                             FrameExtents frame, bool exposureRow = false);
 // The smallest client area of the viewer: the panel's first row whole, and the panel itself.
 WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow = false);
-// Whether the open sequence's frames are float frames (frame 0's format): the panel then has
-// its exposure row.
+// Whether the open sequence's frames are float frames (frame 0's format): the panel's top row
+// then has the exposure controls.
 bool floatFramesShown();
+// Whether frame 0 of the open sequence has more than one OpenEXR layer: the panel's top row
+// then names the one shown.
+bool severalLayers();
+// Whether the panel has its top row (the exposure row's place): float frames or several layers.
+bool panelTopRowShown();
 // The panel's height in window units for the open sequence: panelHeightUnits of its frame
-// count, with the exposure row while float frames are shown.
+// count, with the top row while it is shown.
 int32_t viewerPanelHeightUnits();
 // Rounds unscaled * (fbHeight / winHeight) to the nearest integer, halves away from zero.
 int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int32_t windowHeight);

@@ -1,8 +1,14 @@
 // Decoding against the bare library calls on the same bytes, with the memory of each result used
 // again and into fresh memory (as in the loading pass), OpenEXR and Radiance kept as half floats
 // against their 8-bit decode, the reduction (8-bit and half frames) against a memcpy of the
-// 8-bit frame, and a cache hit. Prints tables of ratios after the runs:
+// 8-bit frame, a cache hit, an OpenEXR render of eight layers (one part, and a part a layer)
+// against a file of its Combined layer alone, and a data window placed in a larger display
+// window against the same pixels without one. Prints tables of ratios after the runs:
 //   build-release/decode_bench --benchmark_min_time=0.5
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfInputPart.h>
+#include <OpenEXR/ImfMultiPartInputFile.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
 #include <benchmark/benchmark.h>
@@ -29,7 +35,9 @@
 
 namespace {
 
-enum class Library { StbImage, TurboJpeg, TiffRgba, TiffScanlines, OpenExr };
+// OpenExrCombined: the library reading the first part's Combined channels (R, G, B, A of the
+// layer ViewLayer.Combined, or without a layer name) as halves, and nothing else.
+enum class Library { StbImage, TurboJpeg, TiffRgba, TiffScanlines, OpenExr, OpenExrCombined };
 
 struct Sample {
     std::string name;
@@ -82,6 +90,63 @@ void addSample(const std::string& name, Library library, bool written) {
     gSamples.push_back({name, library, path, readWholeFile(path)});
 }
 
+// A render's layers as Blender names them, with their channels; Combined first.
+const std::vector<std::pair<std::string, std::string>> kRenderLayers = {
+    {"Combined", "RGBA"}, {"Depth", "Z"},      {"Normal", "XYZ"}, {"Vector", "XYZW"},
+    {"DiffCol", "RGB"},   {"GlossCol", "RGB"}, {"Emit", "RGB"},   {"AO", "RGB"},
+};
+
+// The layer's channels of a width x height render, each with its own grain, in one part
+// (`part` named, channel names without the layer) or with the layer in their names.
+ExrPart renderLayer(int width, int height, const std::string& layer, const std::string& channels,
+                    bool ownPart, uint32_t seed) {
+    ExrPart part;
+    part.dataWidth = width;
+    part.dataHeight = height;
+    if (ownPart) part.name = layer;
+    for (size_t c = 0; c < channels.size(); ++c) {
+        ExrChannel channel;
+        channel.name = (ownPart ? "" : "ViewLayer." + layer + ".") + channels[c];
+        channel.asFloat = layer == "Depth";
+        channel.values.reserve(static_cast<size_t>(width) * height);
+        uint32_t noise = seed + static_cast<uint32_t>(c);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                channel.values.push_back(channels[c] == 'A'
+                                             ? 1.0f
+                                             : lightAt(x, y, width, height, int(c % 3), noise) * 4);
+        part.channels.push_back(std::move(channel));
+    }
+    return part;
+}
+
+void writeLayerSamples(int w, int h) {
+    auto at = [](const char* name) { return gDir + "/" + name; };
+    ExrPart combined = renderLayer(w, h, "Combined", "RGBA", false, 1);
+    for (int compression : {0, 3}) {
+        const std::string suffix = compression == 0 ? "_none" : "_zip";
+        ExrPart all;
+        all.dataWidth = w;
+        all.dataHeight = h;
+        std::vector<ExrPart> parts;
+        uint32_t seed = 1;
+        for (const auto& [layer, channels] : kRenderLayers) {
+            ExrPart one = renderLayer(w, h, layer, channels, false, seed);
+            all.channels.insert(all.channels.end(), one.channels.begin(), one.channels.end());
+            parts.push_back(renderLayer(w, h, layer, channels, true, seed));
+            seed += 7;
+        }
+        const std::string alone = "exr_combined" + suffix, layers = "exr_8layers" + suffix,
+                          partsName = "exr_8parts" + suffix;
+        addSample(alone, Library::OpenExrCombined,
+                  writeExrParts(at(alone.c_str()), {combined}, compression));
+        addSample(layers, Library::OpenExrCombined,
+                  writeExrParts(at(layers.c_str()), {all}, compression));
+        addSample(partsName, Library::OpenExrCombined,
+                  writeExrParts(at(partsName.c_str()), parts, compression));
+    }
+}
+
 void writeSamples() {
     gDir = (std::filesystem::temp_directory_path() / "kinetto-decode-bench").string();
     std::filesystem::create_directories(gDir);
@@ -121,6 +186,12 @@ void writeSamples() {
         "exr_zip_4k", Library::OpenExr,
         writeExr(at("exr_zip_4k"), 2 * w, 2 * h, renderLikeFloat(2 * w, 2 * h, 4, 4.0f), zip));
     addSample("hdr", Library::StbImage, writeHdr(at("hdr"), w, h, light));
+    // The same pixels with the display window 32 pixels larger on each side: placed in it.
+    ExrOptions placed = zip;
+    placed.displayMargin = 32;
+    addSample("exr_zip_placed", Library::OpenExr,
+              writeExr(at("exr_zip_placed"), w, h, hdr, placed));
+    writeLayerSamples(w, h);
 }
 
 // What a bare library call leaves: its result, kept or given back by the caller.
@@ -186,6 +257,25 @@ LibraryResult libraryDecode(const Sample& s) {
             std::unique_ptr<Imf::Rgba[]> halfs(new Imf::Rgba[size_t(w) * size_t(h)]);
             file.setFrameBuffer(halfs.get() - dw.min.y * w - dw.min.x, 1, size_t(w));
             file.readPixels(dw.min.y, dw.max.y);
+            benchmark::DoNotOptimize(halfs.get());
+            return {halfs.release(), deleteHalfs};
+        }
+        case Library::OpenExrCombined: {
+            MemIStream stream(bytes, s.bytes.size());
+            Imf::MultiPartInputFile file(stream, Imf::globalThreadCount());
+            Imf::InputPart part(file, 0);
+            const Imath::Box2i& dw = part.header().dataWindow();
+            const long w = dw.max.x - dw.min.x + 1, h = dw.max.y - dw.min.y + 1;
+            std::unique_ptr<Imf::Rgba[]> halfs(new Imf::Rgba[size_t(w) * size_t(h)]);
+            const bool layered = part.header().channels().findChannel("ViewLayer.Combined.R");
+            Imf::FrameBuffer buffer;
+            char* base = reinterpret_cast<char*>(halfs.get() - dw.min.y * w - dw.min.x);
+            for (int c = 0; c < 4; ++c)
+                buffer.insert((layered ? "ViewLayer.Combined." : "") + std::string(1, "RGBA"[c]),
+                              Imf::Slice(Imf::HALF, base + c * 2, sizeof(Imf::Rgba),
+                                         sizeof(Imf::Rgba) * size_t(w)));
+            part.setFrameBuffer(buffer);
+            part.readPixels(dw.min.y, dw.max.y);
             benchmark::DoNotOptimize(halfs.get());
             return {halfs.release(), deleteHalfs};
         }
@@ -360,12 +450,39 @@ public:
                             reduce->second / 1e6, copy->second / 1e6,
                             reduce->second / copy->second);
         }
+        printAgainst("an OpenEXR render of 8 layers, Combined shown, against Combined alone",
+                     {{"exr_8layers_none", "exr_combined_none"},
+                      {"exr_8parts_none", "exr_combined_none"},
+                      {"exr_8layers_zip", "exr_combined_zip"},
+                      {"exr_8parts_zip", "exr_combined_zip"}});
+        printAgainst("a data window placed in a display window against the same pixels alone",
+                     {{"exr_zip_placed", "exr_zip"}});
         for (const auto& entry : seconds)
             if (entry.first.rfind("cache_hit", 0) == 0)
                 std::printf("%-24s %8.1f ns\n", entry.first.c_str(), entry.second);
     }
 
 private:
+    // decodeFrame of each file against decodeFrame of the other, 8-bit and half floats.
+    void printAgainst(const char* title,
+                      const std::vector<std::pair<std::string, std::string>>& pairs) const {
+        std::printf("\n%-18s %-18s %10s %10s %10s %10s   %s\n", "file", "against", "8-bit", "cpu",
+                    "float", "cpu", title);
+        for (const auto& [file, other] : pairs) {
+            double ratio[4] = {0, 0, 0, 0};
+            int k = 0;
+            for (const char* kind : {"decodeFrame/", "decodeFrame_float/"}) {
+                const std::string a = kind + file, b = kind + other;
+                if (seconds.count(a) && seconds.count(b)) {
+                    ratio[k] = seconds.at(a) / seconds.at(b);
+                    ratio[k + 1] = cpuSeconds.at(a) / cpuSeconds.at(b);
+                }
+                k += 2;
+            }
+            std::printf("%-18s %-18s %10.3f %10.3f %10.3f %10.3f\n", file.c_str(), other.c_str(),
+                        ratio[0], ratio[1], ratio[2], ratio[3]);
+        }
+    }
     static std::string withoutSuffix(std::string name) {
         const std::string suffix = "/real_time";
         if (name.size() > suffix.size() &&
@@ -391,7 +508,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("library/" + s.name).c_str(), BM_Library, &s)
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
-        if (s.library == Library::OpenExr || s.name == "hdr")
+        if (s.library == Library::OpenExr || s.library == Library::OpenExrCombined ||
+            s.name == "hdr")
             benchmark::RegisterBenchmark(("decodeFrame_float/" + s.name).c_str(),
                                          BM_DecodeFrameFloat, &s)
                 ->Unit(benchmark::kNanosecond)

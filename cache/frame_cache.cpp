@@ -147,6 +147,7 @@ DecodeSettings cacheDecodeSettings(const FrameCache& cache) {
     settings.sizeFactor = cache.cacheSizeFactor;
     settings.maxFrameBytes = cache.cacheBudgetBytes;
     settings.keepFloat = cache.cacheKeepsFloat;
+    settings.layer = cache.cacheLayer;
     return settings;
 }
 

@@ -21,6 +21,7 @@ struct FrameCache {
     uint64_t cacheBudgetBytes = 0;                         // 0: no limit
     int32_t cacheSizeFactor = 1;                           // passed to every decode
     bool cacheKeepsFloat = false;  // and so is this: high-dynamic-range files stay half floats
+    std::string cacheLayer;        // and this: the OpenEXR layer shown (empty: each file's first)
     // Paths whose failure to decode is written already: each is told once per activation,
     // however often its frame is dropped and decoded again (playback loops, eviction).
     std::unordered_set<std::string> reportedFailures;
@@ -57,7 +58,7 @@ bool frameBeingDecoded(const FrameCache& cache, int32_t index);
 void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach);
 
 // What every decode for this cache is asked: its size factor, its budget as the most a frame may
-// take, and whether high-dynamic-range files keep their values.
+// take, whether high-dynamic-range files keep their values, and the OpenEXR layer shown.
 DecodeSettings cacheDecodeSettings(const FrameCache& cache);
 
 // Starts `workerCount` workers running `decoder` on `paths`, with `frameReady` called on a

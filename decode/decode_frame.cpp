@@ -106,7 +106,7 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
     switch (file.family) {
         case ImageFamily::Exr:
             frame = decodeExrBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes,
-                                   settings.keepFloat);
+                                   settings.keepFloat, settings.layer);
             // OpenEXR stores colour multiplied by alpha; the checkerboard composites it so.
             frame.alphaPremultiplied = true;
             break;

@@ -1,5 +1,6 @@
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ bool scanlineHoldsAllSamples(TIFF* tiff, const TiffLayout& layout) {
     return scanlineBytes > 0 && static_cast<uint64_t>(scanlineBytes) >= needed;
 }
 
-// One scanline of 16-bit samples to RGBA8 through the fixed curve. One sample is grey, two are
+// One scanline of 16-bit samples to RGBA8, each rounded to its byte. One sample is grey, two are
 // grey and alpha (as a grey image with a mask is written), three are RGB; missing alpha is
 // opaque.
 void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samplesPerPixel,
@@ -86,7 +87,7 @@ void convertScanline16(const uint16_t* samples, uint32_t width, uint16_t samples
     }
 }
 
-// 16-bit striped images, read line by line with the fixed power curve. Sample values are used
+// 16-bit striped images, read line by line, each sample rounded to 8 bits. Sample values are used
 // as stored: photometric interpretation, extra samples and planar layout are not consulted.
 bool readScanlines16(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
     const size_t scanlineBytes = static_cast<size_t>(TIFFScanlineSize(tiff));
@@ -103,6 +104,46 @@ bool readScanlines16(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
         if (TIFFReadScanline(tiff, scanline, row, 0) < 0) return false;
         convertScanline16(scanline, layout.width, layout.samplesPerPixel, pixels + row * rowBytes);
     }
+    return true;
+}
+
+// The tile path reads samplesPerPixel 16-bit samples for every pixel of a tile, interleaved:
+// a tile that holds fewer (separate planes, an assumed samples-per-pixel) goes to the general
+// path, as a short scanline does.
+bool tileHoldsAllSamples(TIFF* tiff, const TiffLayout& layout, uint32_t tileWidth,
+                         uint32_t tileLength) {
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    const tmsize_t tileBytes = TIFFTileSize(tiff);
+    const uint64_t samples =
+        static_cast<uint64_t>(layout.samplesPerPixel > 0 ? layout.samplesPerPixel : 1);
+    return planar == PLANARCONFIG_CONTIG && tileWidth > 0 && tileLength > 0 && tileBytes > 0 &&
+           static_cast<uint64_t>(tileBytes) >= samples * tileWidth * tileLength * 2;
+}
+
+// 16-bit tiled images, tile by tile with the same rounding as the striped ones. libtiff's RGBA
+// interface would take the high byte instead, and it misplaces the samples of a 16-bit grey
+// tile cut by the image's right edge.
+bool readTiles16(TIFF* tiff, const TiffLayout& layout, uint32_t tileWidth, uint32_t tileLength,
+                 uint8_t* pixels) {
+    const size_t tileBytes = static_cast<size_t>(TIFFTileSize(tiff));
+    // Zeroed by calloc, as the scanline buffer is: a claimed size is not filled before a read.
+    void* block = std::calloc((tileBytes + 1) / 2, sizeof(uint16_t));
+    if (block == nullptr) throw std::bad_alloc();
+    ByteBuffer tileBuffer =
+        ByteBuffer::adopt(static_cast<uint8_t*>(block), (tileBytes + 1) / 2 * 2, std::free);
+    const auto* tile = reinterpret_cast<const uint16_t*>(tileBuffer.data());
+    const size_t tileRowSamples = static_cast<size_t>(tileWidth) * layout.samplesPerPixel;
+    const size_t rowBytes = static_cast<size_t>(layout.width) * 4;
+    for (uint32_t top = 0; top < layout.length; top += tileLength)
+        for (uint32_t left = 0; left < layout.width; left += tileWidth) {
+            if (TIFFReadTile(tiff, tileBuffer.data(), left, top, 0, 0) < 0) return false;
+            const uint32_t rows = std::min(tileLength, layout.length - top);
+            const uint32_t columns = std::min(tileWidth, layout.width - left);
+            for (uint32_t r = 0; r < rows; ++r)
+                convertScanline16(tile + r * tileRowSamples, columns, layout.samplesPerPixel,
+                                  pixels + (top + r) * rowBytes + size_t(left) * 4);
+        }
     return true;
 }
 
@@ -184,18 +225,27 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
     // A frame's sides are 32-bit signed; the product is checked before anything is allocated.
     if (layout.width > INT32_MAX || layout.length > INT32_MAX)
         return failedFrame("a side of 2^31 pixels or more");
-    // Both paths write 8 bits a channel: libtiff's RGBA raster, or 16-bit samples cut to 8.
+    // Every path writes 8 bits a channel: libtiff's RGBA raster, or 16-bit samples rounded.
     constexpr PixelFormat format = PixelFormat::Rgba8;
     if (!frameWithinLimit(layout.width, layout.length, format, maxFrameBytes))
         return failedFrame(kFrameOverLimit);
     const size_t byteCount = frameByteCount(layout.width, layout.length, format);
 
-    bool scanlinePath = layout.bitsPerSample == 16 && !TIFFIsTiled(tiff.get()) &&
-                        scanlineHoldsAllSamples(tiff.get(), layout);
+    const bool sixteen = layout.bitsPerSample == 16;
+    const bool tiled = TIFFIsTiled(tiff.get());
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (tiled) {
+        TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
+    }
+    const bool scanlinePath = sixteen && !tiled && scanlineHoldsAllSamples(tiff.get(), layout);
+    const bool tilePath =
+        sixteen && tiled && tileHoldsAllSamples(tiff.get(), layout, tileWidth, tileLength);
     bool read = false;
-    if (scanlinePath) {
+    if (scanlinePath || tilePath) {
         ByteBuffer pixels = ByteBuffer::allocate(byteCount);
-        read = readScanlines16(tiff.get(), layout, pixels.data());
+        read = scanlinePath ? readScanlines16(tiff.get(), layout, pixels.data())
+                            : readTiles16(tiff.get(), layout, tileWidth, tileLength, pixels.data());
         if (read) frame.pixels = std::move(pixels);
     } else {
         // Zero-filled like the raster libtiff expects: with stop-on-error off, a damaged file

@@ -49,7 +49,21 @@ tiff* openTiffFile(const std::string& path, TiffComplaints& complaints);
 
 // libtiff reads the file again by its path.
 FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes = 0);
+// Turned upright by the file's EXIF orientation, as the camera meant it.
 FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
+// The EXIF orientation (1 to 8) of JPEG bytes: the Exif block of an APP1 segment before the
+// first scan, its first directory's tag 0x0112. 1 when there is none, it is out of range, or
+// the block is malformed in any way. Never reads outside the bytes.
+int jpegExifOrientation(const uint8_t* bytes, size_t length);
+// Whether an orientation turns the picture a quarter (5 to 8): its sides change places.
+constexpr bool orientationSwapsSides(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+// An Rgba8 frame as stored turned upright for an EXIF orientation: 2 mirrored, 3 turned half
+// round, 4 flipped, 5 transposed, 6 turned a quarter clockwise, 7 transposed across the other
+// diagonal, 8 a quarter anticlockwise; 1 and any other value leave it. May throw
+// std::bad_alloc.
+void orientFrame(FrameImage& frame, int orientation);
 // CMYK pixels as JPEG files store them, each byte inverted (255: no ink; the way print and photo
 // programs write them, marked by an Adobe segment), to opaque RGBA in place:
 // R = C * K / 255 rounded to nearest, and likewise G from M and B from Y.
@@ -62,13 +76,23 @@ bool holdsRadianceHdr(const uint8_t* bytes, size_t length);
 // 1): an RgbaHalf frame. The library's float result (16 bytes a pixel) and the frame exist
 // together for a moment.
 FrameImage decodeRadianceHalfBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
-// Never throws. With keepFloat the frame is RgbaHalf: the RGBA interface's halves read straight
-// into it, the file's values bit for bit (absent channels as the interface fills them: R, G, B
-// 0 and A 1); without it, Rgba8 through the tone curve.
+// Never throws. The frame is the display window of the part that holds `layer` (a name of
+// exrLayersOfBytes; empty, or a name the file lacks: the layer shown first), with the data
+// window's pixels at their place in it, black with alpha 0 where the data window does not
+// reach, and the data outside it cut; a display window without area gives way to the data
+// window. A layer's R, G, B (absent ones 0) or X, Y, Z become R, G, B; Y, with its chroma, as
+// the RGBA interface converts it; any other layer's one channel is grey. Absent alpha is 1.
+// With keepFloat the frame is RgbaHalf, the file's values bit for bit; without it, Rgba8
+// through the tone curve. A file with no layer that can be shown (deep data only, no
+// channels) gives a failure that names its channels.
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0,
-                          bool keepFloat = false);
-// The data window's extents into width and height (kept even when not positive); true when
-// both are above 0. On failure both are 0, except as noted. Never throws.
+                          bool keepFloat = false, const std::string& layer = "");
+// The size of the frame decodeExrBytes gives for the layer shown first (its part's display
+// window) into width and height; true when both are above 0. A data window without area keeps
+// its extents even when they are not positive; on other failures both are 0. Never throws.
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height);
+// The layers of the OpenEXR bytes and the one shown first; none when they cannot be read.
+// Never throws.
+ImageLayers exrLayersOfBytes(const uint8_t* bytes, size_t length);
 // False for an OpenEXR file that names a header attribute longer than the rest of the file.
 bool exrAttributesFitFile(const uint8_t* bytes, size_t length);

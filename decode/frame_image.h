@@ -135,11 +135,31 @@ void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[
 // How a file is to be decoded: the reduction, the most its frame may take decoded at full size
 // (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR) keeps its values
 // as RgbaHalf instead of going through the tone curve to Rgba8. Other files ignore keepFloat.
+// `layer` names the OpenEXR layer to show (one of ImageLayers::names); empty, or a name the
+// file lacks, shows the file's first (see probeImageLayers). Other files ignore it.
 struct DecodeSettings {
     int32_t sizeFactor = 1;
     uint64_t maxFrameBytes = 0;
     bool keepFloat = false;
+    std::string layer;
 };
+
+// The layers a file offers, in the order the viewer steps through them: an OpenEXR file's
+// parts in file order, each with its default layer (its channels without a layer name: R, G,
+// B, A or Z) first and its named layers (ViewLayer.Combined, from ViewLayer.Combined.R) after,
+// by name. A layer of a named part is called by the part's name (with its own after a dot when
+// the part has several); a layer of an unnamed part by its name, the default one by its
+// channels ("RGBA", "Z"). Deep parts are left out: they hold no picture.
+struct ImageLayers {
+    std::vector<std::string> names;  // unique; none for other files and unreadable ones
+    // Index of the layer shown when none is asked for: the default layer holding R, G and B (or
+    // Y); else the first named Combined, beauty or rgba (any case; a part's name counts too);
+    // else the first holding R, G and B (or Y); else the first layer, its first channel as
+    // grey. -1 when there are no names.
+    int32_t shownFirst = -1;
+};
+// The layers of the image at `path`, from its header. Never throws.
+ImageLayers probeImageLayers(const std::string& path);
 
 // The whole file named by a UTF-8 path; empty when it cannot be opened, is empty,
 // is 2^31 bytes or longer, or ends early or changes while it is read.

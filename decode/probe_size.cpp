@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "decode/decoders.h"
@@ -42,6 +44,11 @@ bool sizeFromHead(ImageFamily family, const std::vector<uint8_t>& head, int32_t&
     int channels = 0;
     bool known = stbi_info_from_memory(head.data(), static_cast<int>(head.size()), &width, &height,
                                        &channels) != 0;
+    // The frame stands as the camera meant it; the EXIF block comes before the frame header
+    // stb_image just read, so it is in the head whole.
+    if (known && family == ImageFamily::Jpeg &&
+        orientationSwapsSides(jpegExifOrientation(head.data(), head.size())))
+        std::swap(width, height);
     return known && width > 0 && height > 0;
 }
 
@@ -51,7 +58,14 @@ bool holdsHighDynamicRange(ImageFamily family, const std::vector<uint8_t>& head)
            (family == ImageFamily::StbImage && holdsRadianceHdr(head.data(), head.size()));
 }
 
-bool probeHeader(const std::string& path, int32_t& width, int32_t& height, bool& highDynamicRange) {
+// What a look at a file's head tells: it is done (true or false), or the header runs on.
+enum class HeadVerdict { Found, NotFound, ReadMore };
+
+// Hands the file's first bytes, with the family they show, to `look`, doubling them while it
+// asks for more, up to the whole file or kMostHeaderBytes. False when the file cannot be read,
+// `look` finds nothing, or the header never ends.
+bool lookAtHead(const std::string& path,
+                const std::function<HeadVerdict(ImageFamily, const std::vector<uint8_t>&)>& look) {
     FileHandle file(openFileForReading(path));  // regular files only: a pipe would block
     if (!file) return false;
     const size_t length = acceptedFileLength(file.get());
@@ -63,16 +77,24 @@ bool probeHeader(const std::string& path, int32_t& width, int32_t& height, bool&
         head.resize(wanted);
         head.resize(had + std::fread(head.data() + had, 1, wanted - had, file.get()));
         if (head.empty()) return false;
-        const ImageFamily family = recogniseImageFamily(head.data(), head.size());
-        highDynamicRange = holdsHighDynamicRange(family, head);
-        // libtiff finds its directory wherever the file puts it, reading only that.
-        if (family == ImageFamily::Tiff) return probeTiff(path, width, height);
-        if (sizeFromHead(family, head, width, height)) return true;
+        const HeadVerdict verdict = look(recogniseImageFamily(head.data(), head.size()), head);
+        if (verdict != HeadVerdict::ReadMore) return verdict == HeadVerdict::Found;
         const bool readAll = head.size() < wanted || head.size() == length;
         if (readAll || head.size() >= kMostHeaderBytes) return false;
+    }
+}
+
+bool probeHeader(const std::string& path, int32_t& width, int32_t& height, bool& highDynamicRange) {
+    return lookAtHead(path, [&](ImageFamily family, const std::vector<uint8_t>& head) {
+        highDynamicRange = holdsHighDynamicRange(family, head);
+        // libtiff finds its directory wherever the file puts it, reading only that.
+        if (family == ImageFamily::Tiff)
+            return probeTiff(path, width, height) ? HeadVerdict::Found : HeadVerdict::NotFound;
+        if (sizeFromHead(family, head, width, height)) return HeadVerdict::Found;
         width = 0;
         height = 0;
-    }
+        return HeadVerdict::ReadMore;
+    });
 }
 
 bool probeWithoutThrowing(const std::string& path, int32_t& width, int32_t& height,
@@ -104,4 +126,18 @@ bool probeImageSize(const std::string& path, ImageProbe& probe, bool keepFloat) 
     // wrong: half floats for the files keepFloat keeps, 8-bit RGBA for everything else.
     probe.format = keepFloat && probe.highDynamicRange ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
     return sized;
+}
+
+ImageLayers probeImageLayers(const std::string& path) {
+    ImageLayers layers;
+    try {
+        lookAtHead(path, [&](ImageFamily family, const std::vector<uint8_t>& head) {
+            if (family != ImageFamily::Exr) return HeadVerdict::NotFound;
+            layers = exrLayersOfBytes(head.data(), head.size());
+            return layers.names.empty() ? HeadVerdict::ReadMore : HeadVerdict::Found;
+        });
+    } catch (...) {  // never an exception out of activation, should even the header not fit
+        return ImageLayers{};
+    }
+    return layers;
 }

@@ -32,11 +32,8 @@ uint8_t exrAlphaByte(float value) {
 }
 
 uint8_t tiff16ColourByte(uint16_t sample) {
-    float v = static_cast<float>(sample) / 65535.0f;
-    float encoded = powf(v > 0.0f ? v : 0.0f, kEncodingGamma);
-    if (encoded > 1.0f) encoded = 1.0f;
-    if (encoded < 0.0f) encoded = 0.0f;
-    return static_cast<uint8_t>(encoded * 255.0f + 0.5f);
+    // 257 is 65535 / 255: the nearest byte, in whole numbers.
+    return static_cast<uint8_t>((uint32_t(sample) + 128) / 257);
 }
 
 uint8_t tiff16AlphaByte(uint16_t sample) {

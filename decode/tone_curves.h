@@ -1,20 +1,23 @@
 #pragma once
-// The fixed curves that map high-dynamic-range samples to display bytes. The byte for each
-// input comes from a single-precision formula; the tables hold the formula's result for every
-// one of the 65 536 possible inputs, so a decode pays one lookup per sample instead of a powf.
+// The fixed mappings of 16-bit samples to display bytes: OpenEXR's halves through a tone curve,
+// 16-bit TIFF samples rounded to 8 bits. The byte for each input comes from a formula; the
+// tables hold its result for every one of the 65 536 possible inputs, so a decode pays one
+// lookup per sample instead of a powf.
 
 #include <cstdint>
 #include <cstring>
 
 // 1.0f / 2.2f rounded once in single precision (0.45454544, bits 0x3EE8BA2E): the encoding
-// gamma both curves use. It is not the float nearest to 1/2.2, and the output bytes depend on it.
+// gamma of the OpenEXR curve. It is not the float nearest to 1/2.2, and the output bytes depend on
+// it.
 constexpr float kEncodingGamma = 1.0f / 2.2f;
 
 // OpenEXR colour: Reinhard x / (x + 1) on max(v, 0), then the power curve; NaN and +inf give 255.
 uint8_t exrColourByte(float value);
 // OpenEXR alpha: clamped to [0, 1], no curve; NaN gives 0.
 uint8_t exrAlphaByte(float value);
-// 16-bit TIFF colour: v / 65535 as linear light through the power curve.
+// 16-bit TIFF colour: the nearest byte, (v + 128) / 257. A 16-bit TIFF (a scan, a photograph,
+// a compositor's output) is encoded like its 8-bit version, not linear light: no curve.
 uint8_t tiff16ColourByte(uint16_t sample);
 // 16-bit TIFF alpha: v / 65535, no curve.
 uint8_t tiff16AlphaByte(uint16_t sample);

@@ -99,8 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageProbe probe;
     bool sized = probeImageSize(inputPath, probe, keepFloat);
     if (sized && (probe.width <= 0 || probe.height <= 0)) std::abort();
+    // An OpenEXR file's layers; the one decoded is taken from the input's first byte.
+    const ImageLayers layers = probeImageLayers(inputPath);
+    if (layers.names.empty() != (layers.shownFirst < 0) ||
+        layers.shownFirst >= static_cast<int32_t>(layers.names.size()))
+        std::abort();
+    DecodeSettings settings{1, kMaxFrameBytes, keepFloat};
+    if (!layers.names.empty() && size > 0) settings.layer = layers.names[data[0] % layers.names.size()];
     try {
-        FrameImage frame = decodeFrame(inputPath, DecodeSettings{1, kMaxFrameBytes, keepFloat});
+        FrameImage frame = decodeFrame(inputPath, settings);
         checkFrame(frame);
         if (frame.valid && frameByteSize(frame) > kMaxFrameBytes) std::abort();
         // The Open dialog estimates from the probe's format: it must be the one decoded.

@@ -83,7 +83,7 @@ auto tied(const VisibleState& s) {
     return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame, s.inFrame,
                     s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor, s.frameStep, s.playing,
                     s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.look,
-                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFrames);
+                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFrames, s.layerShown);
 }
 static_assert(aggregateFieldCount<VisibleState>() ==
                   std::tuple_size_v<decltype(tied(std::declval<const VisibleState&>()))>,
@@ -132,6 +132,7 @@ VisibleState visibleStateNow() {
     s.noticedFiles = noticedFileCount(v.runWatch);
     s.failedFrames = v.cache.failedFrames;
     s.pixelReadout = v.pixelReadout;
+    s.layerShown = v.layerShown;
     return s;
 }
 

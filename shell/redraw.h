@@ -36,6 +36,7 @@ struct VisibleState {
     int32_t noticedFiles = 0;        // "+K new": counted by the folder watcher's thread
     std::vector<bool> failedFrames;  // the timeline's red ticks, which a decode can change
     bool pixelReadout = false;
+    int32_t layerShown = -1;  // the panel names it
 };
 // Field by field; a field added above and left out of the comparison fails the build.
 bool operator==(const VisibleState& a, const VisibleState& b);

@@ -1,8 +1,10 @@
 // The strip of controls along the bottom of the window: colour sliders, channel view and zoom
 // buttons in the first row; with a sequence of two frames or more, the transport and the rate
 // in the second and the current frame with the timeline in the third, which ends with the pixel
-// readout while it is on (the first row does, for a single image). Every control writes the
-// viewer's state directly and presents the frame at once when the picture changes.
+// readout while it is on (the first row does, for a single image). Above the first row, a top
+// row holds float frames' exposure controls and names the OpenEXR layer shown when frame 0 has
+// several. Every control writes the viewer's state directly and presents the frame at once
+// when the picture changes.
 #include "ui/control_panel.h"
 
 #include <imgui.h>
@@ -10,8 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "app/frames.h"
 #include "app/playback_health.h"
@@ -32,6 +35,7 @@ constexpr float zoomButtonHeight = 34.0f;
 constexpr float seekBarWidth = 282.0f;
 constexpr float seekBarHeight = 24.0f;
 constexpr int32_t fineStepFrames = 10;  // "<" and ">" with Shift
+constexpr float layerNameGap = 12.0f;   // after the view selector
 
 const ImVec4 accentButton(0.235f, 0.878f, 0.902f, 1.0f);
 const ImVec4 accentHovered(0.353f, 0.918f, 0.937f, 1.0f);
@@ -72,10 +76,9 @@ void drawAdjustmentSliders() {
     }
 }
 
-// Float frames only, above the first row: exposure in stops and the view that turns the
-// exposed values into display values.
-void drawExposureRow(float rowX) {
-    ImGui::SetCursorPosX(rowX);
+// Float frames only, at the start of the top row: exposure in stops and the view that turns
+// the exposed values into display values.
+void drawExposureControls() {
     const AdjustmentSlider& s = exposureSlider;
     if (valueSlider(exposureSliderIndex, s.label, gViewer.look.*s.field, s.defaultValue,
                     s.minValue, s.maxValue, s.decimals))
@@ -93,6 +96,37 @@ void drawExposureRow(float rowX) {
         if (selected) ImGui::SetItemDefaultFocus();
     }
     ImGui::EndCombo();
+}
+
+// The OpenEXR layer shown, in what is left of the top row (the first row's width from rowX):
+// shortened from the left so that it is never cut, even in the narrowest window. Drawn into the
+// draw list over a reserved item as tall as a slider, centred on it, so that the row keeps the
+// exposure row's height without float frames too.
+void drawLayerName(float rowX) {
+    const float room = rowX + panelFirstRowWidth - ImGui::GetCursorPosX();
+    if (room <= 0) return;
+    const std::string label =
+        layerLabel(gViewer.layers.names[static_cast<size_t>(gViewer.layerShown)],
+                   gViewer.layerShown, static_cast<int32_t>(gViewer.layers.names.size()), room,
+                   [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; });
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(room, valueSliderHeight));
+    const float top = corner.y + (valueSliderHeight - ImGui::GetTextLineHeight()) * 0.5f;
+    ImGui::GetWindowDrawList()->AddText(ImVec2(corner.x, top), ImGui::GetColorU32(ImGuiCol_Text),
+                                        label.c_str());
+}
+
+// Above the first row, while float frames or several layers are shown: the exposure controls,
+// then the name of the layer shown.
+void drawTopRow(float rowX) {
+    ImGui::SetCursorPosX(rowX);
+    const bool exposure = floatFramesShown();
+    if (exposure) drawExposureControls();
+    const bool layerKnown = gViewer.layerShown >= 0 &&
+                            static_cast<size_t>(gViewer.layerShown) < gViewer.layers.names.size();
+    if (!severalLayers() || !layerKnown) return;
+    if (exposure) ImGui::SameLine(0, layerNameGap);
+    drawLayerName(rowX);
 }
 
 // The first row's controls after the sliders stand where the panel's table puts them, which is
@@ -374,6 +408,21 @@ ZoomHighlight zoomHighlight(float displayScale) {
     return {displayScale<0.9999f, displayScale> 1.0001f};
 }
 
+std::string layerLabel(const std::string& name, int32_t index, int32_t count, float room,
+                       const std::function<float(const std::string&)>& textWidth) {
+    const std::string lead =
+        "LAYER " + std::to_string(index + 1) + "/" + std::to_string(count) + "  ";
+    std::string label = lead + name;
+    // Whole characters off the front of the name: its end tells layers apart (ViewLayer.Depth,
+    // ViewLayer.Normal).
+    for (size_t cut = 0; textWidth(label) > room && cut < name.size();) {
+        ++cut;
+        while (cut < name.size() && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80) ++cut;
+        label = lead + "..." + name.substr(cut);
+    }
+    return label;
+}
+
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]) {
     PixelReadoutLines lines;
     std::snprintf(lines.position.data(), lines.position.size(), "x %d  y %d", x, y);
@@ -453,7 +502,7 @@ void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHe
     ImGui::PopStyleVar(2);
 
     const float rowX = panelRowStartX(ImGui::GetContentRegionAvail().x);
-    if (floatFramesShown()) drawExposureRow(rowX);
+    if (panelTopRowShown()) drawTopRow(rowX);
     ImGui::SetCursorPosX(rowX);
     drawAdjustmentSliders();
     drawChannelSelector();

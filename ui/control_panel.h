@@ -79,3 +79,9 @@ RowNoticesPlan planRowNotices(float room, float gap, const std::string& notice,
                               const std::function<float(const std::string&)>& width);
 
 inline constexpr std::array<const char*, 5> channelNames = {"RGB", "R", "G", "B", "A"};
+
+// The top row's name of the OpenEXR layer shown, the `index`th (from 0) of `count`:
+// "LAYER 2/3  ViewLayer.Depth", with the name's front cut off behind "..." (whole UTF-8
+// characters) until `textWidth` of the label is at most `room`, or the name is gone.
+std::string layerLabel(const std::string& name, int32_t index, int32_t count, float room,
+                       const std::function<float(const std::string&)>& textWidth);

@@ -65,6 +65,37 @@ int main(int argc, char** argv) {
         {"exr_tiled", {5, -6, 0, true, 3, true}},
     };
     for (const auto& exr : exrs) ok &= writeExr(at(exr.name), 7, 5, rgba, exr.options);
+    // Layers and parts as renderers write them, a data window placed in a display window, and
+    // a file of deep data alone.
+    auto part = [&](const std::string& name, const std::vector<std::string>& channels) {
+        ExrPart p;
+        p.name = name;
+        p.dataWidth = 7;
+        p.dataHeight = 5;
+        for (size_t c = 0; c < channels.size(); ++c) {
+            std::vector<float> values;
+            for (size_t i = 0; i < rgba.size(); i += 4) values.push_back(rgba[i + c % 4]);
+            p.channels.push_back({channels[c], values, channels[c].back() == 'Z'});
+        }
+        return p;
+    };
+    ok &= writeExrParts(at("exr_layers"),
+                        {part("", {"ViewLayer.Combined.A", "ViewLayer.Combined.B",
+                                   "ViewLayer.Combined.G", "ViewLayer.Combined.R",
+                                   "ViewLayer.Depth.Z", "ViewLayer.Normal.X",
+                                   "ViewLayer.Normal.Y", "ViewLayer.Normal.Z"})});
+    ok &= writeExrParts(at("exr_parts"), {part("depth", {"Z"}), part("rgba", {"A", "B", "G", "R"})});
+    ExrPart placed = part("", {"B", "G", "R", "Z"});
+    placed.dataMinX = -2, placed.dataMinY = 3;
+    placed.displayMinX = 0, placed.displayMinY = 0, placed.displayWidth = 6, placed.displayHeight = 6;
+    ok &= writeExrParts(at("exr_placed"), {placed});
+    ExrPart deep = part("deep", {"A", "Z"});
+    deep.deep = true;
+    ok &= writeExrParts(at("exr_deep"), {deep, part("y", {"Y"})});
+    for (int orientation : {3, 6}) {
+        const std::string name = "jpeg_exif" + std::to_string(orientation);
+        ok &= writeJpegWithOrientation(at(name.c_str()), image, orientation, orientation == 6);
+    }
     if (!ok) std::fprintf(stderr, "write_seed_corpus: some fixtures could not be written\n");
     return ok ? 0 : 1;
 }

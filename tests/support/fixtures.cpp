@@ -1,6 +1,14 @@
 #include "tests/support/fixtures.h"
 
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfDeepFrameBuffer.h>
+#include <OpenEXR/ImfDeepScanLineOutputPart.h>
+#include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfMultiPartOutputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfOutputPart.h>
+#include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
@@ -258,6 +266,151 @@ bool writeExr(const std::string& path, int width, int height, const std::vector<
         return false;
     }
     return true;
+}
+
+namespace {
+
+Imf::Header exrPartHeader(const ExrPart& part, int compression, bool multiPart) {
+    const Imath::Box2i data(
+        Imath::V2i(part.dataMinX, part.dataMinY),
+        Imath::V2i(part.dataMinX + part.dataWidth - 1, part.dataMinY + part.dataHeight - 1));
+    Imath::Box2i display = data;
+    if (part.displayWidth > 0)
+        display = Imath::Box2i(Imath::V2i(part.displayMinX, part.displayMinY),
+                               Imath::V2i(part.displayMinX + part.displayWidth - 1,
+                                          part.displayMinY + part.displayHeight - 1));
+    Imf::Header header(display, data);
+    header.compression() = static_cast<Imf::Compression>(part.deep ? 0 : compression);
+    for (const ExrChannel& c : part.channels)
+        header.channels().insert(c.name,
+                                 Imf::Channel(c.asFloat || part.deep ? Imf::FLOAT : Imf::HALF));
+    if (multiPart) {
+        header.setName(part.name);
+        header.setType(part.deep ? Imf::DEEPSCANLINE : Imf::SCANLINEIMAGE);
+    }
+    return header;
+}
+
+// The part's values as the file stores them (halves or floats), one buffer per channel.
+struct ExrPartPixels {
+    std::vector<std::vector<half>> halves;
+    std::vector<std::vector<float>> floats;
+};
+
+Imf::FrameBuffer exrFrameBuffer(const ExrPart& part, ExrPartPixels& pixels) {
+    Imf::FrameBuffer buffer;
+    const size_t width = static_cast<size_t>(part.dataWidth);
+    const ptrdiff_t origin = static_cast<ptrdiff_t>(part.dataMinY) * part.dataWidth + part.dataMinX;
+    for (const ExrChannel& c : part.channels) {
+        char* base = nullptr;
+        size_t size = 0;
+        if (c.asFloat) {
+            pixels.floats.push_back(c.values);
+            base = reinterpret_cast<char*>(pixels.floats.back().data() - origin);
+            size = sizeof(float);
+        } else {
+            pixels.halves.emplace_back(c.values.begin(), c.values.end());
+            base = reinterpret_cast<char*>(pixels.halves.back().data() - origin);
+            size = sizeof(half);
+        }
+        buffer.insert(c.name,
+                      Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size, size * width));
+    }
+    return buffer;
+}
+
+// One sample a pixel, each channel's value as a float.
+void writeDeepPart(Imf::DeepScanLineOutputPart& out, const ExrPart& part) {
+    const size_t count = static_cast<size_t>(part.dataWidth) * part.dataHeight;
+    const ptrdiff_t origin = static_cast<ptrdiff_t>(part.dataMinY) * part.dataWidth + part.dataMinX;
+    std::vector<unsigned int> samples(count, 1);
+    std::vector<std::vector<float>> values;
+    std::vector<std::vector<float*>> pointers;
+    Imf::DeepFrameBuffer buffer;
+    buffer.insertSampleCountSlice(
+        Imf::Slice(Imf::UINT, reinterpret_cast<char*>(samples.data() - origin),
+                   sizeof(unsigned int), sizeof(unsigned int) * part.dataWidth));
+    values.reserve(part.channels.size());
+    pointers.reserve(part.channels.size());
+    for (const ExrChannel& c : part.channels) {
+        values.push_back(c.values);
+        pointers.emplace_back();
+        for (float& v : values.back()) pointers.back().push_back(&v);
+        buffer.insert(
+            c.name,
+            Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(pointers.back().data() - origin),
+                           sizeof(float*), sizeof(float*) * part.dataWidth, sizeof(float)));
+    }
+    out.setFrameBuffer(buffer);
+    out.writePixels(part.dataHeight);
+}
+
+}  // namespace
+
+bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression) {
+    for (const ExrPart& part : parts)
+        for (const ExrChannel& c : part.channels)
+            if (c.values.size() != static_cast<size_t>(part.dataWidth) * part.dataHeight)
+                return false;
+    try {
+        if (parts.size() == 1 && parts[0].name.empty() && !parts[0].deep) {
+            Imf::OutputFile file(path.c_str(), exrPartHeader(parts[0], compression, false));
+            ExrPartPixels pixels;
+            file.setFrameBuffer(exrFrameBuffer(parts[0], pixels));
+            file.writePixels(parts[0].dataHeight);
+            return true;
+        }
+        std::vector<Imf::Header> headers;
+        for (const ExrPart& part : parts) headers.push_back(exrPartHeader(part, compression, true));
+        Imf::MultiPartOutputFile file(path.c_str(), headers.data(),
+                                      static_cast<int>(headers.size()));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i].deep) {
+                Imf::DeepScanLineOutputPart out(file, static_cast<int>(i));
+                writeDeepPart(out, parts[i]);
+                continue;
+            }
+            Imf::OutputPart out(file, static_cast<int>(i));
+            ExrPartPixels pixels;
+            out.setFrameBuffer(exrFrameBuffer(parts[i], pixels));
+            out.writePixels(parts[i].dataHeight);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+std::string exifOrientationBlock(int orientation, bool bigEndian) {
+    auto u16 = [&](uint16_t v) {
+        return bigEndian ? std::string{char(v >> 8), char(v & 0xFF)}
+                         : std::string{char(v & 0xFF), char(v >> 8)};
+    };
+    auto u32 = [&](uint32_t v) {
+        return bigEndian ? u16(uint16_t(v >> 16)) + u16(uint16_t(v & 0xFFFF))
+                         : u16(uint16_t(v & 0xFFFF)) + u16(uint16_t(v >> 16));
+    };
+    // The TIFF header, then one directory of two entries: a resolution unit before the
+    // orientation, as cameras write more than the one tag.
+    std::string tiff = (bigEndian ? std::string("MM") : std::string("II")) + u16(42) + u32(8);
+    tiff += u16(2);
+    tiff += u16(0x0128) + u16(3) + u32(1) + u16(2) + u16(0);
+    tiff += u16(0x0112) + u16(3) + u32(1) + u16(static_cast<uint16_t>(orientation)) + u16(0);
+    tiff += u32(0);  // no next directory
+    return std::string("Exif\0\0", 6) + tiff;
+}
+
+std::string withApp1Segment(const std::string& jpeg, const std::string& payload) {
+    const size_t length = payload.size() + 2;
+    const std::string segment = std::string{'\xFF', '\xE1', char(length >> 8), char(length & 0xFF)};
+    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
+}
+
+bool writeJpegWithOrientation(const std::string& path, const TestImage& image, int orientation,
+                              bool bigEndian) {
+    if (!writeJpeg(path, image)) return false;
+    return writeBytes(
+        path, withApp1Segment(readWholeFile(path), exifOrientationBlock(orientation, bigEndian)));
 }
 
 std::string readWholeFile(const std::string& path) {

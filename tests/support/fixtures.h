@@ -64,5 +64,34 @@ struct ExrOptions {
 bool writeExr(const std::string& path, int width, int height, const std::vector<float>& rgba,
               const ExrOptions& options = {});
 
+// One channel of an OpenEXR file as written: its full name ("ViewLayer.Depth.Z") and a value
+// for each pixel of its part's data window, rows top to bottom.
+struct ExrChannel {
+    std::string name;
+    std::vector<float> values;
+    bool asFloat = false;  // stored as 32-bit floats, as renderers store depth; else halves
+};
+// One part: its name (none for a single-part file), channels and windows. A display window of
+// width 0 is the data window.
+struct ExrPart {
+    std::string name;
+    std::vector<ExrChannel> channels;
+    int dataMinX = 0, dataMinY = 0, dataWidth = 1, dataHeight = 1;
+    int displayMinX = 0, displayMinY = 0, displayWidth = 0, displayHeight = 0;
+    bool deep = false;  // deep scanlines, one sample a pixel: no picture the viewer reads
+};
+// A single-part file when `parts` holds one unnamed part, else a multi-part file.
+bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression = 3);
+
+// A baseline JPEG (writeJpeg) with an Exif block in an APP1 segment right after its start
+// marker, whose first directory holds `orientation` (tag 0x0112) in the given byte order.
+bool writeJpegWithOrientation(const std::string& path, const TestImage& image, int orientation,
+                              bool bigEndian = false);
+// The Exif block of writeJpegWithOrientation, "Exif\0\0" and its TIFF structure, for tests that
+// damage it.
+std::string exifOrientationBlock(int orientation, bool bigEndian = false);
+// `jpeg` (a whole JPEG file) with an APP1 segment holding `payload` after its start marker.
+std::string withApp1Segment(const std::string& jpeg, const std::string& payload);
+
 // The whole file as bytes; empty when it cannot be read.
 std::string readWholeFile(const std::string& path);

@@ -9,6 +9,7 @@
 
 #include "app/transport.h"
 #include "app/viewer_state.h"
+#include "app/window.h"
 #include "render/render.h"
 #include "render/zoom_rules.h"
 #include "tests/support/headless_gui.h"
@@ -416,6 +417,57 @@ TEST_F(PanelGui, ASingleImageHasTheFirstRowOnlyInAFiftyUnitPanel) {
     // The first row moved down with the panel and still works.
     click(ImVec2(zoomIn.x, 412 - 50 + 4 + 17));
     EXPECT_FLOAT_EQ(gViewer.zoom, 1.25f);
+}
+
+// A multi-layer OpenEXR sequence names its layer in a top row, where float frames have their
+// exposure controls; the rows below keep their places on screen. One layer: the panel as it was.
+TEST_F(PanelGui, SeveralLayersAddTheTopRowAboveTheFirstRow) {
+    auto drawAsTheShellDoes = [] {
+        drawControlPanel(1000, 412, panelHeightUnits(gViewer.frameCount, panelTopRowShown()));
+    };
+    auto frame = [&] {
+        gui.frame(ImVec2(0, 0), false, drawAsTheShellDoes);
+        gui.frame(ImVec2(0, 0), false, drawAsTheShellDoes);
+    };
+    frame();
+    const float without = HeadlessGui::windowContentSize("##panel").y;
+    gViewer.layers.names = {"RGBA"};
+    gViewer.layerShown = 0;
+    frame();
+    EXPECT_EQ(HeadlessGui::windowSize("##panel").y, 112);
+    EXPECT_EQ(HeadlessGui::windowContentSize("##panel").y, without);
+
+    gViewer.layers.names = {"ViewLayer.Combined", "ViewLayer.Depth"};
+    gViewer.layerShown = 1;
+    frame();
+    EXPECT_EQ(HeadlessGui::windowSize("##panel").y, 112 + exposureRowHeightUnits);
+    EXPECT_NEAR(HeadlessGui::windowContentSize("##panel").y, without + exposureRowHeightUnits, 1);
+    gui.click(zoomIn, drawAsTheShellDoes);
+    EXPECT_FLOAT_EQ(gViewer.zoom, 1.25f) << "the first row where it was";
+}
+
+TEST(ControlPanelRules, TheLayerLabelIsShortenedFromTheLeftNeverCut) {
+    // Seven units a character, a UTF-8 sequence counting as one.
+    auto width = [](const std::string& text) {
+        float units = 0;
+        for (unsigned char c : text) units += (c & 0xC0) == 0x80 ? 0 : 7;
+        return units;
+    };
+    const struct {
+        std::string name;
+        float room;
+        std::string label;
+    } cases[] = {
+        {"ViewLayer.Depth", 1000, "LAYER 2/3  ViewLayer.Depth"},
+        {"ViewLayer.Depth", 7 * 26, "LAYER 2/3  ViewLayer.Depth"},
+        {"ViewLayer.Depth", 7 * 25, "LAYER 2/3  ...Layer.Depth"},
+        {"ViewLayer.Depth", 7 * 19, "LAYER 2/3  ...Depth"},
+        {"\xC3\x89tage.Z", 7 * 18, "LAYER 2/3  \xC3\x89tage.Z"},
+        {"xyz\xC3\x89tage", 7 * 18, "LAYER 2/3  ...tage"},  // never half a character
+        {"ViewLayer.Depth", 7 * 5, "LAYER 2/3  ..."},       // no room: the name gone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layerLabel(c.name, 1, 3, c.room, width), c.label) << c.room;
 }
 
 // The loaded frames count from 1; the render's own numbers are those of the files. Row 3 shows

@@ -1,5 +1,5 @@
 // OpenEXR: the in-memory stream, the tone curve through real files, the data window, and
-// damaged files.
+// damaged files. Layers, parts and the display window are decode_layers_test's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +94,8 @@ TEST(DecodeExr, ValuesMapThroughTheToneCurve) {
     }
 }
 
+// The data window equal to the display window (a data window placed in a larger one is
+// decode_layers_test's).
 TEST(DecodeExr, FrameIsTheDataWindowWithItsTopLeftAtTheOrigin) {
     const struct {
         const char* what;
@@ -101,7 +103,6 @@ TEST(DecodeExr, FrameIsTheDataWindowWithItsTopLeftAtTheOrigin) {
         ExrOptions options;
     } cases[] = {
         {"negative corner", 20, 20, {-10, -10}},
-        {"inside a larger display window", 9, 5, {3, 4, 50}},
         // More rows than one band, a window not aligned to it, each compression and tiles.
         {"tall, ZIP", 41, 75, {2, -7, 0, true, 3}},
         {"tall, PIZ", 41, 75, {0, 33, 0, true, 4}},

@@ -21,11 +21,21 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
     offsetWindow.dataMinX = -10;
     offsetWindow.dataMinY = 7;
     offsetWindow.displayMargin = 5;
+    TestImage tall = patternImage(13, 21);
     const struct {
         const char* name;
         std::function<bool(const std::string&)> write;
         bool highDynamicRange;
     } cases[] = {
+        // Stored 13 x 21, EXIF orientation 6: upright it is 21 x 13.
+        {"turned.jpg", [&](auto& p) { return writeJpegWithOrientation(p, tall, 6); }, false},
+        {"a16.tif",
+         [&](auto& p) {
+             TiffOptions sixteen;
+             sixteen.bitsPerSample = 16;
+             return writeTiff(p, 21, 13, std::vector<uint16_t>(21 * 13 * 4, 4000), sixteen);
+         },
+         false},  // 16-bit samples are no high dynamic range
         {"a.png", [&](auto& p) { return writePng(p, image, 3); }, false},
         {"a.jpg", [&](auto& p) { return writeJpeg(p, image); }, false},  // through stb_image
         {"a.bmp", [&](auto& p) { return writeBmp(p, image); }, false},
@@ -35,7 +45,9 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
         {"a.tif", [&](auto& p) { return writeTiff8(p, image); }, false},
         {"a.exr",
          [&](auto& p) {
-             return writeExr(p, 21, 13, std::vector<float>(21 * 13 * 4, 1), offsetWindow);
+             // The display window 21 x 13: the data window, 5 smaller on each side, is placed
+             // in it.
+             return writeExr(p, 11, 3, std::vector<float>(11 * 3 * 4, 1), offsetWindow);
          },
          true},
     };
@@ -54,6 +66,8 @@ TEST(ProbeImageSize, ReportsEachFamilysSize) {
         EXPECT_EQ(probe.height, 13) << c.name;
         FrameImage frame = decodeFrame(path, DecodeSettings{});
         ASSERT_TRUE(frame.valid) << c.name << ": " << frame.failure;
+        EXPECT_EQ(frame.width, probe.width) << c.name;
+        EXPECT_EQ(frame.height, probe.height) << c.name;
         EXPECT_EQ(frame.format, probe.format) << c.name;
         EXPECT_EQ(frame.pixels.size(), frameByteSize(frame)) << c.name;
         EXPECT_EQ(probe.highDynamicRange, c.highDynamicRange) << c.name;

@@ -1,5 +1,6 @@
-// TIFF: the 16-bit striped scanline path with its power curve, the general RGBA path for the
-// rest, and the layouts the scanline path cannot read safely.
+// TIFF: the 16-bit paths (striped, by scanline, and tiled, by tile), the general RGBA path for
+// the rest, and the layouts the 16-bit paths cannot read safely. 16-bit samples are encoded like
+// 8-bit ones: each is rounded to its byte, with no curve.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <tiffio.h>
@@ -17,7 +18,7 @@
 namespace {
 
 const std::vector<uint16_t> kLevels = {0, 1, 257, 32768, 65535};
-const std::vector<uint8_t> kCurved = {0, 2, 21, 186, 255};  // through the power curve
+const std::vector<uint8_t> kRounded = {0, 0, 1, 128, 255};  // (v + 128) / 257
 const std::vector<uint8_t> kCut = {0, 0, 1, 128, 255};      // libtiff's reduction to 8 bits
 
 // A 5 x 1 image of kLevels in every sample, but sample `distinct` (if any) reversed.
@@ -71,20 +72,22 @@ bool decodeStaysUnder(const std::string& path, uint64_t limit) {
 
 }  // namespace
 
-TEST(DecodeTiff, Striped16BitSamplesGoThroughThePowerCurve) {
+TEST(DecodeTiff, SixteenBitSamplesAreRoundedToBytes) {
+    // They once went through a 1/2.2 power as if they were linear light: 32768 showed as 186
+    // and every 16-bit scan looked washed out.
     const std::vector<uint8_t> opaque(5, 255);
     const struct {
         int samplesPerPixel;
         int distinct;  // the sample that holds the levels reversed
         std::vector<uint8_t> r, g, b, a;
     } cases[] = {
-        {1, -1, kCurved, kCurved, kCurved, opaque},
+        {1, -1, kRounded, kRounded, kRounded, opaque},
         // Grey and alpha. Sample 1 once went to green, with sample 0 in red and blue: a grey
         // image with a mask was painted magenta and green.
-        {2, 1, kCurved, kCurved, kCurved, reversed(kCut)},
-        {3, 2, kCurved, kCurved, reversed(kCurved), opaque},
-        // Alpha is not curved: 16-bit value / 65535 to a byte.
-        {4, 3, kCurved, kCurved, kCurved, reversed(kCut)},
+        {2, 1, kRounded, kRounded, kRounded, reversed(kCut)},
+        {3, 2, kRounded, kRounded, reversed(kRounded), opaque},
+        // Alpha: 16-bit value / 65535 to a byte.
+        {4, 3, kRounded, kRounded, kRounded, reversed(kCut)},
     };
     TempDir dir;
     for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE})
@@ -93,6 +96,8 @@ TEST(DecodeTiff, Striped16BitSamplesGoThroughThePowerCurve) {
             options.bitsPerSample = 16;
             options.samplesPerPixel = c.samplesPerPixel;
             options.compression = compression;
+            // Striped, then in tiles: both read the samples themselves.
+            options.tiled = compression == COMPRESSION_LZW;
             std::string path = dir.file("levels.tif");
             ASSERT_TRUE(
                 writeTiff(path, 5, 1, levelSamples(c.samplesPerPixel, c.distinct), options));
@@ -121,17 +126,16 @@ TEST(DecodeTiff, Striped16BitRowsLandTopFirstAcrossStrips) {
     ASSERT_TRUE(frame.valid);
     EXPECT_EQ(frame.pixels[0], 255);
     EXPECT_EQ(frame.pixels[(1 * width) * 4], 0);
-    EXPECT_EQ(frame.pixels[(19 * width + 2) * 4], 21);
+    EXPECT_EQ(frame.pixels[(19 * width + 2) * 4], 1);
 }
 
-TEST(DecodeTiff, OtherLayoutsTakeTheGeneralPathWithoutCurve) {
+TEST(DecodeTiff, OtherLayoutsTakeTheGeneralPath) {
     const struct {
         const char* what;
         TiffOptions options;
         std::vector<uint8_t> expected;  // red of the five levels
     } cases[] = {
         {"8-bit", {8, 1}, {0, 1, 1, 0, 255}},  // the low byte of each level
-        {"16-bit tiled", {16, 3, true}, kCut},
         // The scanline holds one plane only: reading spp samples from it would overrun.
         {"16-bit separate planes", {16, 3, false, true}, kCut},
         // No samples-per-pixel tag: 4 is assumed, libtiff lays the line out for 1.
@@ -147,6 +151,52 @@ TEST(DecodeTiff, OtherLayoutsTakeTheGeneralPathWithoutCurve) {
         EXPECT_EQ(channel(frame, 0), c.expected) << c.what;
         EXPECT_EQ(channel(frame, 3), std::vector<uint8_t>(5, 255)) << c.what;
     }
+}
+
+TEST(DecodeTiff, SixteenBitImagesLookLikeTheirEightBitTwins) {
+    // One picture written with 8 and with 16 bits a sample (each byte b as b * 257 give or take
+    // 128, as a scanner's finer levels fall between the bytes): decoded, the 16-bit file, striped
+    // or tiled (37 x 21 cuts the 16 x 16 tiles at the right and bottom), agrees with the 8-bit
+    // one within a code in every channel, for every sample count. The 8-bit twin is striped:
+    // libtiff's RGBA interface loses the alpha of an 8-bit grey and alpha tile cut by the edge.
+    // Alpha is opaque: that interface multiplies 8-bit colour by alpha, the 16-bit paths do not.
+    const int width = 37, height = 21;
+    TestImage picture = patternImage(width, height);
+    TempDir dir;
+    for (int samplesPerPixel : {1, 2, 3, 4})
+        for (bool tiled : {false, true}) {
+            std::vector<uint16_t> eight, sixteen;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int s = 0; s < samplesPerPixel; ++s) {
+                        const bool alpha = s == (samplesPerPixel == 2 ? 1 : 3);
+                        const uint16_t byte = alpha ? 255 : picture.at(x, y)[s];
+                        eight.push_back(byte);
+                        sixteen.push_back(static_cast<uint16_t>(
+                            byte * 257 + (byte < 255 ? (x * 53 + y * 31) % 257 - 128 : 0) +
+                            (byte == 0 ? 128 : 0)));
+                    }
+            TiffOptions options;
+            options.samplesPerPixel = samplesPerPixel;
+            const std::string eightPath = dir.file("eight.tif");
+            const std::string sixteenPath = dir.file("sixteen.tif");
+            ASSERT_TRUE(writeTiff(eightPath, width, height, eight, options));
+            options.bitsPerSample = 16;
+            options.tiled = tiled;
+            ASSERT_TRUE(writeTiff(sixteenPath, width, height, sixteen, options));
+            FrameImage a = decodeFrame(eightPath, DecodeSettings{});
+            FrameImage b = decodeFrame(sixteenPath, DecodeSettings{});
+            ASSERT_TRUE(a.valid && b.valid) << samplesPerPixel << " " << tiled;
+            ASSERT_EQ(a.pixels.size(), b.pixels.size());
+            int apart = 0;
+            for (size_t i = 0; i < a.pixels.size(); ++i)
+                if (std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1) ++apart;
+            EXPECT_EQ(apart, 0) << samplesPerPixel << " samples, tiled " << tiled;
+            // Not high-dynamic-range data: Float mode leaves them 8-bit frames.
+            DecodeSettings keepFloat;
+            keepFloat.keepFloat = true;
+            EXPECT_EQ(decodeFrame(sixteenPath, keepFloat).format, PixelFormat::Rgba8);
+        }
 }
 
 TEST(DecodeTiff, GeneralPathReadsTilesAndPlanesInPlace) {

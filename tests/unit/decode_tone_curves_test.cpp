@@ -62,7 +62,10 @@ TEST(ToneCurves, Tiff16ValueTable) {
         int alpha;
     };
     const Case cases[] = {
-        {0, 0, 0}, {1, 2, 0}, {257, 21, 1}, {32768, 186, 128}, {65535, 255, 255},
+        // Colour rounded to the nearest byte, no curve: 16-bit TIFFs are encoded like 8-bit ones.
+        {0, 0, 0},         {1, 0, 0},         {128, 0, 0},       {129, 1, 1},
+        {257, 1, 1},       {32767, 127, 127}, {32768, 128, 128}, {65406, 254, 254},
+        {65407, 255, 255}, {65535, 255, 255},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tiff16ColourByte(c.sample), c.colour) << c.sample;

@@ -1,0 +1,17 @@
+#pragma once
+// The OpenEXR layer shown (L, Shift+L): frame 0's layers in turn, the choice holding for every
+// frame of the sequence.
+
+#include <cstdint>
+#include <vector>
+
+// Shows the layer `steps` after the one shown (negative: before it), wrapping round frame 0's
+// layers. The frames cached for the old layer are dropped and decoded again by the workers
+// while paused, the one at the playhead first (playing, playback decodes what it reaches);
+// the playhead, zoom and pan stay. Does nothing with fewer than two layers or while the Open
+// dialog is up. Main thread.
+void stepLayer(int32_t steps);
+
+// The cached frames `cached` in the order to decode them again: from `currentFrame` on, then
+// round from the first, as playback meets them.
+std::vector<int32_t> framesFromPlayhead(std::vector<int32_t> cached, int32_t currentFrame);
