@@ -28,6 +28,7 @@ void resetForNewSequence(int32_t frameCount) {
     v.presentRequested = false;
     v.loadingPass = true;
     v.lastShownFrame = -1;
+    v.loadedThrough = 0;  // frame 0 is decoded with the activation
 }
 
 // The load settings belong to the list that is activated with them, so they are stored only

@@ -79,29 +79,38 @@ constexpr int32_t readAheadDepth = 32;
 // Whether the loading pass's next frame is still with the decode workers.
 bool loadingPassWaitsForWorkers() {
     const ViewerState& v = gViewer;
-    int32_t next = v.currentFrame + 1;
+    int32_t next = v.loadedThrough + 1;
     return next <= v.outFrame && frameBeingDecoded(next);
 }
 
-// The loading pass shows every frame once, one per loop turn, in order. With decode workers
-// the next frames are decoded while this one is drawn, and a turn whose frame is not finished
-// yet leaves it to a later turn instead of waiting for it.
+// A frame decoded by the pass but not shown yet: the picture is behind the progress.
+bool loadingPassPictureBehind() { return gViewer.loadedThrough > gViewer.currentFrame; }
+
+// The loading pass takes the frames in order as fast as they are decoded: every frame the
+// workers have finished, in one turn, and shows the newest when drawing may. Drawing every
+// frame would pace the pass at the speed of drawing, which on a software rasteriser is slower
+// than decoding. Without workers each turn decodes one frame itself.
 void loadingPassTick(double nowMs) {
-    int32_t next = gViewer.currentFrame + 1;
-    if (next > gViewer.outFrame) {
+    ViewerState& v = gViewer;
+    readAheadFrames(framesAfter(v.loadedThrough, v.inFrame, v.outFrame, false, readAheadDepth));
+    const int32_t mostPerTurn = viewerDecodePool() ? v.outFrame : 1;
+    for (int32_t taken = 0; taken < mostPerTurn && v.loadedThrough < v.outFrame; ++taken) {
+        const FrameImage* frame = frameIfReady(v.loadedThrough + 1);
+        if (!frame) break;
+        // A sequence whose frame 0 did not decode takes its window and scale from the first
+        // frame that does, here as it comes, so the rest does not play at the Open dialog's size.
+        adoptReferenceFrame(frame);
+        ++v.loadedThrough;
+    }
+    if (v.loadedThrough >= v.outFrame) {
         finishLoadingPass(nowMs);
         return;
     }
-    readAheadFrames(framesAfter(gViewer.currentFrame, gViewer.inFrame, gViewer.outFrame, false,
-                                readAheadDepth));
-    const FrameImage* frame = frameIfReady(next);
-    if (!frame) return;
-    // A sequence whose frame 0 did not decode takes its window and scale from the first frame
-    // that does, here as it comes, so the rest does not play at the Open dialog's size.
-    adoptReferenceFrame(frame);
-    seekTo(next);
-    gViewer.lastShownFrame = next;
-    presentFrame();
+    if (loadingPassPictureBehind() && nowMs >= loadingPassDrawNotBefore(v.windowFrames)) {
+        seekTo(v.loadedThrough);
+        v.lastShownFrame = v.loadedThrough;
+        presentFrame();
+    }
 }
 
 // How many steps the playhead must take from the frame on screen to the one due at `nowMs`,
@@ -241,6 +250,13 @@ void setPlaybackRate(double fps, double nowMs) {
     if (gViewer.playing) reanchorPlaybackAt(nowMs);
 }
 
+double loadingPassDrawNotBefore(const WindowFrameTiming& timing) {
+    constexpr double drawShare = 0.25;  // of the time, at most
+    const double cost = std::max(timing.lastCostMs, 0.0);
+    const double idleAfter = cost * (1.0 - drawShare) / drawShare;
+    return timing.lastEndMs + std::max(timing.displayIntervalMs - cost, idleAfter);
+}
+
 void reanchorPlaybackAt(double nowMs) {
     gViewer.playStartFrame = gViewer.currentFrame;
     gViewer.playStartTime = nowMs;
@@ -263,9 +279,13 @@ double nextFrameDueMs(double nowMs) {
     const ViewerState& v = gViewer;
     constexpr double never = std::numeric_limits<double>::infinity();
     if (!v.playing || v.frameCount == 0) return never;
-    // The loading pass shows a frame every turn, once the workers have it: while the next one
-    // is still being decoded, the worker that finishes it wakes the loop.
-    if (v.loadingPass) return loadingPassWaitsForWorkers() ? never : nowMs;
+    // The loading pass takes each frame as the workers finish it (the worker that finishes one
+    // wakes the loop) and shows the newest when drawing may.
+    if (v.loadingPass) {
+        if (loadingPassPictureBehind())
+            return std::max(nowMs, loadingPassDrawNotBefore(v.windowFrames));
+        return loadingPassWaitsForWorkers() ? never : nowMs;
+    }
     if (v.inFrame >= v.outFrame && v.currentFrame == v.inFrame) return never;
     double rate = effectiveRate(v.playbackFps, v.frameStep);
     if (!(rate > 0)) return never;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct WindowFrameTiming;
+
 // Milliseconds of the monotonic clock, with sub-millisecond precision.
 double clockMs();
 
@@ -61,3 +63,9 @@ std::string windowTitleText(int32_t frameCount, const std::string& framePath, bo
 std::string titleDisplayName(const std::string& framePath, bool playing);
 // `text` cut to at most `maxBytes` bytes without leaving half a UTF-8 character at the end.
 std::string truncateUtf8(std::string text, size_t maxBytes);
+
+// When the loading pass may next draw its picture: a display interval after the last window
+// frame began, and no sooner than three times its cost after it ended, so that drawing takes
+// at most a quarter of the time and leaves the decode workers their cores (a 1080p window
+// frame costs 16-22 ms of processor time on a software rasteriser).
+double loadingPassDrawNotBefore(const WindowFrameTiming& timing);

@@ -35,6 +35,13 @@ struct SliderDragState {
     float startValue = 0;   // the value at the press
 };
 
+// The window frames as the drawing loop measures them.
+struct WindowFrameTiming {
+    double lastEndMs = 0;                    // on clockMs
+    double lastCostMs = 0;                   // wall time of the last window frame
+    double displayIntervalMs = 1000.0 / 60;  // the monitor's refresh; 60 Hz when unknown
+};
+
 // The control panel's controls between GUI frames.
 struct PanelControls {
     int32_t fpsChoiceIndex = 6;  // the rate selector's entry ("30")
@@ -90,6 +97,9 @@ struct ViewerState {
     int32_t playStartFrame = 0;
     int32_t lastShownFrame = -1;
     bool loadingPass = true;
+    // The loading pass's progress: the newest frame decoded in order. The picture shows it
+    // when drawing may (loadingPassDrawNotBefore), not each frame as it comes.
+    int32_t loadedThrough = 0;
     bool presentRequested = false;
 
     // What clocked playback actually showed and passed over since it last started, was moved
@@ -111,6 +121,10 @@ struct ViewerState {
     // How the picture is drawn: colour adjustments, channel view, sampling. Never reset: it
     // applies to every sequence opened afterwards.
     PictureLook look;
+
+    // When the last window frame ended and what it cost (clockMs), and the display's refresh
+    // interval: the loading pass spaces its pictures by them. Set by the loop that draws.
+    WindowFrameTiming windowFrames;
 
     FrameCache cache;
 };

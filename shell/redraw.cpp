@@ -164,7 +164,12 @@ void drawOwedWindowFrame() {
     RedrawState& r = redraw();
     bool afterInput = r.windowEventArrived || guiItemHeld();
     r.windowEventArrived = false;
+    const double startMs = clockMs();
     renderFrame();
+    const double endMs = clockMs();
+    // What the loading pass spaces its pictures by.
+    gViewer.windowFrames.lastEndMs = endMs;
+    gViewer.windowFrames.lastCostMs = endMs - startMs;
     passHeldReleases();
     // Taken after the frame: what the GUI changed while drawing it is covered by the frames
     // that follow the input behind the change.

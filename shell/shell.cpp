@@ -232,6 +232,11 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
         return false;
     }
 
+    // The loading pass shows its pictures at most once per refresh of the display.
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    gViewer.windowFrames = WindowFrameTiming{};
+    if (mode && mode->refreshRate > 0)
+        gViewer.windowFrames.displayIntervalMs = 1000.0 / mode->refreshRate;
     installInputCallbacks(window);  // before the GUI back end, which forwards events to them
     setUpGui(window);
     if (!createDisplayProgram(shell.display)) {

@@ -73,6 +73,18 @@ bool drawnWhenDue(const DriverLog& log, const DriverLog::Shown& s, int count) {
     return false;
 }
 
+// The frames a loading pass of `count` frames showed: frame 0 first, then only forward, never
+// past the last, and the In frame (0) last, where the clock takes over. Drawing does not pace
+// the pass, so frames decoded between two window frames are not all drawn.
+void expectRisingThenIn(const std::vector<int>& shown, int count) {
+    ASSERT_GE(shown.size(), 2u) << listed(shown);
+    EXPECT_EQ(shown.front(), 0) << listed(shown);
+    EXPECT_EQ(shown.back(), 0) << listed(shown);
+    for (size_t k = 1; k + 1 < shown.size(); ++k)
+        EXPECT_LT(shown[k - 1], shown[k]) << listed(shown);
+    EXPECT_LT(shown[shown.size() - 2], count) << listed(shown);
+}
+
 }  // namespace
 
 TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
@@ -90,15 +102,12 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     DriverLog log = waitForLoaded(viewer);
     ASSERT_TRUE(log.anchor) << "the loading pass never handed over to the clock\n"
                             << describe(viewer);
-    // The loading pass draws every frame once, in order, and hands over to the clock on the In
-    // frame.
+    // The loading pass shows frames in order as they come, as often as drawing may, and hands
+    // over to the clock on the In frame.
     std::vector<int> loading;
     for (const DriverLog::Shown& s : log.shown)
         if (s.timeMs <= *log.loadedMs) loading.push_back(s.frame);
-    std::vector<int> everyFrame;
-    for (int i = 0; i < count; ++i) everyFrame.push_back(i);
-    everyFrame.push_back(0);
-    EXPECT_EQ(loading, everyFrame) << listed(loading);
+    expectRisingThenIn(loading, count);
     EXPECT_EQ(log.anchor->frame, 0);
     EXPECT_EQ(log.anchor->fps, 24);
 
@@ -160,9 +169,9 @@ TEST(Playback, OncePlaysToTheLastFrameAndStopsNamingItsFile) {
     EXPECT_EQ(waitForExit(viewer), 0);
 }
 
-// The loading pass with decode workers: whatever their number, every frame comes up once, in
-// order, on the one thread that draws.
-TEST(Playback, TheLoadingPassShowsEveryFrameInOrderWithOneWorkerOrSeveral) {
+// The loading pass with decode workers: whatever their number, the frames come up in order, on
+// the one thread that draws, and every frame is loaded.
+TEST(Playback, TheLoadingPassShowsItsFramesInOrderWithOneWorkerOrSeveral) {
     REQUIRE_DISPLAY();
     TempDir dir;
     const int count = 48;
@@ -176,10 +185,7 @@ TEST(Playback, TheLoadingPassShowsEveryFrameInOrderWithOneWorkerOrSeveral) {
         ASSERT_TRUE(window) << describe(viewer);
         DriverLog log = waitForLoaded(viewer);
         ASSERT_EQ(log.stoppedOn, 0) << describe(viewer);
-        std::vector<int> expected;
-        for (int i = 0; i < count; ++i) expected.push_back(i);
-        expected.push_back(0);  // the pass hands over on the In frame
-        EXPECT_EQ(framesShown(log), expected) << listed(framesShown(log));
+        expectRisingThenIn(framesShown(log), count);
         requestClose(*window);
         EXPECT_EQ(waitForExit(viewer), 0);
     }

@@ -262,18 +262,42 @@ PassLog runLoadingPass(int32_t untilFrame = -1) {
 
 }  // namespace
 
-TEST(DecodeAhead, TheLoadingPassShowsEveryFrameInOrderWithoutWaiting) {
+TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder) {
     ViewerWithWorkers viewer(24, 3);
     viewer.fake.script->delay = 2ms;
     PassLog pass = runLoadingPass();
     ASSERT_TRUE(pass.ended) << "the loading pass never ended";
-    std::vector<int32_t> expected;
-    for (int32_t i = 1; i < 24; ++i) expected.push_back(i);
-    expected.push_back(0);  // then the clock starts at the In frame
-    EXPECT_EQ(pass.shown, expected);
+    ASSERT_GE(pass.shown.size(), 2u);
+    EXPECT_EQ(pass.shown.back(), 0) << "then the clock starts at the In frame";
+    for (size_t k = 1; k + 1 < pass.shown.size(); ++k)
+        EXPECT_LT(pass.shown[k - 1], pass.shown[k]) << "the picture only moves forward";
+    EXPECT_LE(pass.shown[pass.shown.size() - 2], 23);
     EXPECT_GT(pass.idleTurns, 0) << "a turn waited for a frame instead of answering";
     for (int i = 0; i < 24; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(i)->valid) << i;
+}
+
+// Drawing does not pace the pass: frames that arrive between two allowed window frames are all
+// taken, and the picture moves once, to the newest, when drawing may again.
+TEST(DecodeAhead, ManyFramesInOneDrawIntervalGiveOnePicture) {
+    ViewerWithWorkers viewer(40, 2);
+    gViewer.windowFrames = WindowFrameTiming{1000, 20, 1000.0 / 60};  // next draw from 1060
+    EXPECT_EQ(loadingPassDrawNotBefore(gViewer.windowFrames), 1060);
+    startPlaybackAt(1000);
+    gViewer.presentRequested = false;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (gViewer.loadedThrough < 12 && std::chrono::steady_clock::now() < end) {
+        playbackTick(1010);
+        std::this_thread::sleep_for(100us);
+    }
+    ASSERT_GE(gViewer.loadedThrough, 12) << "the pass waited for a draw";
+    EXPECT_TRUE(gViewer.loadingPass);
+    EXPECT_EQ(gViewer.currentFrame, 0) << "no picture before drawing may";
+    EXPECT_FALSE(gViewer.presentRequested);
+    EXPECT_EQ(nextFrameDueMs(1010), 1060) << "the loop sleeps until drawing may";
+    playbackTick(1060);
+    EXPECT_TRUE(gViewer.presentRequested);
+    EXPECT_EQ(gViewer.currentFrame, gViewer.loadedThrough) << "the newest frame, at once";
 }
 
 TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {

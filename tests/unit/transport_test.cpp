@@ -68,7 +68,8 @@ TEST(LoadingPass, VisitsEveryFrameOnceThenHandsOverToTheClock) {
             visited.push_back(gViewer.currentFrame);
         }
         int32_t target = loop ? 2 : 4;
-        EXPECT_EQ(visited, (std::vector<int32_t>{1, 2, 3, 4, target}));
+        // The last frame in ends the pass at once: the clock takes over.
+        EXPECT_EQ(visited, (std::vector<int32_t>{1, 2, 3, target}));
         EXPECT_EQ(gViewer.playbackFps, 30);
         EXPECT_EQ(gViewer.playStartFrame, target);
         EXPECT_EQ(gViewer.playStartTime, now);
@@ -80,13 +81,13 @@ TEST(LoadingPass, VisitsEveryFrameOnceThenHandsOverToTheClock) {
 TEST(LoadingPass, StoppingKeepsThePassWhichResumesWhereItWas) {
     openSequence(10);
     startPlaybackAt(0);
-    framesAt({1, 2, 3});
+    framesAt({100, 200, 300});  // each a display interval apart: each frame is shown
     stopPlayback();
     EXPECT_TRUE(gViewer.loadingPass);
-    playbackTick(4);  // the main loop does not tick while stopped; a stray tick changes nothing
+    playbackTick(400);  // the main loop does not tick while stopped; a stray tick changes nothing
     EXPECT_EQ(gViewer.currentFrame, 3);
-    startPlaybackAt(100);
-    EXPECT_EQ(framesAt({101, 102}), (std::vector<int32_t>{4, 5}));
+    startPlaybackAt(1000);
+    EXPECT_EQ(framesAt({1100, 1200}), (std::vector<int32_t>{4, 5}));
 }
 
 TEST(ClockedPlayback, WrapFromBeforeTheRangeCarriesTheOvershoot) {
@@ -463,7 +464,7 @@ TEST(PlaybackHealth, PlaySeekRateChangeAndTheEndOfTheLoadingPassStartTheCountAfr
 
     stalled();
     gViewer.loadingPass = true;  // a new sequence's loading pass, which ends on the next tick
-    gViewer.currentFrame = gViewer.outFrame;
+    gViewer.currentFrame = gViewer.loadedThrough = gViewer.outFrame;
     playbackTick(1000);
     EXPECT_FALSE(gViewer.loadingPass);
     restartedAt(1000);
