@@ -56,9 +56,48 @@ void markMostRecent(std::vector<int32_t>& lruOrder, int32_t index) {
     lruOrder.push_back(index);
 }
 
-// Least recently used first, until `incomingCost` fits under the budget or nothing is left.
+bool followsPlaybackOrder(const FrameCache& cache) {
+    return cache.playbackOrder && cache.evictionRule == EvictionRule::FarthestNextShowing;
+}
+
+// The frame shown farthest ahead that takes room, if it is shown after `framesBeforeFetched`
+// frames; -1 otherwise. Ties (frames never shown again) go to the least recently used.
+int32_t farthestShown(const FrameCache& cache, int64_t framesBeforeFetched) {
+    int32_t victim = -1;
+    int64_t victimDistance = framesBeforeFetched;
+    for (int32_t index : cache.lruOrder) {  // least recently used first: ties keep the first
+        auto entry = cache.cacheEntries.find(index);
+        if (entry == cache.cacheEntries.end() || frameCost(entry->second) == 0) continue;
+        const int64_t distance = framesBeforeShown(*cache.playbackOrder, index);
+        if (distance > victimDistance) {
+            victim = index;
+            victimDistance = distance;
+        }
+    }
+    return victim;
+}
+
+// Frames shown farthest ahead first, and only those shown after `framesBeforeFetched` frames,
+// until `incomingCost` fits under the budget. False when it does not fit.
+bool evictFarthestFor(FrameCache& cache, uint64_t incomingCost, int64_t framesBeforeFetched) {
+    if (cache.cacheBudgetBytes == 0) return true;
+    while (cache.cacheBytes + incomingCost > cache.cacheBudgetBytes) {
+        const int32_t victim = farthestShown(cache, framesBeforeFetched);
+        if (victim < 0) return false;
+        forget(cache, victim);
+        ++cache.generation;
+    }
+    return true;
+}
+
+// Least recently used first, until `incomingCost` fits under the budget or nothing is left;
+// under the playback order, the frames shown farthest ahead first.
 void evictFor(FrameCache& cache, uint64_t incomingCost) {
     if (cache.cacheBudgetBytes == 0) return;
+    if (followsPlaybackOrder(cache)) {
+        evictFarthestFor(cache, incomingCost, -1);
+        return;
+    }
     size_t evicted = 0;
     while (evicted < cache.lruOrder.size() &&
            cache.cacheBytes + incomingCost > cache.cacheBudgetBytes) {
@@ -129,17 +168,53 @@ bool frameBeingDecoded(const FrameCache& cache, int32_t index) {
     return cache.decodePool && cache.decodePool->isPending(index);
 }
 
-void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach) {
+bool frameAtHand(const FrameCache& cache, int32_t index) {
+    return !cache.decodePool || cache.cacheEntries.count(index) ||
+           cache.decodePool->isFinished(index);
+}
+
+void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach,
+                     size_t firstToStart) {
     DecodePool* pool = cache.decodePool.get();
     if (!pool) return;
     std::vector<int32_t> wanted;
-    for (int32_t index : order)
-        if (!cache.cacheEntries.count(index)) wanted.push_back(index);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int32_t index = order[i];
+        if (cache.cacheEntries.count(index)) continue;
+        if (i < firstToStart && !pool->hasStarted(index)) continue;
+        wanted.push_back(index);
+    }
     // The frames decoded ahead count against the budget before they arrive: room is made for
-    // them now, least recently used first, as their insertion would.
+    // them now, as their insertion would.
     size_t ahead = std::min(wanted.size(), static_cast<size_t>(pool->holdLimit()));
-    if (bytesEach > 0 && ahead > 0) evictFor(cache, ahead * bytesEach);
+    if (bytesEach > 0 && followsPlaybackOrder(cache)) {
+        // Frame by frame, each only at the expense of frames shown after it: fetching a frame
+        // by evicting one needed sooner only trades a decode now for the same decode later.
+        size_t room = 0;
+        while (room < ahead &&
+               evictFarthestFor(cache, (room + 1) * bytesEach,
+                                framesBeforeShown(*cache.playbackOrder, wanted[room])))
+            ++room;
+        if (room < ahead) wanted.resize(room);
+    } else if (bytesEach > 0 && ahead > 0) {
+        evictFor(cache, ahead * bytesEach);
+    }
     pool->readAhead(wanted);
+}
+
+int64_t framesBeforeShown(const PlaybackOrder& order, int32_t frame) {
+    const int64_t next = order.next, in = order.inFrame, out = order.outFrame, f = frame;
+    if (f >= next && f <= out) return f - next;
+    if (!order.loop || f < in || f > out) return frameNeverShown;
+    // Behind the playhead: shown after the rest of this cycle (none past Out), from In on.
+    return std::max<int64_t>(out - next + 1, 0) + (f - in);
+}
+
+int32_t evictionCandidate(const FrameCache& cache, int64_t framesBeforeFetched) {
+    if (followsPlaybackOrder(cache)) return farthestShown(cache, framesBeforeFetched);
+    for (int32_t index : cache.lruOrder)
+        if (cache.cacheEntries.count(index)) return index;
+    return -1;
 }
 
 DecodeSettings cacheDecodeSettings(const FrameCache& cache) {
