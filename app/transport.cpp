@@ -173,6 +173,9 @@ void clockedTick(double nowMs) {
         updateWindowTitle();
         v.lastShownFrame = v.currentFrame;
     }
+    // While no frame arrives the panel's rate falls towards 0; only a window frame shows it,
+    // and nothing else on screen asks for one.
+    if (!dueFrameReady && healthLineNeedsRedraw(v.playbackHealth, nowMs)) presentFrame();
     if (v.currentFrame == v.outFrame && !v.loopPlayback) stopPlayback();
 }
 
@@ -276,9 +279,14 @@ double nextFrameDueMs(double nowMs) {
     double rate = effectiveRate(v.playbackFps, v.frameStep);
     if (!(rate > 0)) return never;
     // The tick's frame number steps at whole periods after the anchor, wraps included; a frame
-    // already due (a slow turn, a playhead moved while playing) is due now.
+    // already due (a slow turn, a playhead moved while playing) is due now, unless the workers
+    // have yet to bring it: then it can be shown only once one of them finishes, and its wake
+    // ends the wait, or once the next frame falls due. Turning the loop meanwhile took a core
+    // from them.
     double steps = framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
-    if (v.playStartFrame + steps != v.currentFrame) return nowMs;
+    const double due = v.playStartFrame + steps;
+    if (due != v.currentFrame && (due > v.outFrame || frameAtHand(static_cast<int32_t>(due))))
+        return nowMs;
     // A microsecond late, so that the tick's own rounding already counts the new period.
     constexpr double roundingMarginMs = 0.001;
     return v.playStartTime + (steps + 1) * 1000.0 / rate + roundingMarginMs;

@@ -189,8 +189,9 @@ void drawRateSelector() {
 
 // Only while clocked playback runs: paused there is nothing to measure, and the loading pass
 // shows frames as fast as they decode. Frames dropped turn it the accent colour. The text is
-// not part of what the loop compares to decide on a window frame; it changes only as playback
-// shows frames, and each of those is drawn anyway.
+// not part of what the loop compares to decide on a window frame: it changes as playback shows
+// frames, each of which is drawn anyway, and while a stall lowers the rate the playback tick
+// asks for a window frame now and then (healthLineNeedsRedraw).
 void drawPlaybackHealth() {
     if (!gViewer.playing || gViewer.loadingPass) return;
     const PlaybackHealth& health = gViewer.playbackHealth;

@@ -528,3 +528,32 @@ TEST(DecodeAhead, ADecodeThatWouldArriveAfterItsFrameIsNotStarted) {
     EXPECT_EQ(viewer.fake.calls("f2"), 0);
     EXPECT_EQ(viewer.fake.calls("f3"), 0);
 }
+
+// A due frame still with the workers used to make the loop poll without a pause, a core taken
+// from the workers it waited for. The loop now sleeps until the next frame falls due (or a
+// worker's wake); meanwhile the panel's rate falls, and the line is drawn again a few times a
+// second, down to 0 after a second without a frame.
+TEST(DecodeAhead, AStallSleepsUntilTheNextFrameFallsDueAndTheRateFalls) {
+    ViewerWithWorkers viewer(20, 2);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(i)->valid);
+    for (int i = 3; i < 20; ++i) viewer.fake.hold("f" + std::to_string(i));
+    playClocked(10, 260, 10);  // frames 1 and 2 shown at 100 and 200
+    ASSERT_EQ(gViewer.currentFrame, 2);
+    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f3") == 1; }));
+    gViewer.presentRequested = false;
+    playbackTick(350);  // frame 3 due, on a worker
+    EXPECT_EQ(gViewer.currentFrame, 2);
+    EXPECT_NEAR(nextFrameDueMs(355), 400, 0.01) << "the loop would poll";
+
+    int redraws = 0;
+    for (double now = 360; now <= 1400; now += 10) {
+        gViewer.presentRequested = false;
+        playbackTick(now);
+        if (gViewer.presentRequested) ++redraws;
+    }
+    EXPECT_EQ(gViewer.currentFrame, 2);
+    EXPECT_GE(redraws, 2);
+    EXPECT_LE(redraws, 5) << "a window frame at every tick of a stall";
+    EXPECT_EQ(shownFramesPerSecond(gViewer.playbackHealth, 1400), 0);
+    EXPECT_EQ(gViewer.playbackHealth.lineDrawnFps, 0) << "the line last drawn reads 0";
+}
