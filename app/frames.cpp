@@ -45,6 +45,8 @@ void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart) {
 
 void clearFrameCache() { clearFrameCache(gViewer.cache); }
 
+uint64_t viewerCacheBudget() { return machineCacheBudget(gViewer.cache); }
+
 void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady) {
     startDecodePool(gViewer.cache, workerCount, std::move(decoder), std::move(frameReady),
                     gViewer.framePaths);

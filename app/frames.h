@@ -26,6 +26,9 @@ void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart = 0)
 // their first.
 double recentDecodeMs();
 void clearFrameCache();
+// The cache's budget on this machine (machineCacheBudget): what activation sets and the Open
+// dialog's estimate is held against.
+uint64_t viewerCacheBudget();
 
 // The viewer's decode workers: started by start-up, with `workerCount` workers running
 // `decoder` and `frameReady` called on a worker as each frame finishes; replaced if some run

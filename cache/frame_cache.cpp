@@ -1,9 +1,12 @@
 #include "cache/frame_cache.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -326,4 +329,56 @@ void clearFrameCache(FrameCache& cache) {
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes) {
     // 0.8 * T stays below 2^64 for every T, so the conversion back cannot overflow.
     return static_cast<uint64_t>(static_cast<double>(totalPhysicalBytes) * 0.8);
+}
+
+namespace {
+
+// "1" and up, digits only: "512M", " 512" or "-1" is a mistake to tell, not a number. A number
+// past what 64 bits hold counts as the largest: it is cut to the default anyway.
+std::optional<uint64_t> megabytesFrom(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    uint64_t n = 0;
+    for (char c : text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
+    }
+    if (n == 0) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+CacheBudget cacheBudgetFor(uint64_t totalPhysicalBytes, const std::optional<std::string>& cacheMb) {
+    CacheBudget budget;
+    budget.bytes = cacheBudgetForMemory(totalPhysicalBytes);
+    if (!cacheMb || cacheMb->empty()) return budget;
+    const std::optional<uint64_t> megabytes = megabytesFrom(*cacheMb);
+    if (!megabytes) {
+        budget.valueRefused = true;
+        return budget;
+    }
+    constexpr uint64_t megabyte = uint64_t{1} << 20;
+    const uint64_t chosen = *megabytes > UINT64_MAX / megabyte ? UINT64_MAX : *megabytes * megabyte;
+    // A default of 0 is no limit (memory unknown): the user's number is then the only one.
+    budget.bytes = budget.bytes == 0 ? chosen : std::min(chosen, budget.bytes);
+    return budget;
+}
+
+uint64_t machineCacheBudget(FrameCache& cache) {
+    const std::optional<std::string> chosen = environmentValue("KINETTO_CACHE_MB");
+    const CacheBudget budget = cacheBudgetFor(totalPhysicalMemoryBytes(), chosen);
+    if (budget.valueRefused && !cache.refusedBudgetTold) {
+        // Said once: a limit that silently did nothing was a limit the user relied on.
+        cache.refusedBudgetTold = true;
+        char fallback[64] = "no limit";
+        if (budget.bytes != 0)
+            std::snprintf(fallback, sizeof fallback, "%" PRIu64 " MB (80 %% of memory)",
+                          budget.bytes >> 20);
+        std::fprintf(stderr,
+                     "[Cache] KINETTO_CACHE_MB=%s is not a whole number of megabytes above 0: "
+                     "using the default of %s\n",
+                     printable(*chosen).c_str(), fallback);
+    }
+    return budget.bytes;
 }

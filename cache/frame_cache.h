@@ -65,6 +65,7 @@ struct FrameCache {
     // that stepping and scrubbing find what they just showed.
     std::optional<PlaybackOrder> playbackOrder;
     EvictionRule evictionRule = EvictionRule::FarthestNextShowing;
+    bool refusedBudgetTold = false;  // a KINETTO_CACHE_MB that was no number: said once
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
@@ -151,3 +152,16 @@ void clearFrameCache(FrameCache& cache);
 
 // 80 % of the machine's physical memory, truncated; 0 (no limit) when it cannot be told.
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes);
+
+// The budget the user may set: KINETTO_CACHE_MB, a whole number of megabytes (of 2^20 bytes, as
+// the Open dialog counts them) above 0, at most the default of cacheBudgetForMemory.
+struct CacheBudget {
+    uint64_t bytes = 0;        // 0: no limit
+    bool valueRefused = false;  // the value was set but is no such number: the default holds
+};
+// The budget for `totalPhysicalBytes` of memory and the variable's value (none, or empty: not
+// set, the default).
+CacheBudget cacheBudgetFor(uint64_t totalPhysicalBytes, const std::optional<std::string>& cacheMb);
+// cacheBudgetFor this machine and its environment. A refused value is told on standard error
+// once for the cache, as "[Cache] KINETTO_CACHE_MB=<value> is not ...: using the default ...".
+uint64_t machineCacheBudget(FrameCache& cache);
