@@ -77,8 +77,8 @@ constexpr int32_t readAheadDepth = 32;
 // that could have been shown. Before the workers have timed a decode, none.
 size_t framesPassedWhileDecoding(double decodeMs, double rate) {
     if (!(decodeMs > 0) || !(rate > 0)) return 0;
-    return static_cast<size_t>(std::min(std::floor(decodeMs * rate / 1000.0),
-                                        static_cast<double>(readAheadDepth)));
+    return static_cast<size_t>(
+        std::min(std::floor(decodeMs * rate / 1000.0), static_cast<double>(readAheadDepth)));
 }
 
 // Whether the loading pass's next frame is still with the decode workers.

@@ -75,9 +75,10 @@ float lightAt(int x, int y, int c, int variant, const Options& o, uint32_t& nois
     const float grain = static_cast<float>(noise >> 24) / 255.0f - 0.5f;
     const float u = static_cast<float>(x) / static_cast<float>(o.width);
     const float v = static_cast<float>(y) / static_cast<float>(o.height);
-    const float base = c == 0   ? u
-                       : c == 1 ? v
-                                : 0.5f + 0.5f * std::sin(6 * u + 3 * v + static_cast<float>(variant));
+    const float base = c == 0 ? u
+                       : c == 1
+                           ? v
+                           : 0.5f + 0.5f * std::sin(6 * u + 3 * v + static_cast<float>(variant));
     return std::fmax(0.0f, base + grain * 0.03f);
 }
 
@@ -138,14 +139,15 @@ std::atomic<int64_t> decodes{0};
 
 void countDecodes() {
     std::shared_ptr<WakeGate> gate = gShell.wakeGate;
-    startDecodePool(decodeWorkerCount(),
-                    [](const std::string& path, const DecodeSettings& settings) {
-                        ++decodes;
-                        return decodeFrame(path, settings);
-                    },
-                    [gate] {
-                        if (gate) gate->wake();
-                    });
+    startDecodePool(
+        decodeWorkerCount(),
+        [](const std::string& path, const DecodeSettings& settings) {
+            ++decodes;
+            return decodeFrame(path, settings);
+        },
+        [gate] {
+            if (gate) gate->wake();
+        });
 }
 
 struct Measurement {
@@ -199,27 +201,27 @@ Measurement play(const std::vector<std::string>& paths, const Options& o, Evicti
     m.framebuffer = gViewer.window->framebufferSize();
     m.due = m.measuredMs / 1000 * o.fps;
     const PlaybackHealth& health = gViewer.playbackHealth;
-    m.health = playbackHealthText(shownFramesPerSecond(health, start + m.measuredMs),
-                                  health.droppedFrames)
-                   .text;
+    m.health =
+        playbackHealthText(shownFramesPerSecond(health, start + m.measuredMs), health.droppedFrames)
+            .text;
     std::sort(m.turnMs.begin(), m.turnMs.end());
     stopPlayback();
     return m;
 }
 
 void report(const char* rule, const Measurement& m, const Options& o) {
-    std::printf("%s: loading pass %.0f ms; measured %.2f s at %.3g fps: %.0f frames due, %lld "
-                "shown, share %.2f; %lld decodes (lately %.0f ms each); window frames %llu "
-                "of %dx%d (load average %s before, %s after)\n",
-                rule, m.loadMs, m.measuredMs / 1000, o.fps, m.due,
-                static_cast<long long>(m.shown), m.share(), static_cast<long long>(m.decodes),
-                m.decodeMs,
-                static_cast<unsigned long long>(m.windowFrames), m.framebuffer.width,
-                m.framebuffer.height, m.loadBefore.c_str(),
-                m.loadAfter.c_str());
-    std::printf("  the viewer's count: \"%s\" (over the last second; dropped since the start), "
-                "against %.0f due and not shown as measured\n",
-                m.health.c_str(), m.due - static_cast<double>(m.shown));
+    std::printf(
+        "%s: loading pass %.0f ms; measured %.2f s at %.3g fps: %.0f frames due, %lld "
+        "shown, share %.2f; %lld decodes (lately %.0f ms each); window frames %llu "
+        "of %dx%d (load average %s before, %s after)\n",
+        rule, m.loadMs, m.measuredMs / 1000, o.fps, m.due, static_cast<long long>(m.shown),
+        m.share(), static_cast<long long>(m.decodes), m.decodeMs,
+        static_cast<unsigned long long>(m.windowFrames), m.framebuffer.width, m.framebuffer.height,
+        m.loadBefore.c_str(), m.loadAfter.c_str());
+    std::printf(
+        "  the viewer's count: \"%s\" (over the last second; dropped since the start), "
+        "against %.0f due and not shown as measured\n",
+        m.health.c_str(), m.due - static_cast<double>(m.shown));
     if (!m.turnMs.empty())
         std::printf("  turns %lld: median %.1f ms, 90th percentile %.1f ms, longest %.1f ms\n",
                     static_cast<long long>(m.turns), m.turnMs[m.turnMs.size() / 2],
@@ -240,8 +242,9 @@ int main(int argc, char** argv) {
     }
     mainLoopTurn();  // the window appears for the pending path
     countDecodes();
-    const std::string cached =
-        o.budgetFrames > 0 ? "a cache of " + std::to_string(o.budgetFrames) + " frames" : "all cached";
+    const std::string cached = o.budgetFrames > 0
+                                   ? "a cache of " + std::to_string(o.budgetFrames) + " frames"
+                                   : "all cached";
     std::printf("%s frames %dx%d, %d in the loop, %s, %d decode workers\n", o.format.c_str(),
                 o.width, o.height, o.frames, cached.c_str(), viewerDecodePool()->workerCount());
     if (o.budgetFrames > 0) {

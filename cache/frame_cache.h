@@ -156,7 +156,7 @@ uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes);
 // The budget the user may set: KINETTO_CACHE_MB, a whole number of megabytes (of 2^20 bytes, as
 // the Open dialog counts them) above 0, at most the default of cacheBudgetForMemory.
 struct CacheBudget {
-    uint64_t bytes = 0;        // 0: no limit
+    uint64_t bytes = 0;         // 0: no limit
     bool valueRefused = false;  // the value was set but is no such number: the default holds
 };
 // The budget for `totalPhysicalBytes` of memory and the variable's value (none, or empty: not

@@ -279,8 +279,8 @@ std::string memorySizeText(uint64_t bytes) {
 std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
                                int sizeDivisor, int total) {
     if (probeWidth <= 0 || probeHeight <= 0) return "Estimated RAM: ---";
-    return "Estimated RAM: " + memorySizeText(estimatedMemoryBytes(probeWidth, probeHeight,
-                                                                   probeFormat, sizeDivisor, total));
+    return "Estimated RAM: " + memorySizeText(estimatedMemoryBytes(
+                                   probeWidth, probeHeight, probeFormat, sizeDivisor, total));
 }
 
 bool estimateOverBudget(const OpenDialogState& s) {
@@ -289,8 +289,7 @@ bool estimateOverBudget(const OpenDialogState& s) {
     const int total =
         openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
     return estimatedMemoryBytes(s.probeWidth, s.probeHeight, dialogFrameFormat(s),
-                                tableValue(sizeDivisors, s.sizeChoice),
-                                total) > s.cacheBudgetBytes;
+                                tableValue(sizeDivisors, s.sizeChoice), total) > s.cacheBudgetBytes;
 }
 
 std::array<std::string, 2> overBudgetLines(uint64_t budgetBytes) {
