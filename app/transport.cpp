@@ -72,13 +72,14 @@ void finishLoadingPass(double nowMs) {
 // How far ahead of the playhead the decode workers are asked to go.
 constexpr int32_t readAheadDepth = 32;
 
-// Frames that fall due while a decode begun now runs, at `rate` frames a second: a frame among
-// them arrives after its time and is passed over, its decode a worker's time lost to a frame
-// that could have been shown. Before the workers have timed a decode, none.
-size_t framesPassedWhileDecoding(double decodeMs, double rate) {
+// Frames that fall due while a decode begun now runs, at `rate` frames a second, at most
+// `frameCount`: a frame among them arrives after its time and is passed over, its decode a
+// worker's time lost to a frame that could have been shown. Before the workers have timed a
+// decode, none.
+int32_t framesPassedWhileDecoding(double decodeMs, double rate, int32_t frameCount) {
     if (!(decodeMs > 0) || !(rate > 0)) return 0;
-    return static_cast<size_t>(
-        std::min(std::floor(decodeMs * rate / 1000.0), static_cast<double>(readAheadDepth)));
+    return static_cast<int32_t>(
+        std::min(std::floor(decodeMs * rate / 1000.0), static_cast<double>(frameCount)));
 }
 
 // Whether the loading pass's next frame is still with the decode workers.
@@ -146,10 +147,12 @@ void clockedTick(double nowMs) {
     int32_t due = frameDueAt(nowMs, rate);
     // Frames that do not all fit in memory are decoded just ahead of the playhead, from the
     // first that a decode begun now still brings in time.
+    const int32_t late = framesPassedWhileDecoding(recentDecodeMs(), rate, v.frameCount);
     std::vector<int32_t> wanted = {due};
-    for (int32_t next : framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, readAheadDepth))
+    for (int32_t next :
+         framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, late + readAheadDepth))
         wanted.push_back(next);
-    readAheadFrames(wanted, framesPassedWhileDecoding(recentDecodeMs(), rate));
+    readAheadFrames(wanted, static_cast<size_t>(late));
     // A due frame the workers have not finished is not waited for: the frame on screen stays,
     // and the due one is passed over if the next comes due first. The turn never stalls.
     const bool moving = due != v.currentFrame;
