@@ -6,7 +6,6 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     gViewer.layers =
         gViewer.framePaths.empty() ? ImageLayers{} : probeImageLayers(gViewer.framePaths[0]);
     gViewer.layerShown = gViewer.layers.shownFirst;
-    cache.cacheBudgetBytes = cacheBudgetForMemory(totalPhysicalMemoryBytes());
+    cache.cacheBudgetBytes = viewerCacheBudget();
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.
     if (DecodePool* pool = viewerDecodePool())

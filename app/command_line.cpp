@@ -87,6 +87,9 @@ Keys and mouse:
 Environment:
   KINETTO_DECODE_THREADS     number of decode workers, 1 to 16 (by default one per
                              processor thread)
+  KINETTO_CACHE_MB           the most memory decoded frames may take, in megabytes (by
+                             default, and at most, 80 % of the machine's memory); a larger
+                             sequence is decoded as it plays
 
 Exit status: 0 after a normal run or a cancelled file dialog; 1 when the window cannot
 be opened (a line on standard error says why).

@@ -168,7 +168,6 @@ void handleDrop(int count, const char** paths) {
     // The sequence open now stays, and keeps playing behind the dialog until a new one is
     // activated.
     sizeWindowForDialog(true);  // centred too
-    gViewer.openDialog.windowSizedForPixelsRow = false;
 }
 
 void refitAfterResize() {

@@ -1,6 +1,8 @@
 #include "app/playback_health.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -21,12 +23,17 @@ void resetPlaybackHealth(PlaybackHealth& health, double nowMs) {
     health.nextSlot = 0;
     health.restartedAtMs = nowMs;
     health.droppedFrames = 0;
+    health.lineDrawnAtMs = nowMs;
+    health.lineDrawnFps = 0;
 }
 
 void noteFrameShown(PlaybackHealth& health, double nowMs) {
     health.shownAtMs[static_cast<size_t>(health.nextSlot)] = nowMs;
     health.nextSlot = (health.nextSlot + 1) % PlaybackHealth::capacity;
     if (health.shownHeld < PlaybackHealth::capacity) ++health.shownHeld;
+    // The window frame that shows the new frame draws the line too.
+    health.lineDrawnAtMs = nowMs;
+    health.lineDrawnFps = shownFramesPerSecond(health, nowMs);
 }
 
 void noteFramesDropped(PlaybackHealth& health, int64_t count) {
@@ -51,8 +58,23 @@ double shownFramesPerSecond(const PlaybackHealth& health, double nowMs) {
         fromMs = shownBefore(health, inSecond - 1);
         --frames;
     }
-    const double spanMs = shownBefore(health, 0) - fromMs;
+    // Within the frames' own mean interval the next frame is not late yet; past it, the wait
+    // counts, beyond that one interval: a stall then reads lower at every moment, and 0 once a
+    // whole second has passed without a frame.
+    const double lastMs = shownBefore(health, 0);
+    const double meanIntervalMs = (lastMs - fromMs) / frames;
+    const double spanMs = std::max(lastMs - fromMs, nowMs - fromMs - meanIntervalMs);
     return spanMs > 0 ? frames * 1000.0 / spanMs : 0;
+}
+
+bool healthLineNeedsRedraw(PlaybackHealth& health, double nowMs) {
+    constexpr double refreshMs = 250;
+    if (nowMs - health.lineDrawnAtMs < refreshMs) return false;
+    const double fps = shownFramesPerSecond(health, nowMs);
+    if (std::lround(fps * 10) == std::lround(health.lineDrawnFps * 10)) return false;
+    health.lineDrawnAtMs = nowMs;
+    health.lineDrawnFps = fps;
+    return true;
 }
 
 PlaybackHealthText playbackHealthText(double framesPerSecond, int64_t droppedFrames) {

@@ -17,6 +17,10 @@ struct PlaybackHealth {
     int32_t nextSlot = 0;   // the entry the next shown frame takes
     double restartedAtMs = 0;
     int64_t droppedFrames = 0;
+    // The panel's figure as the last window frame that showed a new frame, or a redraw for the
+    // line alone, left it: a stall changes it with nothing else on screen changing.
+    double lineDrawnAtMs = 0;
+    double lineDrawnFps = 0;
 };
 
 // Forgets every frame shown and dropped; the frame on screen at `nowMs` is where the count
@@ -27,9 +31,16 @@ void noteFrameShown(PlaybackHealth& health, double nowMs);
 // `count` frames fell due and were passed over unseen.
 void noteFramesDropped(PlaybackHealth& health, int64_t count);
 // Frames shown per second at `nowMs`: the frames shown in the trailing second divided by the
-// time they took, from the frame before the first of them (or from the restart) to the last.
-// 0 when none was shown in the trailing second.
+// time they took, from the frame before the first of them (or from the restart) to the last,
+// or to `nowMs` once the wait for the next frame has outlasted their mean interval, so that a
+// stall reads lower and lower. 0 when none was shown in the trailing second.
 double shownFramesPerSecond(const PlaybackHealth& health, double nowMs);
+// Whether the panel's line should be drawn again at `nowMs` though no new frame reached the
+// screen: its figure, to the tenth it is shown with, has changed since it was last drawn (a
+// stall reads less and less, then 0), and a quarter of a second has passed since, so that a
+// stall costs a few window frames a second rather than one a turn. When it says so, the line
+// counts as drawn.
+bool healthLineNeedsRedraw(PlaybackHealth& health, double nowMs);
 
 // The panel's line, e.g. "23.9 fps · 0 dropped" (a middle dot, U+00B7); no allocation.
 struct PlaybackHealthText {

@@ -76,6 +76,16 @@ void finishLoadingPass(double nowMs) {
 // How far ahead of the playhead the decode workers are asked to go.
 constexpr int32_t readAheadDepth = 32;
 
+// Frames that fall due while a decode begun now runs, at `rate` frames a second, at most
+// `frameCount`: a frame among them arrives after its time and is passed over, its decode a
+// worker's time lost to a frame that could have been shown. Before the workers have timed a
+// decode, none.
+int32_t framesPassedWhileDecoding(double decodeMs, double rate, int32_t frameCount) {
+    if (!(decodeMs > 0) || !(rate > 0)) return 0;
+    return static_cast<int32_t>(
+        std::min(std::floor(decodeMs * rate / 1000.0), static_cast<double>(frameCount)));
+}
+
 // Whether the loading pass's next frame is still with the decode workers.
 bool loadingPassWaitsForWorkers() {
     const ViewerState& v = gViewer;
@@ -148,11 +158,14 @@ void clockedTick(double nowMs) {
     const double rate = effectiveRate(v.playbackFps, v.frameStep);
     const double steps = stepsToFrameDue(nowMs, rate);
     int32_t due = frameDueAt(nowMs, rate);
-    // Frames that do not all fit in memory are decoded just ahead of the playhead.
+    // Frames that do not all fit in memory are decoded just ahead of the playhead, from the
+    // first that a decode begun now still brings in time.
+    const int32_t late = framesPassedWhileDecoding(recentDecodeMs(), rate, v.frameCount);
     std::vector<int32_t> wanted = {due};
-    for (int32_t next : framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, readAheadDepth))
+    for (int32_t next :
+         framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, late + readAheadDepth))
         wanted.push_back(next);
-    readAheadFrames(wanted);
+    readAheadFrames(wanted, static_cast<size_t>(late));
     // A due frame the workers have not finished is not waited for: the frame on screen stays,
     // and the due one is passed over if the next comes due first. The turn never stalls.
     const bool moving = due != v.currentFrame;
@@ -176,6 +189,9 @@ void clockedTick(double nowMs) {
         updateWindowTitle();
         v.lastShownFrame = v.currentFrame;
     }
+    // While no frame arrives the panel's rate falls towards 0; only a window frame shows it,
+    // and nothing else on screen asks for one.
+    if (!dueFrameReady && healthLineNeedsRedraw(v.playbackHealth, nowMs)) presentFrame();
     if (v.currentFrame == v.outFrame && !v.loopPlayback) stopPlayback();
 }
 
@@ -290,9 +306,14 @@ double nextFrameDueMs(double nowMs) {
     double rate = effectiveRate(v.playbackFps, v.frameStep);
     if (!(rate > 0)) return never;
     // The tick's frame number steps at whole periods after the anchor, wraps included; a frame
-    // already due (a slow turn, a playhead moved while playing) is due now.
+    // already due (a slow turn, a playhead moved while playing) is due now, unless the workers
+    // have yet to bring it: then it can be shown only once one of them finishes, and its wake
+    // ends the wait, or once the next frame falls due. Turning the loop meanwhile took a core
+    // from them.
     double steps = framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
-    if (v.playStartFrame + steps != v.currentFrame) return nowMs;
+    const double due = v.playStartFrame + steps;
+    if (due != v.currentFrame && (due > v.outFrame || frameAtHand(static_cast<int32_t>(due))))
+        return nowMs;
     // A microsecond late, so that the tick's own rounding already counts the new period.
     constexpr double roundingMarginMs = 0.001;
     return v.playStartTime + (steps + 1) * 1000.0 / rate + roundingMarginMs;

@@ -46,8 +46,10 @@ std::vector<int32_t> framesAfter(int32_t frame, int32_t inFrame, int32_t outFram
 
 // When playback next changes the frame shown, in ms on clockMs, seen at `nowMs`: `nowMs`
 // itself during the loading pass (a frame every turn), the start of the next frame period of
-// the clock while clocked, and infinity while stopped or while the play range is one frame
-// that is already shown (a still image under LOOP).
+// the clock while clocked (`nowMs` when a frame is due and at hand; the next period when the
+// frame due is still with the decode workers, whose wake comes first if they finish it), and
+// infinity while stopped or while the play range is one frame that is already shown (a still
+// image under LOOP).
 double nextFrameDueMs(double nowMs);
 
 // One turn of playback (loading pass or clocked), at time `nowMs`. The main loop calls it

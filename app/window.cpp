@@ -55,8 +55,10 @@ float contentScale() {
     return contentScaleFor(gViewer.window->size(), gViewer.window->framebufferSize());
 }
 
-WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout, bool pixelsRow) {
-    const int32_t row = pixelsRow ? openDialogPixelsRowHeight : 0;
+WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout, bool pixelsRow,
+                                bool overBudget) {
+    const int32_t row = (pixelsRow ? openDialogPixelsRowHeight : 0) +
+                        (sequenceLayout && overBudget ? openDialogOverBudgetHeight : 0);
     int32_t width = 320 - frame.left - frame.right;
     int32_t height = (sequenceLayout ? 322 : 230) - frame.top - frame.bottom;
     if (width < 240 || height < 120) return {0, 0, 320, (sequenceLayout ? 290 : 198) + row};
@@ -115,12 +117,16 @@ WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow) {
     return {0, 0, rowWidth, panelHeightUnits(frameCount, exposureRow) + 1};
 }
 
-void sizeWindowForDialog(bool sequenceLayout, bool pixelsRow) {
+void sizeWindowForDialog(bool sequenceLayout, bool pixelsRow, bool overBudget) {
+    OpenDialogState& dialog = gViewer.openDialog;
+    dialog.windowSizedForSequence = sequenceLayout;
+    dialog.windowSizedForPixelsRow = pixelsRow;
+    dialog.windowSizedForOverBudget = overBudget;
     if (!gViewer.window) return;
     ViewerWindow& window = *gViewer.window;
     window.setMinimumSize(0, 0);
     const FrameExtents frame = window.frameExtents();
-    WindowRect size = openDialogClientSize(frame, sequenceLayout, pixelsRow);
+    WindowRect size = openDialogClientSize(frame, sequenceLayout, pixelsRow, overBudget);
     const std::optional<ScreenArea> area = window.workArea();
     if (!area) {
         window.setSize(size.width, size.height);

@@ -23,10 +23,11 @@ void onSequenceActivated();  // sizes the window to frame 0 and starts the loadi
 // it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
 // when it did; the loading pass offers it each frame it decodes.
 bool adoptReferenceFrame(const FrameImage* frame);
-// Outer 320 x 322 (Sequence) or 320 x 230 (Single), taller by the Pixels row when it shows,
-// centred in the work area; lifts the viewer's minimum size, which the dialog's Single layout
-// is below.
-void sizeWindowForDialog(bool sequenceLayout, bool pixelsRow = false);
+// Outer 320 x 322 (Sequence) or 320 x 230 (Single), taller by the Pixels row when it shows and
+// by the lines that tell an estimate over the cache's budget, centred in the work area; lifts
+// the viewer's minimum size, which the dialog's Single layout is below. Notes the layout in
+// the dialog's state (windowSizedFor...).
+void sizeWindowForDialog(bool sequenceLayout, bool pixelsRow = false, bool overBudget = false);
 void setWindowTitle(const std::string& title);  // UTF-8; nothing without a window
 
 // Zooms so the current frame (at the reference size) fits both the window's width and the
@@ -43,9 +44,13 @@ struct WindowRect {
 
 // Client size that makes the whole window 320 x 322 (Sequence) or 320 x 230 (Single), or the
 // fallback 320 x 290 / 320 x 198 when the frame would leave less than 240 x 120.
-// The Pixels row adds openDialogPixelsRowHeight to either.
-WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout, bool pixelsRow = false);
+// The Pixels row adds openDialogPixelsRowHeight to either, an estimate over the budget
+// openDialogOverBudgetHeight (the Sequence layout's alone has one).
+WindowRect openDialogClientSize(FrameExtents frame, bool sequenceLayout, bool pixelsRow = false,
+                                bool overBudget = false);
 constexpr int32_t openDialogPixelsRowHeight = 36;
+// The two lines below the estimate that say the selection is larger than the cache.
+constexpr int32_t openDialogOverBudgetHeight = 32;
 // Client position that centres a window with this client size and frame in an area.
 WindowRect centeredClientRect(int32_t width, int32_t height, FrameExtents frame, ScreenArea area);
 // Window position and size after activation for frame 0 of fw x fh pixels, by the screen's

@@ -102,6 +102,7 @@ void DecodePool::startSequence(std::vector<std::string> newPaths,
     inFlight.clear();
     finished.clear();
     finishedBytes = 0;
+    decodeMsAverage = 0;  // another sequence may decode at another pace
 }
 
 size_t DecodePool::occupied() const { return queue.size() + inFlight.size() + finished.size(); }
@@ -172,15 +173,41 @@ std::optional<FrameImage> DecodePool::obtain(int32_t index) {
     const DecodeSettings asked = settings;
     const uint64_t ownGeneration = generation;
     lock.unlock();
+    const auto began = std::chrono::steady_clock::now();
     FrameImage frame = decodeGuarded(path, asked);
+    const auto took = std::chrono::steady_clock::now() - began;
     lock.lock();
-    if (ownGeneration == generation) inFlight.erase(index);
+    if (ownGeneration == generation) {
+        noteDecodeTime(took);
+        inFlight.erase(index);
+    }
     return frame;
 }
 
 bool DecodePool::isPending(int32_t index) const {
     std::lock_guard<std::mutex> lock(mutex);
     return inFlight.count(index) || std::find(queue.begin(), queue.end(), index) != queue.end();
+}
+
+bool DecodePool::hasStarted(int32_t index) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return inFlight.count(index) || finished.count(index);
+}
+
+bool DecodePool::isFinished(int32_t index) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return finished.count(index) > 0;
+}
+
+double DecodePool::recentDecodeMs() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return decodeMsAverage;
+}
+
+void DecodePool::noteDecodeTime(std::chrono::steady_clock::duration took) {
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    // A running average: one slow file (a cold disk, a busy moment) moves it only a quarter.
+    decodeMsAverage = decodeMsAverage == 0 ? ms : 0.75 * decodeMsAverage + 0.25 * ms;
 }
 
 uint64_t DecodePool::heldBytes() const {
@@ -223,9 +250,12 @@ void DecodePool::workerLoop() {
 
         ++decoding;
         lock.unlock();
+        const auto began = std::chrono::steady_clock::now();
         FrameImage frame = decodeGuarded(path, asked);
+        const auto took = std::chrono::steady_clock::now() - began;
         lock.lock();
         --decoding;
+        if (jobGeneration == generation) noteDecodeTime(took);
         if (stopping) {
             // Nobody takes the frame any more, and the loop the hook would wake may be gone.
             frameFinished.notify_all();

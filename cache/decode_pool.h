@@ -63,6 +63,14 @@ public:
     std::optional<FrameImage> obtain(int32_t index);
     // Whether `index` is queued or in flight.
     bool isPending(int32_t index) const;
+    // Whether a worker has begun `index` (in flight) or finished it, not yet taken.
+    bool hasStarted(int32_t index) const;
+    // Whether `index` is finished and not yet taken.
+    bool isFinished(int32_t index) const;
+    // How long a decode of this sequence has taken lately, wall time from its start to its end
+    // (a running average, the latest weighing a quarter): what a frame asked for now waits at
+    // least. 0 before the first.
+    double recentDecodeMs() const;
 
     // Bytes of finished frames not yet taken: they count against the cache's budget.
     uint64_t heldBytes() const;
@@ -70,6 +78,7 @@ public:
 private:
     void workerLoop();
     FrameImage decodeGuarded(const std::string& path, const DecodeSettings& settings) const;
+    void noteDecodeTime(std::chrono::steady_clock::duration took);  // with the lock held
     size_t occupied() const;  // queued + in flight + held, with the lock held
 
     const FrameDecoder decoder;
@@ -87,6 +96,7 @@ private:
     std::set<int32_t> inFlight;
     std::map<int32_t, FrameImage> finished;
     uint64_t finishedBytes = 0;
+    double decodeMsAverage = 0;
 
     std::vector<std::thread> workers;
 };

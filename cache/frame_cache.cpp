@@ -1,9 +1,12 @@
 #include "cache/frame_cache.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -56,9 +59,48 @@ void markMostRecent(std::vector<int32_t>& lruOrder, int32_t index) {
     lruOrder.push_back(index);
 }
 
-// Least recently used first, until `incomingCost` fits under the budget or nothing is left.
+bool followsPlaybackOrder(const FrameCache& cache) {
+    return cache.playbackOrder && cache.evictionRule == EvictionRule::FarthestNextShowing;
+}
+
+// The frame shown farthest ahead that takes room, if it is shown after `framesBeforeFetched`
+// frames; -1 otherwise. Ties (frames never shown again) go to the least recently used.
+int32_t farthestShown(const FrameCache& cache, int64_t framesBeforeFetched) {
+    int32_t victim = -1;
+    int64_t victimDistance = framesBeforeFetched;
+    for (int32_t index : cache.lruOrder) {  // least recently used first: ties keep the first
+        auto entry = cache.cacheEntries.find(index);
+        if (entry == cache.cacheEntries.end() || frameCost(entry->second) == 0) continue;
+        const int64_t distance = framesBeforeShown(*cache.playbackOrder, index);
+        if (distance > victimDistance) {
+            victim = index;
+            victimDistance = distance;
+        }
+    }
+    return victim;
+}
+
+// Frames shown farthest ahead first, and only those shown after `framesBeforeFetched` frames,
+// until `incomingCost` fits under the budget. False when it does not fit.
+bool evictFarthestFor(FrameCache& cache, uint64_t incomingCost, int64_t framesBeforeFetched) {
+    if (cache.cacheBudgetBytes == 0) return true;
+    while (cache.cacheBytes + incomingCost > cache.cacheBudgetBytes) {
+        const int32_t victim = farthestShown(cache, framesBeforeFetched);
+        if (victim < 0) return false;
+        forget(cache, victim);
+        ++cache.generation;
+    }
+    return true;
+}
+
+// Least recently used first, until `incomingCost` fits under the budget or nothing is left;
+// under the playback order, the frames shown farthest ahead first.
 void evictFor(FrameCache& cache, uint64_t incomingCost) {
     if (cache.cacheBudgetBytes == 0) return;
+    if (followsPlaybackOrder(cache)) {
+        evictFarthestFor(cache, incomingCost, -1);
+        return;
+    }
     size_t evicted = 0;
     while (evicted < cache.lruOrder.size() &&
            cache.cacheBytes + incomingCost > cache.cacheBudgetBytes) {
@@ -129,17 +171,53 @@ bool frameBeingDecoded(const FrameCache& cache, int32_t index) {
     return cache.decodePool && cache.decodePool->isPending(index);
 }
 
-void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach) {
+bool frameAtHand(const FrameCache& cache, int32_t index) {
+    return !cache.decodePool || cache.cacheEntries.count(index) ||
+           cache.decodePool->isFinished(index);
+}
+
+void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach,
+                     size_t firstToStart) {
     DecodePool* pool = cache.decodePool.get();
     if (!pool) return;
     std::vector<int32_t> wanted;
-    for (int32_t index : order)
-        if (!cache.cacheEntries.count(index)) wanted.push_back(index);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int32_t index = order[i];
+        if (cache.cacheEntries.count(index)) continue;
+        if (i < firstToStart && !pool->hasStarted(index)) continue;
+        wanted.push_back(index);
+    }
     // The frames decoded ahead count against the budget before they arrive: room is made for
-    // them now, least recently used first, as their insertion would.
+    // them now, as their insertion would.
     size_t ahead = std::min(wanted.size(), static_cast<size_t>(pool->holdLimit()));
-    if (bytesEach > 0 && ahead > 0) evictFor(cache, ahead * bytesEach);
+    if (bytesEach > 0 && followsPlaybackOrder(cache)) {
+        // Frame by frame, each only at the expense of frames shown after it: fetching a frame
+        // by evicting one needed sooner only trades a decode now for the same decode later.
+        size_t room = 0;
+        while (room < ahead &&
+               evictFarthestFor(cache, (room + 1) * bytesEach,
+                                framesBeforeShown(*cache.playbackOrder, wanted[room])))
+            ++room;
+        if (room < ahead) wanted.resize(room);
+    } else if (bytesEach > 0 && ahead > 0) {
+        evictFor(cache, ahead * bytesEach);
+    }
     pool->readAhead(wanted);
+}
+
+int64_t framesBeforeShown(const PlaybackOrder& order, int32_t frame) {
+    const int64_t next = order.next, in = order.inFrame, out = order.outFrame, f = frame;
+    if (f >= next && f <= out) return f - next;
+    if (!order.loop || f < in || f > out) return frameNeverShown;
+    // Behind the playhead: shown after the rest of this cycle (none past Out), from In on.
+    return std::max<int64_t>(out - next + 1, 0) + (f - in);
+}
+
+int32_t evictionCandidate(const FrameCache& cache, int64_t framesBeforeFetched) {
+    if (followsPlaybackOrder(cache)) return farthestShown(cache, framesBeforeFetched);
+    for (int32_t index : cache.lruOrder)
+        if (cache.cacheEntries.count(index)) return index;
+    return -1;
 }
 
 DecodeSettings cacheDecodeSettings(const FrameCache& cache) {
@@ -252,4 +330,56 @@ void clearFrameCache(FrameCache& cache) {
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes) {
     // 0.8 * T stays below 2^64 for every T, so the conversion back cannot overflow.
     return static_cast<uint64_t>(static_cast<double>(totalPhysicalBytes) * 0.8);
+}
+
+namespace {
+
+// "1" and up, digits only: "512M", " 512" or "-1" is a mistake to tell, not a number. A number
+// past what 64 bits hold counts as the largest: it is cut to the default anyway.
+std::optional<uint64_t> megabytesFrom(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    uint64_t n = 0;
+    for (char c : text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
+    }
+    if (n == 0) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+CacheBudget cacheBudgetFor(uint64_t totalPhysicalBytes, const std::optional<std::string>& cacheMb) {
+    CacheBudget budget;
+    budget.bytes = cacheBudgetForMemory(totalPhysicalBytes);
+    if (!cacheMb || cacheMb->empty()) return budget;
+    const std::optional<uint64_t> megabytes = megabytesFrom(*cacheMb);
+    if (!megabytes) {
+        budget.valueRefused = true;
+        return budget;
+    }
+    constexpr uint64_t megabyte = uint64_t{1} << 20;
+    const uint64_t chosen = *megabytes > UINT64_MAX / megabyte ? UINT64_MAX : *megabytes * megabyte;
+    // A default of 0 is no limit (memory unknown): the user's number is then the only one.
+    budget.bytes = budget.bytes == 0 ? chosen : std::min(chosen, budget.bytes);
+    return budget;
+}
+
+uint64_t machineCacheBudget(FrameCache& cache) {
+    const std::optional<std::string> chosen = environmentValue("KINETTO_CACHE_MB");
+    const CacheBudget budget = cacheBudgetFor(totalPhysicalMemoryBytes(), chosen);
+    if (budget.valueRefused && !cache.refusedBudgetTold) {
+        // Said once: a limit that silently did nothing was a limit the user relied on.
+        cache.refusedBudgetTold = true;
+        char fallback[64] = "no limit";
+        if (budget.bytes != 0)
+            std::snprintf(fallback, sizeof fallback, "%" PRIu64 " MB (80 %% of memory)",
+                          budget.bytes >> 20);
+        std::fprintf(stderr,
+                     "[Cache] KINETTO_CACHE_MB=%s is not a whole number of megabytes above 0: "
+                     "using the default of %s\n",
+                     printable(*chosen).c_str(), fallback);
+    }
+    return budget.bytes;
 }

@@ -1,11 +1,14 @@
 #pragma once
-// Decoded frames of a sequence, kept under a byte budget, least recently used out first, with
-// the decode workers that fill it ahead of need. Main thread only: the workers only decode
-// (cache/decode_pool.h), and what they finish is stored here by the main thread.
+// Decoded frames of a sequence, kept under a byte budget, with the decode workers that fill it
+// ahead of need. While playback runs, the frame shown farthest ahead goes first; otherwise the
+// least recently used. Main thread only: the workers only decode (cache/decode_pool.h), and
+// what they finish is stored here by the main thread.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +16,30 @@
 
 #include "cache/decode_pool.h"
 #include "decode/frame_image.h"
+
+// The order playback shows frames in from `next` on: next, next + 1, ... up to `outFrame`, then
+// under LOOP from `inFrame` to `outFrame` again, for ever. A playhead before In plays on from
+// there; one past Out starts again at In under LOOP.
+struct PlaybackOrder {
+    int32_t next = 0;  // the frame due now
+    int32_t inFrame = 0;
+    int32_t outFrame = 0;
+    bool loop = true;
+};
+// How many frames playback shows before it shows `frame` in `order` (0: `frame` is `next`);
+// frameNeverShown when it never does (outside In-Out, or passed under ONCE).
+constexpr int64_t frameNeverShown = std::numeric_limits<int64_t>::max();
+int64_t framesBeforeShown(const PlaybackOrder& order, int32_t frame);
+
+// Which frame makes room while playback runs and a playback order is known.
+enum class EvictionRule {
+    // The frame whose next showing is farthest away (frames never shown again first): in a loop
+    // larger than the budget, the frames just shown go and the rest stay for the next cycle.
+    FarthestNextShowing,
+    // Least recently used, as when nothing plays: in a loop larger than the budget it always
+    // evicts the frame needed soonest. Kept so that a benchmark can set the two side by side.
+    LeastRecentlyUsed,
+};
 
 struct FrameCache {
     std::unordered_map<int32_t, FrameImage> cacheEntries;  // valid and invalid frames alike
@@ -34,6 +61,12 @@ struct FrameCache {
     uint64_t generation = 0;
     // The workers that decode ahead of need; none: every decode runs on the main thread.
     std::unique_ptr<DecodePool> decodePool;
+    // While playback runs, the order it shows frames in (set with each read-ahead): eviction and
+    // read-ahead follow it (evictionRule). None while stopped: least recently used out first, so
+    // that stepping and scrubbing find what they just showed.
+    std::optional<PlaybackOrder> playbackOrder;
+    EvictionRule evictionRule = EvictionRule::FarthestNextShowing;
+    bool refusedBudgetTold = false;  // a KINETTO_CACHE_MB that was no number: said once
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
@@ -53,9 +86,22 @@ const FrameImage* frameIfReady(FrameCache& cache, const std::vector<std::string>
                                int32_t index);
 // Whether the workers are decoding `index` (queued or in flight) and have not finished it.
 bool frameBeingDecoded(const FrameCache& cache, int32_t index);
-// Asks the workers to decode these frames next, most urgent first, skipping cached ones; room
-// for the frames they will hold (`bytesEach` each) is made in the budget now.
-void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach);
+// Whether frameIfReady would give `index` now: cached, finished by the workers, or decoded on
+// the spot when there are none.
+bool frameAtHand(const FrameCache& cache, int32_t index);
+// Asks the workers to decode these frames next, most urgent first, skipping cached ones and,
+// before position `firstToStart` of `order`, those no worker has begun; room for the frames they
+// will hold (`bytesEach` each) is made in the budget now. Under the playback order that room is
+// made only of frames shown after the one fetched: the wish ends at the first frame that would
+// push out a frame shown sooner.
+void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach,
+                     size_t firstToStart = 0);
+// The cached frame that goes next to make room, or -1 when none may: under the playback order
+// (cache.playbackOrder with the FarthestNextShowing rule) the frame shown farthest ahead, those
+// never shown again first and the least recently used among them, and only a frame shown later
+// than `framesBeforeFetched` frames from now (a frame that takes no room never goes); otherwise
+// the least recently used.
+int32_t evictionCandidate(const FrameCache& cache, int64_t framesBeforeFetched = -1);
 
 // What every decode for this cache is asked: its size factor, its budget as the most a frame may
 // take, whether high-dynamic-range files keep their values, and the OpenEXR layer shown.
@@ -107,3 +153,16 @@ void clearFrameCache(FrameCache& cache);
 
 // 80 % of the machine's physical memory, truncated; 0 (no limit) when it cannot be told.
 uint64_t cacheBudgetForMemory(uint64_t totalPhysicalBytes);
+
+// The budget the user may set: KINETTO_CACHE_MB, a whole number of megabytes (of 2^20 bytes, as
+// the Open dialog counts them) above 0, at most the default of cacheBudgetForMemory.
+struct CacheBudget {
+    uint64_t bytes = 0;         // 0: no limit
+    bool valueRefused = false;  // the value was set but is no such number: the default holds
+};
+// The budget for `totalPhysicalBytes` of memory and the variable's value (none, or empty: not
+// set, the default).
+CacheBudget cacheBudgetFor(uint64_t totalPhysicalBytes, const std::optional<std::string>& cacheMb);
+// cacheBudgetFor this machine and its environment. A refused value is told on standard error
+// once for the cache, as "[Cache] KINETTO_CACHE_MB=<value> is not ...: using the default ...".
+uint64_t machineCacheBudget(FrameCache& cache);

@@ -217,6 +217,10 @@ struct OpenDialogState {
     bool floatPixels = false;
     bool windowSizedForSequence = true;            // the window is created at the Sequence size
     bool windowSizedForPixelsRow = false;          // and without the Pixels row
+    bool windowSizedForOverBudget = false;         // or the lines of an estimate over the budget
+    // The cache's budget the estimate is held against (the viewer's, set as the dialog is
+    // drawn); 0: no limit.
+    uint64_t cacheBudgetBytes = 0;
     // The Missing line for the range it was found for, found again only when In, Out or the
     // candidates change rather than on every frame (ten thousand names take a while to read).
     bool missingKnown = false;

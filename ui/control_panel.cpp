@@ -227,8 +227,9 @@ float textWidth(const std::string& text) { return ImGui::CalcTextSize(text.c_str
 
 // The rate line only while clocked playback runs: paused there is nothing to measure, and the
 // loading pass shows frames as fast as they decode. Its text is not part of what the loop
-// compares to decide on a window frame; it changes only as playback shows frames, and each of
-// those is drawn anyway.
+// compares to decide on a window frame: it changes as playback shows frames, each of which is
+// drawn anyway, and while a stall lowers the rate the playback tick asks for a window frame now
+// and then (healthLineNeedsRedraw).
 std::vector<std::string> currentRateForms() {
     if (!gViewer.playing || gViewer.loadingPass) return {};
     const PlaybackHealth& health = gViewer.playbackHealth;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/activation.h"
+#include "app/frames.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "decode/frame_image.h"
@@ -49,10 +50,13 @@ constexpr float problemYSingle = 166;
 constexpr float problemLineStep = 22;
 constexpr float problemLineStepSingle = 16;
 // Total at 178, then Accept at 226: a Missing line between them moves the estimate down into
-// the room left above Accept, three lines 16 apart instead of two 22 apart.
+// the room left above Accept, three lines 16 apart instead of two 22 apart. An estimate over the
+// cache's budget takes two lines more below it, and Accept moves down by them.
 constexpr float estimateYSequence = 200;
 constexpr float missingYSequence = 194;
 constexpr float estimateYBelowMissing = 210;
+constexpr float estimateLineStep = 16;
+constexpr float overBudgetHeight = openDialogOverBudgetHeight;
 const ImVec4 warningColour(1.0f, 176.0f / 255.0f, 64.0f / 255.0f, 1.0f);
 
 // The combo box is drawn light with black text inside the dark dialog; the caller pops 12.
@@ -129,12 +133,15 @@ void drawFrameDigits(const OpenDialogState& state, float x, float y, int positio
 // only, the system font may be missing): plain ASCII then, rather than question marks.
 std::string withDrawablePunctuation(std::string text) {
     const ImFont* font = ImGui::GetFont();
-    if (font && font->FindGlyphNoFallback(0x2013) && font->FindGlyphNoFallback(0x2026)) return text;
+    if (font && font->FindGlyphNoFallback(0x2013) && font->FindGlyphNoFallback(0x2014) &&
+        font->FindGlyphNoFallback(0x2026))
+        return text;
     auto replaceAll = [&text](const std::string& from, const std::string& to) {
         for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
             text.replace(at, from.size(), to), at += to.size();
     };
     replaceAll("\u2013", "-");
+    replaceAll("\u2014", "-");
     replaceAll("\u2026", "...");
     return text;
 }
@@ -184,8 +191,18 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
         ImGui::PopStyleColor();
         estimateY = estimateYBelowMissing;
     }
-    ImGui::SetCursorPos(ImVec2(x0, estimateY));
-    ImGui::Text("%s", estimate.c_str());
+    if (!estimateOverBudget(s)) {
+        ImGui::SetCursorPos(ImVec2(x0, estimateY));
+        ImGui::Text("%s", estimate.c_str());
+        return;
+    }
+    // The estimate, then why it matters, as one sentence in the warning colour.
+    const std::array<std::string, 2> lines = overBudgetLines(s.cacheBudgetBytes);
+    ImGui::PushStyleColor(ImGuiCol_Text, warningColour);
+    labelAt(x0, estimateY, withDrawablePunctuation(estimate + " \u2014").c_str());
+    labelAt(x0, estimateY + estimateLineStep, lines[0].c_str());
+    labelAt(x0, estimateY + 2 * estimateLineStep, lines[1].c_str());
+    ImGui::PopStyleColor();
 }
 
 PathProblem pathProblemOf(const std::string& path) {
@@ -250,23 +267,48 @@ std::string totalFramesText(int total) {
     return total == 1 ? "Total: 1 frame" : "Total: " + std::to_string(total) + " frames";
 }
 
+uint64_t estimatedMemoryBytes(int probeWidth, int probeHeight, PixelFormat probeFormat,
+                              int sizeDivisor, int total) {
+    if (probeWidth <= 0 || probeHeight <= 0) return 0;
+    const int d = std::max(sizeDivisor, 1);
+    return frameByteSize(std::max(1, probeWidth / d), std::max(1, probeHeight / d), probeFormat) *
+           static_cast<uint64_t>(std::max(total, 0));
+}
+
+std::string memorySizeText(uint64_t bytes) {
+    constexpr uint64_t mebibyte = uint64_t{1} << 20;
+    constexpr uint64_t gibibyte = uint64_t{1} << 30;
+    char text[48];
+    if (bytes < gibibyte)
+        std::snprintf(text, sizeof text, "%.1f MB",
+                      static_cast<double>(bytes) / static_cast<double>(mebibyte));
+    else
+        std::snprintf(text, sizeof text, "%.2f GB",
+                      static_cast<double>(bytes) / static_cast<double>(gibibyte));
+    return text;
+}
+
 std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
                                int sizeDivisor, int total) {
     if (probeWidth <= 0 || probeHeight <= 0) return "Estimated RAM: ---";
-    const int d = std::max(sizeDivisor, 1);
-    const uint64_t bytes =
-        frameByteSize(std::max(1, probeWidth / d), std::max(1, probeHeight / d), probeFormat) *
-        static_cast<uint64_t>(std::max(total, 0));
-    constexpr uint64_t mebibyte = uint64_t{1} << 20;
-    constexpr uint64_t gibibyte = uint64_t{1} << 30;
-    char text[64];
-    if (bytes < gibibyte)
-        std::snprintf(text, sizeof text, "Estimated RAM: %.1f MB",
-                      static_cast<double>(bytes) / static_cast<double>(mebibyte));
-    else
-        std::snprintf(text, sizeof text, "Estimated RAM: %.2f GB",
-                      static_cast<double>(bytes) / static_cast<double>(gibibyte));
-    return text;
+    return "Estimated RAM: " + memorySizeText(estimatedMemoryBytes(
+                                   probeWidth, probeHeight, probeFormat, sizeDivisor, total));
+}
+
+bool estimateOverBudget(const OpenDialogState& s) {
+    if (s.inputType != 0 || s.pathProblem != PathProblem::none || s.cacheBudgetBytes == 0)
+        return false;
+    const int total =
+        openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
+    return estimatedMemoryBytes(s.probeWidth, s.probeHeight, dialogFrameFormat(s),
+                                tableValue(sizeDivisors, s.sizeChoice), total) > s.cacheBudgetBytes;
+}
+
+std::array<std::string, 2> overBudgetLines(uint64_t budgetBytes) {
+    // The dialog's column holds some 37 characters of its font: the sentence is broken at its
+    // colon, where each half fits.
+    return {"over the " + memorySizeText(budgetBytes) + " cache:",
+            "frames will be decoded as they play"};
 }
 
 bool pixelsRowShown(const OpenDialogState& state) { return state.probeHighDynamicRange; }
@@ -378,6 +420,7 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
     if (shownProblem(s) != PathProblem::none) drawPathProblem(s, pendingPath, x0, sequence);
 
     float acceptY = sequence ? acceptYSequence : acceptYSingle;
+    if (estimateOverBudget(s)) acceptY += overBudgetHeight;
     if (pixelsRowShown(s)) {
         drawPixelsRow(s, x0, acceptY);
         acceptY += pixelsRowHeight;
@@ -411,14 +454,14 @@ void drawOpenDialog() {
     OpenDialogState& s = gViewer.openDialog;
     if (setUpOpenDialog(s, gViewer.pendingOpenPath))
         setWindowTitle(openDialogTitle(gViewer.pendingOpenPath));
+    s.cacheBudgetBytes = viewerCacheBudget();
 
     const bool sequence = s.inputType == 0;
     const bool pixelsRow = pixelsRowShown(s);
-    if (sequence != s.windowSizedForSequence || pixelsRow != s.windowSizedForPixelsRow) {
-        s.windowSizedForSequence = sequence;
-        s.windowSizedForPixelsRow = pixelsRow;
-        sizeWindowForDialog(sequence, pixelsRow);
-    }
+    const bool overBudget = estimateOverBudget(s);
+    if (sequence != s.windowSizedForSequence || pixelsRow != s.windowSizedForPixelsRow ||
+        overBudget != s.windowSizedForOverBudget)
+        sizeWindowForDialog(sequence, pixelsRow, overBudget);
 
     // The GLFW back end reads the window's size into the GUI at the start of every frame.
     ImVec2 size = ImGui::GetIO().DisplaySize;

@@ -3,6 +3,7 @@
 // the viewer and the tests (a GUI context without a display) run the same code. Main thread only.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,18 @@ std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: 
 // reduced by `sizeDivisor`; "Estimated RAM: ---" without a probe result.
 std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
                                int sizeDivisor, int total);
+// The bytes memoryEstimateText counts; 0 without a probe result.
+uint64_t estimatedMemoryBytes(int probeWidth, int probeHeight, PixelFormat probeFormat,
+                              int sizeDivisor, int total);
+// "791.0 MB" below a gibibyte, "6.59 GB" from it on (of 2^20 and 2^30 bytes).
+std::string memorySizeText(uint64_t bytes);
+// Whether the dialog's selection (a Sequence with no path problem) takes more than the cache's
+// budget, state.cacheBudgetBytes (0: no limit): the estimate then says its frames will be
+// decoded as they play, on two more lines.
+bool estimateOverBudget(const OpenDialogState& state);
+// Those two lines for a budget of `budgetBytes`: "over the 2.00 GB cache:" and "frames will be
+// decoded as they play". Each fits the dialog's column.
+std::array<std::string, 2> overBudgetLines(uint64_t budgetBytes);
 // The Pixels row ("8-bit" / "Float") shows for a first candidate with high-dynamic-range values.
 bool pixelsRowShown(const OpenDialogState& state);
 // The format the frames will be kept in with the dialog's choices: what the estimate counts.

@@ -13,10 +13,10 @@ namespace {
 
 constexpr float fontPixels = 13.0f;
 
-// The Geometric Shapes block (squares, triangles, circles), and the en dash and ellipsis of
-// the Open dialog's Missing line. The atlas keeps a pointer to this table until it is built,
-// after start-up, so it must outlive the call that adds the font.
-const ImWchar geometricShapes[] = {0x2013, 0x2013, 0x2026, 0x2026, 0x25A0, 0x25FF, 0};
+// The Geometric Shapes block (squares, triangles, circles), the en dash and ellipsis of the
+// Open dialog's Missing line and the em dash of its estimate. The atlas keeps a pointer to
+// this table until it is built, after start-up, so it must outlive the call that adds the font.
+const ImWchar geometricShapes[] = {0x2013, 0x2014, 0x2026, 0x2026, 0x25A0, 0x25FF, 0};
 
 uint32_t readBigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
     return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |

@@ -2,7 +2,10 @@
 // frame 0 primed into the cache, and the memory budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,67 @@ TEST(CacheBudget, EightyPercentOfPhysicalMemoryTruncated) {
     uint64_t top = cacheBudgetForMemory(UINT64_MAX);
     EXPECT_GT(top, UINT64_MAX / 10 * 7);
     EXPECT_LT(top, UINT64_MAX / 10 * 9);
+}
+
+// KINETTO_CACHE_MB keeps the viewer to the memory the user chooses: whole megabytes of 2^20
+// bytes, never above the default; anything else is the default, said once.
+TEST(CacheBudget, KinettoCacheMbSetsTheBudgetUpToTheDefault) {
+    const uint64_t MiB = uint64_t{1} << 20, GiB = uint64_t{1} << 30;
+    const uint64_t byDefault = 6871947673u;  // 80 % of 8 GiB: 6553.6 MiB
+    struct Case {
+        uint64_t total;
+        std::optional<std::string> value;
+        uint64_t budget;
+        bool refused;
+    };
+    const Case cases[] = {
+        {8 * GiB, std::nullopt, byDefault, false},
+        {8 * GiB, "", byDefault, false},  // set empty: as not set
+        {8 * GiB, "512", 512 * MiB, false},
+        {8 * GiB, "1", MiB, false},
+        {8 * GiB, "0512", 512 * MiB, false},
+        {8 * GiB, "6553", 6553 * MiB, false},
+        {8 * GiB, "6554", byDefault, false},  // more than the default: the default
+        {8 * GiB, "99999999999999999999999", byDefault, false},
+        {0, "512", 512 * MiB, false},  // memory unknown, no default limit: the user's is the one
+        {0, "18446744073709551615", UINT64_MAX, false},
+        {8 * GiB, "0", byDefault, true},
+        {8 * GiB, "-512", byDefault, true},
+        {8 * GiB, "512M", byDefault, true},
+        {8 * GiB, " 512", byDefault, true},
+        {8 * GiB, "512 ", byDefault, true},
+        {8 * GiB, "1e3", byDefault, true},
+        {8 * GiB, "lots", byDefault, true},
+        {0, "lots", 0, true},
+    };
+    for (const Case& c : cases) {
+        const CacheBudget budget = cacheBudgetFor(c.total, c.value);
+        EXPECT_EQ(budget.bytes, c.budget) << c.value.value_or("(not set)") << " of " << c.total;
+        EXPECT_EQ(budget.valueRefused, c.refused) << c.value.value_or("(not set)");
+    }
+}
+
+TEST(CacheBudget, ActivationTakesTheUsersLimitAndARefusedOneIsToldOnce) {
+    TempDir dir;
+    gViewer = ViewerState();
+    setenv("KINETTO_CACHE_MB", "64", 1);
+    activateSequence(sequenceWithFirstFrame(dir, 3));
+    const uint64_t byDefault = cacheBudgetForMemory(totalPhysicalMemoryBytes());
+    EXPECT_EQ(gViewer.cache.cacheBudgetBytes, std::min<uint64_t>(64 << 20, byDefault));
+
+    setenv("KINETTO_CACHE_MB", "64\nMB", 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        activateSequence(sequenceWithFirstFrame(dir, 3));
+        EXPECT_EQ(viewerCacheBudget(), byDefault);
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.rfind("[Cache] KINETTO_CACHE_MB=64?MB is not a whole number of megabytes", 0),
+              0u)
+        << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_EQ(gViewer.cache.cacheBudgetBytes, byDefault);
+    unsetenv("KINETTO_CACHE_MB");
 }
 
 // Opening the same files again tells their failures again: the user may have replaced them,

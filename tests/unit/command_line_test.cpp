@@ -152,7 +152,7 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     const std::string usage = usageText();
     for (const char* part :
          {"Usage: kinetto [--float] [IMAGE]", "--version", "--float", "exposure", " V ", "Space", "Shift", "Home", "End", "Ctrl+Q",
-          "Super+Q", "wheel", "middle button", "double-click", "KINETTO_DECODE_THREADS", "1 to 16",
+          "Super+Q", "wheel", "middle button", "double-click", "KINETTO_DECODE_THREADS", "1 to 16", "KINETTO_CACHE_MB",
           "Exit status: 0", "; 1 when", "--"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 

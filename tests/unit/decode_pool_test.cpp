@@ -75,6 +75,13 @@ struct FakeDecoder {
         }
         script->released.notify_all();
     }
+    void releaseAll() {
+        {
+            std::lock_guard<std::mutex> lock(script->mutex);
+            script->held.clear();
+        }
+        script->released.notify_all();
+    }
 };
 
 std::vector<std::string> paths(int count, int first = 0) {
@@ -229,6 +236,7 @@ struct ViewerWithWorkers {
         activateSequence(paths(count));
     }
     ~ViewerWithWorkers() {
+        fake.releaseAll();  // a test that failed half-way must not leave a worker waiting
         stopDecodePool();
         gViewer.framePaths.clear();
         clearFrameCache();
@@ -449,4 +457,127 @@ TEST(DecodePool, AnInvalidWorkerCountIsToldOnceAndTheMachinesNumberTaken) {
             << told;
     }
     unsetenv("KINETTO_DECODE_THREADS");
+}
+
+namespace {
+
+// Clocked playback from frame 0 at `fps`, the loading pass over, ticked every `stepMs` of the
+// test's clock up to `untilMs` with a millisecond of real time between ticks, as the loop's
+// sleep gives the workers; calls `each` after every tick.
+void playClocked(double fps, double untilMs, double stepMs,
+                 const std::function<void(double)>& each = nullptr) {
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = fps;
+    startPlaybackAt(0);
+    for (double now = 0; now < untilMs; now += stepMs) {
+        playbackTick(now);
+        if (each) each(now);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+int decodesOf(FakeDecoder& fake, int frames) {
+    int total = 0;
+    for (int i = 0; i < frames; ++i) total += fake.calls("f" + std::to_string(i));
+    return total;
+}
+
+}  // namespace
+
+// Least recently used, a loop larger than the budget decoded every frame on every cycle: the
+// frame evicted was always the one needed soonest. Keeping the frames farthest from the
+// playhead's past leaves most of the budget to frames the next cycle shows from memory.
+TEST(DecodeAhead, ALoopLargerThanTheBudgetKeepsFramesForTheNextCycle) {
+    for (EvictionRule rule : {EvictionRule::LeastRecentlyUsed, EvictionRule::FarthestNextShowing}) {
+        const bool farthest = rule == EvictionRule::FarthestNextShowing;
+        SCOPED_TRACE(farthest ? "farthest next showing" : "least recently used");
+        ViewerWithWorkers viewer(20, 2);
+        gViewer.cache.evictionRule = rule;
+        gViewer.cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
+        int afterFirstCycle = 0, shown = 0;
+        int32_t last = 0;
+        playClocked(50, 1200, 2, [&](double now) {  // three cycles of 400 ms
+            if (now == 400) afterFirstCycle = decodesOf(viewer.fake, 20);
+            if (gViewer.currentFrame != last) ++shown, last = gViewer.currentFrame;
+        });
+        ASSERT_GE(shown, 40) << "playback did not keep up: the counts say nothing";
+        const int laterCycles = decodesOf(viewer.fake, 20) - afterFirstCycle;
+        if (farthest)
+            EXPECT_LE(laterCycles, 2 * (20 - 4)) << "too few frames stayed for the next cycle";
+        else
+            EXPECT_GE(laterCycles, 2 * 20 - 4) << "least recently used keeps nothing";
+    }
+}
+
+// Read-ahead that evicts a frame shown before the one it fetches only trades a decode now for
+// the same decode later, sooner needed: the wish stops there.
+TEST(DecodeAhead, ReadAheadStopsWhereItWouldPushOutAFrameShownSooner) {
+    ViewerWithWorkers viewer(10, 1);
+    gViewer.nativeWidth = 2;
+    gViewer.nativeHeight = 1;
+    gViewer.playing = true;
+    clearFrameCache();
+    for (int32_t i : {6, 7, 8}) ASSERT_TRUE(getFrame(i)->valid);
+    gViewer.cache.cacheBudgetBytes = 3 * 8;
+    const int decodesBefore = decodesOf(viewer.fake, 10);
+    readAheadFrames({5, 6, 7, 8, 9});  // 5 due: 8, shown after it, makes room; 9 finds none
+    ASSERT_TRUE(eventually([&] { return frameAtHand(5); }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(viewer.fake.calls("f9"), 0);
+    EXPECT_EQ(decodesOf(viewer.fake, 10), decodesBefore + 1);
+    std::vector<int32_t> cached;
+    for (const auto& entry : gViewer.cache.cacheEntries) cached.push_back(entry.first);
+    std::sort(cached.begin(), cached.end());
+    EXPECT_EQ(cached, (std::vector<int32_t>{6, 7}));
+}
+
+// With decodes slower than the frames fall due, the workers chased the playhead: each frame they
+// finished had been passed meanwhile and was thrown away, and nothing was shown from them. A
+// frame that a decode begun now brings too late is not started; the first that comes in time is.
+TEST(DecodeAhead, ADecodeThatWouldArriveAfterItsFrameIsNotStarted) {
+    ViewerWithWorkers viewer(40, 1);
+    viewer.fake.script->delay = 300ms;
+    activateSequence(paths(40));  // timed afresh: frame 0 is decoded at the new pace
+    gViewer.playing = true;
+    readAheadFrames({1});
+    ASSERT_TRUE(eventually([&] { return frameAtHand(1); }));
+    ASSERT_GE(viewerDecodePool()->recentDecodeMs(), 300);
+    // At 10 frames a second a 300 ms decode sees three frames fall due: 2 and 3 would come late.
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = 10;
+    startPlaybackAt(0);
+    playbackTick(150);
+    ASSERT_EQ(gViewer.currentFrame, 1);
+    ASSERT_TRUE(eventually([&] { return decodesOf(viewer.fake, 40) == 3; }));
+    EXPECT_EQ(viewer.fake.calls("f2"), 0);
+    EXPECT_EQ(viewer.fake.calls("f3"), 0);
+}
+
+// A due frame still with the workers used to make the loop poll without a pause, a core taken
+// from the workers it waited for. The loop now sleeps until the next frame falls due (or a
+// worker's wake); meanwhile the panel's rate falls, and the line is drawn again a few times a
+// second, down to 0 after a second without a frame.
+TEST(DecodeAhead, AStallSleepsUntilTheNextFrameFallsDueAndTheRateFalls) {
+    ViewerWithWorkers viewer(20, 2);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(i)->valid);
+    for (int i = 3; i < 20; ++i) viewer.fake.hold("f" + std::to_string(i));
+    playClocked(10, 260, 10);  // frames 1 and 2 shown at 100 and 200
+    ASSERT_EQ(gViewer.currentFrame, 2);
+    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f3") == 1; }));
+    gViewer.presentRequested = false;
+    playbackTick(350);  // frame 3 due, on a worker
+    EXPECT_EQ(gViewer.currentFrame, 2);
+    EXPECT_NEAR(nextFrameDueMs(355), 400, 0.01) << "the loop would poll";
+
+    int redraws = 0;
+    for (double now = 360; now <= 1400; now += 10) {
+        gViewer.presentRequested = false;
+        playbackTick(now);
+        if (gViewer.presentRequested) ++redraws;
+    }
+    EXPECT_EQ(gViewer.currentFrame, 2);
+    EXPECT_GE(redraws, 2);
+    EXPECT_LE(redraws, 5) << "a window frame at every tick of a stall";
+    EXPECT_EQ(shownFramesPerSecond(gViewer.playbackHealth, 1400), 0);
+    EXPECT_EQ(gViewer.playbackHealth.lineDrawnFps, 0) << "the line last drawn reads 0";
 }

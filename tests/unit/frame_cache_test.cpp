@@ -1,4 +1,5 @@
-// The frame cache: decode on a miss, remember failures, evict least recently used first.
+// The frame cache: decode on a miss, remember failures, evict least recently used first, and
+// while playing the frame shown farthest ahead.
 #include "app/frames.h"
 #include "cache/frame_cache.h"
 
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/transport.h"
+#include "app/viewer_state.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -270,4 +273,142 @@ TEST(FrameCache, StoringAFrameKeepsTheByteCountHonest) {
     EXPECT_EQ(cache.cacheBytes, 8000u);
     storeFrame(cache, 3, frameOf(10, 100, 4000, true), false);  // over budget, on purpose
     EXPECT_EQ(cache.cacheBytes, 12000u);
+}
+
+namespace {
+
+// A 2 x 1 frame: 8 bytes of the budget.
+FrameImage tinyFrame() {
+    FrameImage frame;
+    frame.pixels = std::vector<uint8_t>(8, 1);
+    frame.width = 2;
+    frame.height = 1;
+    frame.valid = true;
+    return frame;
+}
+
+// The viewer playing a sequence of `frames` with these frames cached (the first stored is the
+// least recently used), the cache full; `next` is the frame due now.
+struct PlayingViewer {
+    int32_t frames, in, out;
+    bool loop;
+    int32_t frameStep;
+    int32_t next;
+    std::vector<int32_t> cached;
+    std::vector<int32_t> failed;  // cached as invalid frames, which take no room
+    EvictionRule rule = EvictionRule::FarthestNextShowing;
+    bool playing = true;
+};
+
+void setUp(const PlayingViewer& p) {
+    gViewer = ViewerState();
+    for (int32_t i = 0; i < p.frames; ++i)
+        gViewer.framePaths.push_back("/nowhere/f" + std::to_string(i));
+    gViewer.frameCount = p.frames;
+    gViewer.inFrame = p.in;
+    gViewer.outFrame = p.out;
+    gViewer.loopPlayback = p.loop;
+    gViewer.frameStep = p.frameStep;
+    gViewer.playing = p.playing;
+    gViewer.nativeWidth = 2;
+    gViewer.nativeHeight = 1;
+    gViewer.cache.evictionRule = p.rule;
+    for (int32_t index : p.cached) {
+        const bool failed = std::count(p.failed.begin(), p.failed.end(), index) > 0;
+        storeFrame(gViewer.cache, index, failed ? FrameImage{} : tinyFrame(), false);
+    }
+    gViewer.cache.cacheBudgetBytes = gViewer.cache.cacheBytes;
+    // As the playback tick does before it takes the frame due: the cache learns the order.
+    readAheadFrames({p.next});
+}
+
+// The rule walked out on the order the transport plays: the cached frame shown last from `next`
+// on, one never shown again before any (the least recently used of those); only frames that take
+// room, and only frames shown after `fetched` (-1: any).
+int32_t farthestByWalking(const PlayingViewer& p, int32_t fetched = -1) {
+    std::vector<int32_t> shown = {p.next};
+    for (int32_t f : framesAfter(p.next, p.in, p.out, p.loop, 4 * p.frames)) shown.push_back(f);
+    auto showing = [&](int32_t f) {
+        auto at = std::find(shown.begin(), shown.end(), f);
+        return at == shown.end() ? frameNeverShown : at - shown.begin();
+    };
+    int32_t victim = -1;
+    int64_t farthest = fetched < 0 ? -1 : showing(fetched);
+    for (int32_t f : p.cached) {
+        if (std::count(p.failed.begin(), p.failed.end(), f)) continue;
+        if (showing(f) > farthest) {
+            victim = f;
+            farthest = showing(f);
+        }
+    }
+    return victim;
+}
+
+}  // namespace
+
+// A loop larger than the budget under least-recently-used eviction always dropped the frame
+// needed soonest: no frame was ever shown from the cache after the first cycle. While playing,
+// the frame whose next showing is farthest away goes, in the order In, Out, LOOP or ONCE and
+// the playhead give.
+TEST(PlaybackOrderEviction, TheFrameShownFarthestAheadGoesFirst) {
+    struct Case {
+        const char* what;
+        PlayingViewer viewer;
+        int32_t victim;
+    };
+    const Case cases[] = {
+        {"loop: the frame just shown", {10, 0, 9, true, 1, 5, {0, 2, 4, 6, 8}}, 4},
+        {"loop: just wrapped to In", {10, 0, 9, true, 1, 0, {1, 5, 9}}, 9},
+        {"once: passed frames first, least recently used of them",
+         {10, 0, 9, false, 1, 5, {6, 4, 0, 9}}, 4},
+        {"once: at Out, every other frame passed", {10, 0, 9, false, 1, 9, {3, 8}}, 3},
+        {"In-Out inside: frames outside first", {10, 3, 7, true, 1, 4, {5, 9, 3, 1}}, 9},
+        {"In-Out inside: then the farthest round the loop", {10, 3, 7, true, 1, 6, {7, 3, 5}}, 5},
+        {"playhead moved before In", {10, 5, 9, true, 1, 2, {3, 6, 9, 4}}, 9},
+        {"playhead moved forward while playing", {10, 0, 9, true, 1, 8, {0, 2, 7, 9}}, 7},
+        {"Step 2: every frame of the list is shown", {10, 0, 9, true, 2, 4, {5, 6, 3}}, 3},
+        {"a failed frame takes no room and stays", {10, 0, 9, true, 1, 5, {6, 4}, {4}}, 6},
+        {"stopped: least recently used",
+         {10, 0, 9, true, 1, 5, {6, 1, 9}, {}, EvictionRule::FarthestNextShowing, false}, 6},
+        {"least recently used asked for", {10, 0, 9, true, 1, 5, {6, 4}, {},
+                                           EvictionRule::LeastRecentlyUsed}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setUp(c.viewer);
+        EXPECT_EQ(evictionCandidate(gViewer.cache), c.victim);
+        if (c.viewer.playing && c.viewer.rule == EvictionRule::FarthestNextShowing)
+            EXPECT_EQ(c.victim, farthestByWalking(c.viewer));
+        // The frame due now comes in, and the one chosen makes its room.
+        ASSERT_NE(storeFrame(gViewer.cache, c.viewer.next, tinyFrame()), nullptr);
+        EXPECT_EQ(gViewer.cache.cacheEntries.count(c.victim), 0u);
+        EXPECT_LE(gViewer.cache.cacheBytes, gViewer.cache.cacheBudgetBytes);
+        EXPECT_EQ(gViewer.cache.cacheEntries.size(), c.viewer.cached.size());
+    }
+}
+
+// Read-ahead fetching a frame by evicting one shown before it only trades a decode now for the
+// same decode later, sooner needed: only frames shown after the one fetched may make its room.
+TEST(PlaybackOrderEviction, ReadAheadEvictsOnlyFramesShownAfterTheOneItFetches) {
+    struct Case {
+        const char* what;
+        PlayingViewer viewer;
+        int32_t fetched;
+        int32_t victim;  // -1: none may go
+    };
+    const Case cases[] = {
+        {"a frame passed makes room", {10, 0, 9, true, 1, 5, {6, 7, 4}}, 8, 4},
+        {"every cached frame is shown sooner", {10, 0, 9, true, 1, 5, {6, 7}}, 8, -1},
+        {"after the wrap", {10, 0, 9, true, 1, 8, {9, 0, 1, 2}}, 3, -1},
+        {"the one after it goes", {10, 0, 9, true, 1, 8, {9, 0, 2}}, 1, 2},
+        {"once: nothing after Out", {10, 0, 9, false, 1, 5, {6, 9}}, 8, 9},
+        {"once: passed frames go first", {10, 0, 9, false, 1, 5, {6, 2, 9}}, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setUp(c.viewer);
+        const int64_t fetchedAt = framesBeforeShown(*gViewer.cache.playbackOrder, c.fetched);
+        EXPECT_EQ(evictionCandidate(gViewer.cache, fetchedAt), c.victim);
+        EXPECT_EQ(c.victim, farthestByWalking(c.viewer, c.fetched));
+    }
 }

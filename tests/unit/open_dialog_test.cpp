@@ -3,8 +3,10 @@
 #include "ui/open_dialog.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -602,4 +604,76 @@ TEST_F(DialogDriver, BrowseAsksForTheFileDialogAndAcceptsFailureIsNamed) {
     ASSERT_TRUE(writePng(dir.file("n_1.png"), patternImage(4, 4)));
     ASSERT_TRUE(setUpOpenDialog(state, dir.file("n_1.png")));
     EXPECT_EQ(state.acceptProblem, PathProblem::none);
+}
+
+namespace {
+
+// How far down the dialog's window its items reach, in window units: Accept, last of all.
+float dialogItemsBottom() {
+    const ImGuiWindow* window = ImGui::FindWindowByName("##launch");
+    return window ? window->DC.CursorMaxPos.y - window->Pos.y : 0;
+}
+
+std::string lineAfter(const std::string& text, const std::string& start) {
+    const size_t at = text.find(start);
+    if (at == std::string::npos) return {};
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+}  // namespace
+
+// A selection larger than the cache still plays, but its frames are decoded as they play, and
+// nothing told the user so before Accept. The estimate says it in the warning colour, on lines
+// that fit the dialog's column; Accept moves down by them and the window grows by as much.
+TEST_F(DialogDriver, AnEstimateOverTheCacheSaysItsFramesWillBeDecodedAsTheyPlay) {
+    state.probeWidth = 1920;
+    state.probeHeight = 1080;  // In 1 to Out 5: 39.6 MB
+    for (uint64_t budget : {uint64_t{0}, uint64_t{40} << 20}) {  // no limit; room to spare
+        state.cacheBudgetBytes = budget;
+        const std::string text = shownText();
+        EXPECT_NE(text.find("Estimated RAM: 39.6 MB\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("cache"), std::string::npos) << text;
+        EXPECT_FALSE(estimateOverBudget(state));
+        EXPECT_TRUE(click(acceptSequence));
+    }
+
+    state.cacheBudgetBytes = uint64_t{20} << 20;
+    ASSERT_TRUE(estimateOverBudget(state));
+    const bool unicode = ImGui::GetFont()->FindGlyphNoFallback(0x2014) != nullptr;
+    const std::string sentence = std::string("Estimated RAM: 39.6 MB ") +
+                                 (unicode ? "\u2014" : "-") +
+                                 "\nover the 20.0 MB cache:\nframes will be decoded as they play\n";
+    std::string text = shownText();
+    EXPECT_NE(text.find(sentence), std::string::npos) << text;
+    const float row = static_cast<float>(openDialogOverBudgetHeight);
+    EXPECT_FALSE(click(acceptSequence)) << "the lines' place: Accept has moved down";
+    EXPECT_TRUE(click(ImVec2(acceptSequence.x, acceptSequence.y + row)));
+    // Fewer frames, a smaller size or a step bring it under the budget again.
+    state.outPosition = 2;
+    EXPECT_FALSE(estimateOverBudget(state));
+    state.outPosition = 5;
+    state.sizeChoice = 1;
+    EXPECT_FALSE(estimateOverBudget(state));
+    state.sizeChoice = 0;
+
+    // Every line within the column of the narrowest dialog (a window frame 4 units each side),
+    // with numbers of four digits before the point; and with a Missing line, a Pixels row and
+    // the narrowest and shortest client area, Accept still ends inside the window.
+    const float narrowest = 312, column = narrowest - (narrowest / 2 - 110) - 6;
+    const std::array<std::string, 2> lines = overBudgetLines(uint64_t{9999} << 30);
+    for (const std::string& line : {std::string("Estimated RAM: 9999.99 GB \u2014"), lines[0],
+                                    lines[1]})
+        EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x + (unicode ? 0 : 6), column) << line;
+    state.candidates.erase(state.candidates.begin() + 2);  // f_1003 missing
+    state.missingKnown = false;
+    state.probeHighDynamicRange = true;
+    text = shownText();
+    ASSERT_NE(lineAfter(text, "Missing 1:"), "") << text;
+    ASSERT_NE(text.find(sentence), std::string::npos) << text;
+    const WindowRect shortest = openDialogClientSize({4, 28, 4, 4}, true, true, true);
+    EXPECT_LE(dialogItemsBottom(), static_cast<float>(shortest.height));
+    EXPECT_EQ(shortest.height, 290 + openDialogPixelsRowHeight + openDialogOverBudgetHeight);
+    EXPECT_EQ(openDialogClientSize({0, 0, 0, 0}, true, false, true).height, 322 + 32);
+    EXPECT_EQ(openDialogClientSize({0, 0, 0, 0}, false, false, true).height, 230)
+        << "the Single layout has no estimate";
 }

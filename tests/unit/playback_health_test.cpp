@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,4 +92,54 @@ TEST(PlaybackHealth, TheLineThePanelShows) {
         {119.96, 12345678901, "120.0 fps \xC2\xB7 12345678901 dropped"},
     };
     for (const Case& c : cases) EXPECT_STREQ(playbackHealthText(c.fps, c.dropped).text, c.text);
+}
+
+// The panel said 23.9 fps while about six frames a second reached the screen: bursts at full
+// speed, then seconds without a frame, and the rate was that of the last burst. A wait longer
+// than the frames' own interval now counts, and a second without a frame reads 0.
+TEST(PlaybackHealth, AStallReadsLowerAndLowerAndASecondWithoutAFrameReadsZero) {
+    PlaybackHealth health;
+    resetPlaybackHealth(health, 0);
+    const double period = 1000.0 / 24;
+    const double last = showFrames(health, period, period, 48, onTime);  // two seconds at 24
+    struct Reading {
+        double afterLastMs;
+        double low, high;
+    };
+    const Reading readings[] = {
+        {period * 0.9, 24, 24},  // the next frame is not late yet
+        {100, 22, 23.5},
+        {500, 11, 13},
+        {900, 2.5, 3.5},
+        {999, 0.5, 1.5},
+        {1000, 0, 0},
+        {3000, 0, 0},
+    };
+    double before = 25;
+    for (const Reading& r : readings) {
+        const double fps = shownFramesPerSecond(health, last + r.afterLastMs);
+        EXPECT_GE(fps, r.low - 1e-6) << r.afterLastMs;
+        EXPECT_LE(fps, r.high + 1e-6) << r.afterLastMs;
+        EXPECT_LE(fps, before) << "a longer wait never reads higher: " << r.afterLastMs;
+        before = fps;
+    }
+}
+
+// A stall changes the line with nothing else on screen changing: it is drawn again a few times a
+// second while its figure falls, and no more once it reads 0.
+TEST(PlaybackHealth, DuringAStallTheLineIsDrawnAgainAFewTimesASecond) {
+    PlaybackHealth health;
+    resetPlaybackHealth(health, 0);
+    const double last = showFrames(health, 40, 40, 50, onTime);
+    std::vector<double> redrawnAt;
+    for (double t = last + 1; t < last + 3000; t += 1)
+        if (healthLineNeedsRedraw(health, t)) redrawnAt.push_back(t);
+    ASSERT_GE(redrawnAt.size(), 3u);
+    EXPECT_LE(redrawnAt.size(), 5u);
+    for (size_t i = 1; i < redrawnAt.size(); ++i) EXPECT_GE(redrawnAt[i] - redrawnAt[i - 1], 250);
+    EXPECT_LE(redrawnAt.back(), last + 1250) << "0 is reached within a second and a quarter";
+    EXPECT_EQ(health.lineDrawnFps, 0);
+    // A frame shown draws the line itself: the next redraw waits a quarter of a second again.
+    noteFrameShown(health, last + 4000);
+    EXPECT_FALSE(healthLineNeedsRedraw(health, last + 4100));
 }
