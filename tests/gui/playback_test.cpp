@@ -75,9 +75,10 @@ bool drawnWhenDue(const DriverLog& log, const DriverLog::Shown& s, int count) {
 
 // The frames a loading pass of `count` frames showed: frame 0 first, then only forward, never
 // past the last, and the In frame (0) last, where the clock takes over. Drawing does not pace
-// the pass, so frames decoded between two window frames are not all drawn.
+// the pass, so frames decoded between two window frames are not all drawn; a pass quicker than
+// a window frame draws none but the first.
 void expectRisingThenIn(const std::vector<int>& shown, int count) {
-    ASSERT_GE(shown.size(), 2u) << listed(shown);
+    ASSERT_GE(shown.size(), 1u) << listed(shown);
     EXPECT_EQ(shown.front(), 0) << listed(shown);
     EXPECT_EQ(shown.back(), 0) << listed(shown);
     for (size_t k = 1; k + 1 < shown.size(); ++k)
