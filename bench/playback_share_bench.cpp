@@ -3,7 +3,9 @@
 //
 //   DISPLAY=:NN ./playback_share_bench [--format png|jpeg|exr] [--width 1920] [--height 1080]
 //                                      [--fps 60] [--seconds 10] [--frames 60]
-//                                      [--budget-frames N [--runs 1]]
+//                                      [--budget-frames N [--runs 1]] [--float]
+//
+// --float keeps OpenEXR frames as half floats (the Open dialog's Pixels "Float").
 //
 // A frame counts as shown when a buffer swap put it on screen; the frames due are the seconds
 // measured times the rate. The machine's load average is printed beside the share: on a shared
@@ -51,19 +53,26 @@ struct Options {
     double fps = 60, seconds = 10;
     int budgetFrames = 0;  // above 0: the cache holds only this many frames
     int runs = 1;
+    bool keepFloat = false;  // --float
 };
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--format")) o.format = argv[i + 1];
-        if (!std::strcmp(argv[i], "--width")) o.width = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--height")) o.height = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--frames")) o.frames = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--fps")) o.fps = std::atof(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::atof(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--budget-frames")) o.budgetFrames = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--runs")) o.runs = std::max(1, std::atoi(argv[i + 1]));
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--float")) {
+            o.keepFloat = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        ++i;  // the option's value follows it
+        if (!std::strcmp(argv[i - 1], "--format")) o.format = argv[i];
+        if (!std::strcmp(argv[i - 1], "--width")) o.width = std::atoi(argv[i]);
+        if (!std::strcmp(argv[i - 1], "--height")) o.height = std::atoi(argv[i]);
+        if (!std::strcmp(argv[i - 1], "--frames")) o.frames = std::atoi(argv[i]);
+        if (!std::strcmp(argv[i - 1], "--fps")) o.fps = std::atof(argv[i]);
+        if (!std::strcmp(argv[i - 1], "--seconds")) o.seconds = std::atof(argv[i]);
+        if (!std::strcmp(argv[i - 1], "--budget-frames")) o.budgetFrames = std::atoi(argv[i]);
+        if (!std::strcmp(argv[i - 1], "--runs")) o.runs = std::max(1, std::atoi(argv[i]));
     }
     return o;
 }
@@ -167,11 +176,12 @@ Measurement play(const std::vector<std::string>& paths, const Options& o, Evicti
     Measurement m;
     const double loadStart = clockMs();
     gViewer.cache.evictionRule = rule;
+    gViewer.cache.cacheKeepsFloat = o.keepFloat;
     activateSequence(paths);
     // A budget smaller than the sequence: playback misses the cache and reads ahead.
     if (o.budgetFrames > 0)
         gViewer.cache.cacheBudgetBytes = static_cast<uint64_t>(o.budgetFrames) *
-                                         frameByteSize(o.width, o.height, PixelFormat::Rgba8);
+                                         frameByteSize(o.width, o.height, gViewer.nativeFormat);
     while (gViewer.loadingPass && mainLoopTurn()) {
     }
     m.loadMs = clockMs() - loadStart;
