@@ -28,6 +28,7 @@
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
 #include "shell/glfw_window.h"
+#include "shell/loop_wake.h"
 #include "shell/redraw.h"
 #include "shell/shell_state.h"
 #include "shell/window_callbacks.h"
@@ -233,9 +234,9 @@ bool startViewer(const std::string& startupPath) {
         return false;
     }
     // A worker that finishes a frame wakes the loop, which may be waiting for events.
-    startDecodePool(decodeWorkerCount(), decodeFrame, [] { glfwPostEmptyEvent(); });
+    startDecodePool(decodeWorkerCount(), decodeFrame, wakeMainLoop);
     // Likewise a file of the open run written meanwhile, so the panel tells it at once.
-    setNewFilesWakeHook(gViewer.runWatch, [] { glfwPostEmptyEvent(); });
+    setNewFilesWakeHook(gViewer.runWatch, wakeMainLoop);
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     if (!startupPath.empty())
