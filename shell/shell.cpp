@@ -70,6 +70,8 @@ void showWindowForFirstPath() {
     shell.window->focus();
 }
 
+bool closeRequested() { return glfwWindowShouldClose(shell.window->handle()); }
+
 void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
@@ -81,6 +83,9 @@ void runEventsAndPlayback() {
         shell.window->requestClose();
         return;
     }
+    // Ctrl+Q or the close box: the user waits for the window to go, and a frame shown or drawn
+    // now (a tenth of a second on a loaded machine) would only keep it.
+    if (closeRequested()) return;
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
     recheckFailedFrames();
     if (shell.fileDialogRequested) runFileDialogStep();
@@ -91,7 +96,7 @@ void runEventsAndPlayback() {
 // turn: a paused or still picture then costs nothing, and playback draws each shown frame once.
 void runOneTurn() {
     runEventsAndPlayback();
-    if (!shell.windowLost && windowFrameOwed()) drawOwedWindowFrame();
+    if (!closeRequested() && windowFrameOwed()) drawOwedWindowFrame();
 }
 
 void shutdownGui() {
@@ -170,6 +175,18 @@ void setWindowIcon(GLFWwindow* window) {
     glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
 }
 
+// The program's own end, once the window was asked to close. Only the window's going is
+// waited for; the orderly shutdown (decodes in flight given a moment, the folder watch, GL and
+// the GUI, GLFW and GTK) took a second and more on a loaded machine, for nothing the system
+// does not take back itself at the end of the process.
+[[noreturn]] void endViewerProcess() {
+    if (shell.windowLost)
+        std::fprintf(stderr, "[GLFW] The window was destroyed by another program\n");
+    else if (shell.window)
+        glfwHideWindow(shell.window->handle());  // sent at once; the process ends after it
+    endProcessNow(0);
+}
+
 void releaseSequence() {
     gViewer.framePaths.clear();
     clearFrameCache();
@@ -183,7 +200,7 @@ int runViewer(const std::string& startupPath) {
     if (!startViewer(startupPath)) return 1;
     while (mainLoopTurn()) {
     }
-    return shutDownViewer();
+    endViewerProcess();
 }
 
 bool mainLoopTurn() {
@@ -197,6 +214,11 @@ bool startViewer(const std::string& startupPath) {
     shell = ShellState{};
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
+    // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
+    // ends only once all its threads have: on a loaded machine that thread waited seconds for a
+    // core before it could end, and the viewer's quit with it. Our few small shaders compile in
+    // milliseconds without the cache.
+    setEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
     // A start-up that fails says why: no display, a display that turns us away, no context.
     if (!initialiseGlfw()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -136,4 +137,14 @@ TEST(WakeSignal, ARaiseEndsTheNextWaitOnceFromAnyThreadAndInputStillCounts) {
     EXPECT_EQ(waitForInputOrWakeUp(-1, glance), WaitEnd::neither) << "the raise was taken with it";
     close(pipeFds[0]);
     close(pipeFds[1]);
+}
+
+TEST(Environment, ADefaultLeavesTheUsersOwnValue) {
+    unsetenv("KINETTO_TEST_DEFAULT");
+    setEnvironmentDefault("KINETTO_TEST_DEFAULT", "ours");
+    EXPECT_EQ(environmentValue("KINETTO_TEST_DEFAULT"), "ours");
+    setenv("KINETTO_TEST_DEFAULT", "the user's", 1);
+    setEnvironmentDefault("KINETTO_TEST_DEFAULT", "ours");
+    EXPECT_EQ(environmentValue("KINETTO_TEST_DEFAULT"), "the user's");
+    unsetenv("KINETTO_TEST_DEFAULT");
 }
