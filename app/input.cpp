@@ -45,22 +45,23 @@ bool isQuitKey(int key, int mods) {
 
 }  // namespace
 
-bool handleKey(int key, int action, int mods, bool guiWantsKeyboard) {
-    if (guiWantsKeyboard) return false;
+bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard) {
     if (action != input::press && action != input::repeat) return false;
+    const bool quit = isQuitKey(key, mods);
+    // Quit answers whatever the GUI holds: a text field being typed in keeps its letters, never
+    // these.
+    if (guiHoldsKeyboard && !quit) return false;
     // The list of keys stays up until a key is pressed; that key does nothing else, but quit.
     if (gViewer.helpShown && action == input::press) {
         gViewer.helpShown = false;
-        return isQuitKey(key, mods);
+        return quit;
     }
+    if (quit) return true;
     // The loading pass shows each frame as it arrives; keys that move the playhead would fight
     // it. Quit and pause still answer: a heavy pass lasts minutes.
-    if (gViewer.loadingPass && gViewer.playing && key != input::keyQ && key != input::keySpace)
-        return false;
+    if (gViewer.loadingPass && gViewer.playing && key != input::keySpace) return false;
     const int32_t step = (mods & input::modShift) ? 10 : 1;
     switch (key) {
-        case input::keyQ:
-            return isQuitKey(key, mods);
         case input::keySpace:
             if (action == input::press) togglePlayback();
             break;

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// True when the key asks the program to end (Q with Control or Super).
-bool handleKey(int key, int action, int mods, bool guiWantsKeyboard);
+// True when the key asks the program to end (Q with Control or Super), whatever the GUI holds.
+// Every other key does nothing while `guiHoldsKeyboard` (ui/ui.h's guiHoldsKeyboard).
+bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard);
 void handleScroll(double yOffset, bool guiWantsMouse);
 // The cursor position (window units) is read at a middle press; `nowMs` at a left press.
 void handleMouseButton(int button, int action, double cursorX, double cursorY, double nowMs,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "shell/frame_render.h"
+#include "shell/loop_wake.h"
 #include "shell/shell.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -48,13 +49,13 @@ struct Stretch {
 };
 
 // Runs the real loop for `seconds`. A resting loop sleeps inside its turn, so a timer thread
-// wakes it with an empty event (which calls no callback and owes no window frame) at the end.
+// wakes it (which calls no callback and owes no window frame) at the end.
 Stretch runLoopFor(double seconds) {
     std::atomic<bool> over{false};
     std::thread timer([&] {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         over = true;
-        glfwPostEmptyEvent();
+        wakeMainLoop();
     });
     Stretch s;
     uint64_t frames = windowFramesDrawn();

@@ -17,6 +17,9 @@ uint64_t totalPhysicalMemoryBytes();
 
 // The value of the environment variable `name`; none when it is not set.
 std::optional<std::string> environmentValue(const char* name);
+// Sets the environment variable `name` to `value` unless it is set already: the user's own
+// choice stands. Before any thread that reads the environment starts.
+void setEnvironmentDefault(const char* name, const char* value);
 
 // Blocks of this size and more are worth mapping as large blocks: below it no 2 MiB page fits.
 constexpr size_t kLargeBlockMinBytes = size_t(2) << 20;

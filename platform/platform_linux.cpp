@@ -80,6 +80,8 @@ std::optional<std::string> environmentValue(const char* name) {
     return std::string(value);
 }
 
+void setEnvironmentDefault(const char* name, const char* value) { setenv(name, value, 0); }
+
 // Linux paths are byte strings; the viewer's UTF-8 text is used as it stands. Anything but a
 // regular file is turned away before it is opened (opening a device can act on it), the open
 // does not block (a named pipe without a writer would hold it for ever, the window frozen with

@@ -17,6 +17,7 @@
 #include "render/render.h"
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
+#include "shell/loop_wake.h"
 #include "shell/shell_state.h"
 #include "ui/imgui_compat.h"
 
@@ -182,12 +183,8 @@ void waitForWindowEvents(bool mayWait) {
     double now = clockMs();
     double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now, nextFrameDueMs(now),
                                    guiChangeSeconds(now));
-    if (wait <= 0)
-        glfwPollEvents();
-    else if (wait == never)
-        glfwWaitEvents();
-    else
-        glfwWaitEventsTimeout(wait);
+    if (wait > 0) waitForDisplayOrWake(wait);
+    glfwPollEvents();
 }
 
 double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,

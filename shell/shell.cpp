@@ -28,6 +28,7 @@
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
 #include "shell/glfw_window.h"
+#include "shell/loop_wake.h"
 #include "shell/redraw.h"
 #include "shell/shell_state.h"
 #include "shell/window_callbacks.h"
@@ -71,6 +72,8 @@ void showWindowForFirstPath() {
     shell.window->focus();
 }
 
+bool closeRequested() { return glfwWindowShouldClose(shell.window->handle()); }
+
 void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
@@ -82,6 +85,9 @@ void runEventsAndPlayback() {
         shell.window->requestClose();
         return;
     }
+    // Ctrl+Q or the close box: the user waits for the window to go, and a frame shown or drawn
+    // now (a tenth of a second on a loaded machine) would only keep it.
+    if (closeRequested()) return;
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
     recheckFailedFrames();
     if (shell.fileDialogRequested) runFileDialogStep(shell.fileDialogFolder);
@@ -93,7 +99,7 @@ void runEventsAndPlayback() {
 // turn: a paused or still picture then costs nothing, and playback draws each shown frame once.
 void runOneTurn() {
     runEventsAndPlayback();
-    if (!shell.windowLost && windowFrameOwed()) drawOwedWindowFrame();
+    if (!closeRequested() && windowFrameOwed()) drawOwedWindowFrame();
 }
 
 void shutdownGui() {
@@ -175,6 +181,18 @@ void setWindowIcon(GLFWwindow* window) {
     glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
 }
 
+// The program's own end, once the window was asked to close. Only the window's going is
+// waited for; the orderly shutdown (decodes in flight given a moment, the folder watch, GL and
+// the GUI, GLFW and GTK) took a second and more on a loaded machine, for nothing the system
+// does not take back itself at the end of the process.
+[[noreturn]] void endViewerProcess() {
+    if (shell.windowLost)
+        std::fprintf(stderr, "[GLFW] The window was destroyed by another program\n");
+    else if (shell.window)
+        glfwHideWindow(shell.window->handle());  // sent at once; the process ends after it
+    endProcessNow(0);
+}
+
 void releaseSequence() {
     gViewer.framePaths.clear();
     clearFrameCache();
@@ -188,7 +206,7 @@ int runViewer(const std::string& startupPath, bool floatPixels) {
     if (!startViewer(startupPath, floatPixels)) return 1;
     while (mainLoopTurn()) {
     }
-    return shutDownViewer();
+    endViewerProcess();
 }
 
 bool mainLoopTurn() {
@@ -203,6 +221,11 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
     gViewer.openDialog.floatPixels = floatPixels;
+    // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
+    // ends only once all its threads have: on a loaded machine that thread waited seconds for a
+    // core before it could end, and the viewer's quit with it. Our few small shaders compile in
+    // milliseconds without the cache.
+    setEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
     // A start-up that fails says why: no display, a display that turns us away, no context.
     if (!initialiseGlfw()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -245,8 +268,10 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
         return false;
     }
     // A worker that finishes a frame wakes the loop, which may be waiting for events; likewise
-    // a file of the open run written meanwhile, so the panel tells it at once.
-    std::shared_ptr<WakeGate> gate = std::make_shared<WakeGate>([] { glfwPostEmptyEvent(); });
+    // a file of the open run written meanwhile, so the panel tells it at once. The wake-up is a
+    // signal of the process's own, safe from any thread at any time; the gate stops it reaching
+    // a loop that has ended.
+    std::shared_ptr<WakeGate> gate = std::make_shared<WakeGate>(wakeMainLoop);
     shell.wakeGate = gate;
     startDecodePool(decodeWorkerCount(), decodeFrame, [gate] { gate->wake(); });
     setNewFilesWakeHook(gViewer.runWatch, [gate] { gate->wake(); });

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Runs the whole program on the path (UTF-8, may be empty). Returns the process exit code:
-// 0 after a normal run or a cancelled start-up dialog, 1 when start-up fails.
+// Runs the whole program on the path (UTF-8, may be empty). Returns 1 when start-up fails;
+// otherwise, once the window was asked to close (or the start-up dialog cancelled), it hides the
+// window and ends the process itself with code 0, leaving what is left to the system.
 // `floatPixels` starts the Open dialog's Pixels choice at Float (--float).
 int runViewer(const std::string& startupPath, bool floatPixels = false);
 

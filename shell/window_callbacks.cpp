@@ -10,6 +10,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "shell/frame_render.h"
+#include "ui/ui.h"
 
 // The handlers read the window system's numbers under names of their own.
 static_assert(input::press == GLFW_PRESS && input::repeat == GLFW_REPEAT);
@@ -28,13 +29,19 @@ static_assert(input::buttonLeft == GLFW_MOUSE_BUTTON_LEFT &&
 
 namespace {
 
-// The GUI's flags from its last frame: the handlers run before the GUI sees the event. Before
-// start-up has created the GUI there is nothing to capture.
-bool guiWantsKeyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
+// The GUI's mouse flag from its last frame: the handlers run before the GUI sees the event.
+// Before start-up has created the GUI there is nothing to capture.
 bool guiWantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
 
+// As the events handled so far left the buttons, which may be ahead of what the GUI has seen.
+bool anyMouseButtonDown(GLFWwindow* window) {
+    for (int button = GLFW_MOUSE_BUTTON_1; button <= GLFW_MOUSE_BUTTON_LAST; ++button)
+        if (glfwGetMouseButton(window, button) == GLFW_PRESS) return true;
+    return false;
+}
+
 void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
-    if (handleKey(key, action, mods, guiWantsKeyboard()))
+    if (handleKey(key, action, mods, guiHoldsKeyboard(anyMouseButtonDown(window))))
         glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
 

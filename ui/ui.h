@@ -19,6 +19,12 @@ void drawOpenDialog();
 // GUI frame. Changes the viewer's state and presents the frame at once when the picture changes.
 void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight);
 
+// Whether the GUI holds the keyboard now, as its last frame left it: a text field is being typed
+// in, or an item is held while a mouse button (`mouseButtonDown`, as the window system last
+// reported it) is still down. Not the capture flag of the GUI's input state, which is set at the
+// start of a frame and so still claims the keyboard for a button released during that frame.
+bool guiHoldsKeyboard(bool mouseButtonDown);
+
 // Emits the list of every key and mouse binding, centred over the viewer area (the window's
 // width and the height above the panel, in window units). Inside a GUI frame; takes no input.
 void drawHelpOverlay(float windowWidth, float viewerHeight);

@@ -106,7 +106,7 @@ TEST(DisplayFaults, AViewerStartsEveryTimeRightAfterAnotherQuit) {
         pressKeys(*window, "space");
         ASSERT_TRUE(dropUris(*window, {fileUri(dropped[0])}, 100, 100)) << describe(viewer);
         waitForTitle(*window, "^Open " + dash + " b_0001\\.png$");
-        pressKeys(*window, "ctrl+q");
+        pressQuitKeys(*window, "ctrl+q", KeyRoute::typed);
         ASSERT_EQ(waitForExit(viewer), 0) << describe(viewer);
     }
 }

@@ -156,7 +156,7 @@ TEST_F(PictureHandling, QuitsOnControlQOnly) {
     pressKeys(*window, "Right");  // handled after the q, so the q has been handled too
     EXPECT_EQ(waitForFrame(1), 1);
     EXPECT_TRUE(isRunning(*viewer));
-    pressKeys(*window, "ctrl+q");
+    pressQuitKeys(*window, "ctrl+q", KeyRoute::typed);
     EXPECT_EQ(waitForExit(*viewer), 0) << describe(*viewer);
     window.reset();
 }

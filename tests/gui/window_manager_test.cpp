@@ -186,6 +186,6 @@ TEST(WindowManager, SpacePausesAndCtrlQQuitsDuringASlowLoadingPass) {
     title = waitForTitle(*window, playing);
     EXPECT_TRUE(matchesWhole(title, playing)) << title;
 
-    pressKeys(*window, "ctrl+q");
+    pressQuitKeys(*window, "ctrl+q", KeyRoute::typed);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }

@@ -370,6 +370,32 @@ void typeText(WindowId window, const std::string& text) {
     capture("xdotool windowfocus --sync " + id + " type --delay 20 " + shellQuote(text));
 }
 
+void pressQuitKeys(WindowId window, const std::string& chord, KeyRoute route) {
+    const std::string id = std::to_string(window);
+    if (route == KeyRoute::typed)
+        capture("xdotool windowfocus --sync " + id + " key " + chord);
+    else
+        capture("xdotool key --window " + id + " " + chord);
+    capture("xdotool keyup " + chord);  // a key that is up stays up
+}
+
+void holdMouseButtonAt(WindowId window, int x, int y, int button) {
+    capture("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+            " " + std::to_string(y) + " mousedown " + std::to_string(button));
+}
+
+void releaseMouseButton(int button) { capture("xdotool mouseup " + std::to_string(button)); }
+
+void releaseMouseButtonThenPress(WindowId window, const std::string& chord, KeyRoute route,
+                                 int button) {
+    // One command: the key follows the release by microseconds, not a program's start.
+    const std::string id = std::to_string(window), up = " mouseup " + std::to_string(button);
+    if (route == KeyRoute::typed)
+        capture("xdotool windowfocus --sync " + id + up + " key " + chord);
+    else
+        capture("xdotool" + up + " key --window " + id + " " + chord);
+}
+
 void clickAt(WindowId window, int x, int y, int button) {
     std::string id = std::to_string(window);
     capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +

@@ -100,8 +100,22 @@ void expectCentredWindow(WindowId window, int width, int height);
 // Key names as xdotool knows them: "Escape", "Return", "ctrl+q", "shift+Right".
 void pressKeys(WindowId window, const std::string& keys);
 void typeText(WindowId window, const std::string& text);
+// How keys reach a window: typed through the keyboard (XTest) into the focused window, as a user
+// types them, or sent to the window itself (xdotool key --window), which xdotool delivers as
+// events addressed to it whenever the window does not have the focus.
+enum class KeyRoute { typed, toWindow };
+// Presses a chord that ends the program ("ctrl+q") the given way, then lifts its keys on the
+// display: xdotool, finding the window gone after the chord's first key, dies half-way and
+// leaves the keys down, repeating into whatever window comes next.
+void pressQuitKeys(WindowId window, const std::string& chord, KeyRoute route);
 // Clicks at a point given relative to the window's client area.
 void clickAt(WindowId window, int x, int y, int button = 1);
+// Presses `button` at a point of the client area and keeps it down until releaseMouseButton.
+void holdMouseButtonAt(WindowId window, int x, int y, int button = 1);
+void releaseMouseButton(int button = 1);
+// Releases `button` and presses a key or chord at once after it, the given way.
+void releaseMouseButtonThenPress(WindowId window, const std::string& chord, KeyRoute route,
+                                 int button = 1);
 // Moves the pointer to a point of the client area without pressing anything.
 void movePointerTo(WindowId window, int x, int y);
 // Two left clicks 60 ms apart at a point of the client area.

@@ -259,6 +259,39 @@ TEST_F(PanelGui, PlayButtonStartsAndStops) {
     EXPECT_FALSE(gViewer.playing);
 }
 
+// A click on the play button, then Ctrl+Q: the key came between the frame that saw the button
+// released and the next, and the GUI's capture flag, set as that frame began, still claimed the
+// keyboard: the quit was lost. Only what the GUI holds after its last frame counts: an item
+// held while a mouse button is down, or a text field being typed in, whatever the buttons.
+TEST_F(PanelGui, AClickedButtonLeavesTheKeyboardATextFieldKeepsIt) {
+    gViewer.playing = gViewer.loadingPass = true;
+    step(play);
+    EXPECT_FALSE(guiHoldsKeyboard(false));
+    step(play, true);
+    EXPECT_TRUE(guiHoldsKeyboard(true)) << "the button held down";
+    EXPECT_FALSE(guiHoldsKeyboard(false)) << "released, though the GUI has not seen it yet";
+    step(play, false);
+    EXPECT_FALSE(gViewer.playing) << "the click paused the pass";
+    EXPECT_FALSE(guiHoldsKeyboard(false));
+    EXPECT_FALSE(guiHoldsKeyboard(true)) << "a button down elsewhere holds nothing of the GUI";
+
+    gViewer.loadingPass = false;
+    step(frameOnTimeline(2), false, 1.0f);
+    step(frameOnTimeline(2), true);
+    step(frameOnTimeline(5), true);
+    EXPECT_TRUE(guiHoldsKeyboard(true)) << "the timeline while dragged";
+    step(frameOnTimeline(5), false);
+    EXPECT_FALSE(guiHoldsKeyboard(false));
+
+    click(current);  // a click without a drag makes the field a text box
+    EXPECT_TRUE(guiHoldsKeyboard(false)) << "the CURRENT field being typed in";
+    feedNamedKey(ImGuiKey_Enter, true);
+    step(ImVec2(0, 0));
+    feedNamedKey(ImGuiKey_Enter, false);
+    step(ImVec2(0, 0));
+    EXPECT_FALSE(guiHoldsKeyboard(false)) << "Enter ends the typing";
+}
+
 TEST_F(PanelGui, ScrubbingStopsPlaybackMovingTheRangeDoesNot) {
     gViewer.playing = true;
     click(frameOnTimeline(6));

@@ -78,8 +78,15 @@ TEST(Keys, MoveThePlayheadStartStopAndQuitByTheTable) {
         {"Super+Q held", GLFW_KEY_Q, repeat, super, false, false, false, 20, false, true},
         {"Q alone", GLFW_KEY_Q, press, 0, false, false, false, 20, false, false},
         {"Shift+Q", GLFW_KEY_Q, press, shift, false, false, false, 20, false, false},
+        // A text field being typed in keeps its letters, never quit: a key lost there was a
+        // viewer that would not close.
         {"Ctrl+Q while the GUI has the keyboard", GLFW_KEY_Q, press, control, true, false, false,
-         20, false, false},
+         20, false, true},
+        {"Super+Q held while the GUI has it", GLFW_KEY_Q, repeat, super, true, true, true, 20,
+         true, true},
+        {"Space while the GUI has the keyboard", GLFW_KEY_SPACE, press, 0, true, true, true, 20,
+         true, false},
+        {"Ctrl+Q released", GLFW_KEY_Q, release, control, false, false, false, 20, false, false},
         {"another key", GLFW_KEY_A, press, 0, false, false, false, 20, false, false},
     };
     for (const Case& c : cases) {

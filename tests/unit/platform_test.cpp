@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <thread>
 
 #include "platform/platform.h"
+#include "platform/wake_signal.h"
 #include "tests/support/temp_dir.h"
 
 TEST(CommandLine, ArgumentsAreThoseAfterTheProgramOneStringEach) {
@@ -100,4 +105,46 @@ TEST(Files, ExistenceAndReadabilityAreAskedWithoutOpening) {
         EXPECT_TRUE(pathExists(dir.file("locked.png")));
         EXPECT_FALSE(isReadableRegularFile(dir.file("locked.png")));
     }
+}
+
+// The main loop sleeps on the display's connection and must wake for a decode worker's frame
+// without the worker touching that connection. Every wait below is bounded by the test's own
+// patience, so a lost wake-up fails it as `neither` instead of hanging.
+TEST(WakeSignal, ARaiseEndsTheNextWaitOnceFromAnyThreadAndInputStillCounts) {
+    constexpr double patience = 30, glance = 0.01;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const int input = pipeFds[0];
+
+    EXPECT_EQ(waitForInputOrWakeUp(input, glance), WaitEnd::neither) << "nothing raised";
+    raiseWakeUp();
+    raiseWakeUp();
+    EXPECT_EQ(waitForInputOrWakeUp(input, patience), WaitEnd::wakeUp) << "raised before the wait";
+    EXPECT_EQ(waitForInputOrWakeUp(input, glance), WaitEnd::neither) << "two raises, one wake-up";
+
+    std::thread worker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        raiseWakeUp();
+    });
+    EXPECT_EQ(waitForInputOrWakeUp(input, patience), WaitEnd::wakeUp) << "raised while asleep";
+    worker.join();
+
+    ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+    EXPECT_EQ(waitForInputOrWakeUp(input, std::numeric_limits<double>::infinity()),
+              WaitEnd::input);
+    raiseWakeUp();
+    EXPECT_EQ(waitForInputOrWakeUp(input, patience), WaitEnd::input) << "input wins";
+    EXPECT_EQ(waitForInputOrWakeUp(-1, glance), WaitEnd::neither) << "the raise was taken with it";
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
+
+TEST(Environment, ADefaultLeavesTheUsersOwnValue) {
+    unsetenv("KINETTO_TEST_DEFAULT");
+    setEnvironmentDefault("KINETTO_TEST_DEFAULT", "ours");
+    EXPECT_EQ(environmentValue("KINETTO_TEST_DEFAULT"), "ours");
+    setenv("KINETTO_TEST_DEFAULT", "the user's", 1);
+    setEnvironmentDefault("KINETTO_TEST_DEFAULT", "ours");
+    EXPECT_EQ(environmentValue("KINETTO_TEST_DEFAULT"), "the user's");
+    unsetenv("KINETTO_TEST_DEFAULT");
 }

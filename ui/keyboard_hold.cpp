@@ -1,0 +1,21 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/ui.h"
+
+// The input state's WantCaptureKeyboard is computed as a frame starts, from the item active at
+// the end of the frame before. A button pressed in one frame and released in the next leaves it
+// true for the whole of the second frame and until the third starts, though nothing is active
+// any more: on a loaded machine, where a window frame takes a few hundred milliseconds, a key
+// typed just after a click (Ctrl+Q among them) arrived in that gap and was dropped. What the GUI
+// holds now is read instead.
+bool guiHoldsKeyboard(bool mouseButtonDown) {
+    if (!ImGui::GetCurrentContext()) return false;
+    const ImGuiID active = ImGui::GetActiveID();
+    if (active == 0) return false;
+    // A drag field clicked without a drag becomes a text field in the frame of the release.
+    if (ImGui::GetInputTextState(active)) return true;
+    // A slider or the timeline while dragged; a button whose release the window system has
+    // reported but the GUI has not seen yet holds nothing.
+    return mouseButtonDown;
+}
