@@ -20,23 +20,6 @@ constexpr int frameWidth = 300, frameHeight = 200;
 // above the panel, which is as tall as the frame.
 constexpr int probeX = 300, probeY = 100;
 
-ExrPart blenderRender() {
-    ExrPart part;
-    part.dataWidth = frameWidth;
-    part.dataHeight = frameHeight;
-    const size_t n = static_cast<size_t>(frameWidth) * frameHeight;
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, float>>{{"ViewLayer.Combined.A", 1},
-                                                    {"ViewLayer.Combined.B", 0.125f},
-                                                    {"ViewLayer.Combined.G", 0.25f},
-                                                    {"ViewLayer.Combined.R", 0.5f},
-                                                    {"ViewLayer.Depth.Z", 4},
-                                                    {"ViewLayer.Normal.X", 1},
-                                                    {"ViewLayer.Normal.Y", 2},
-                                                    {"ViewLayer.Normal.Z", 8}})
-        part.channels.push_back({name, std::vector<float>(n, value), name.back() == 'Z'});
-    return part;
-}
 
 bool near(int value, int expected) { return std::abs(value - expected) <= 2; }
 
@@ -57,7 +40,7 @@ TEST(LayerKeys, CombinedFirstThenDepthAsGreyAndBack) {
     REQUIRE_DISPLAY();
     TempDir dir;
     for (const char* name : {"render_0001.exr", "render_0002.exr"})
-        ASSERT_TRUE(writeExrParts(dir.file(name), {blenderRender()}));
+        ASSERT_TRUE(writeExrParts(dir.file(name), {blenderStyleRender(frameWidth, frameHeight)}));
     Process viewer = startViewer({dir.file("render_0001.exr")});
     auto window = waitForWindow(viewer, "^Open " + dash + " render_0001\\.exr$");
     ASSERT_TRUE(window) << describe(viewer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +78,18 @@ bool tickAt(const Screenshot& s, int x) {
     return false;
 }
 
+// Starts the viewer on the sequence of `dir` and accepts the Open dialog; the window once the
+// four frames play in the 600 x 312 window they get.
+std::optional<WindowId> openAndPlayFour(Process& viewer) {
+    auto window = waitForWindow(viewer, "^Open " + dash + " shot_0001\\.png$");
+    if (!window) return std::nullopt;
+    pressKeys(*window, "Return");
+    const std::string playing = "^Kinetto " + dash + " shot_####\\.png / 4f$";
+    if (!matchesWhole(waitForTitle(*window, playing), playing)) return std::nullopt;
+    waitForSize(*window, 600, 312);
+    return window;
+}
+
 }  // namespace
 
 TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhole) {
@@ -88,12 +101,8 @@ TEST(RenderCheck, NewFramesAreNotedPickedUpByReloadAndACutFrameIsMarkedUntilWhol
     writeFile(framePath(dir, 3), readWholeFile(framePath(dir, 3)).substr(0, 40));
 
     Process viewer = startViewer({framePath(dir, 1)});
-    auto window = waitForWindow(viewer, "^Open " + dash + " shot_0001\\.png$");
+    auto window = openAndPlayFour(viewer);
     ASSERT_TRUE(window) << describe(viewer);
-    pressKeys(*window, "Return");
-    const std::string playing = "^Kinetto " + dash + " shot_####\\.png / 4f$";
-    ASSERT_TRUE(matchesWhole(waitForTitle(*window, playing), playing));
-    waitForSize(*window, 600, 312);
     // The cut frame is marked as soon as it fails, during the loading pass too.
     Screenshot cut =
         waitForScreenshot(*window, [](const Screenshot& s) { return tickAt(s, timelineX(2, 4)); });
@@ -151,12 +160,9 @@ TEST(RenderCheck, ACutLastFrameAndNewFilesShowInTheSmallestWindowWhilePlaying) {
     for (int number : {1, 2, 3, 4}) writeFrame(dir, number);
     writeFile(framePath(dir, 4), readWholeFile(framePath(dir, 4)).substr(0, 40));
     Process viewer = startViewer({framePath(dir, 1)});
-    auto window = waitForWindow(viewer, "^Open " + dash + " shot_0001\\.png$");
+    auto window = openAndPlayFour(viewer);
     ASSERT_TRUE(window) << describe(viewer);
-    pressKeys(*window, "Return");
     const std::string playing = "^Kinetto " + dash + " shot_####\\.png / 4f$";
-    ASSERT_TRUE(matchesWhole(waitForTitle(*window, playing), playing));
-    waitForSize(*window, 600, 312);
     Screenshot marked = waitForScreenshot(
         *window, [](const Screenshot& s) { return redMarkerAt(s, timelineX(3, 4)); });
     EXPECT_TRUE(redMarkerAt(marked, timelineX(3, 4))) << "the cut last frame is not marked";

@@ -347,6 +347,23 @@ void writeDeepPart(Imf::DeepScanLineOutputPart& out, const ExrPart& part) {
 
 }  // namespace
 
+ExrPart blenderStyleRender(int width, int height) {
+    ExrPart part;
+    part.dataWidth = width;
+    part.dataHeight = height;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const std::pair<const char*, float> channels[] = {
+        {"ViewLayer.Combined.A", 1},  {"ViewLayer.Combined.B", 0.125f},
+        {"ViewLayer.Combined.G", 0.25f}, {"ViewLayer.Combined.R", 0.5f},
+        {"ViewLayer.Depth.Z", 4},     {"ViewLayer.Normal.X", 1},
+        {"ViewLayer.Normal.Y", 2},    {"ViewLayer.Normal.Z", 8}};
+    for (const auto& [name, value] : channels) {
+        const std::string full = name;
+        part.channels.push_back({full, std::vector<float>(n, value), full.back() == 'Z'});
+    }
+    return part;
+}
+
 bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression) {
     for (const ExrPart& part : parts)
         for (const ExrChannel& c : part.channels)

@@ -80,6 +80,9 @@ struct ExrPart {
     int displayMinX = 0, displayMinY = 0, displayWidth = 0, displayHeight = 0;
     bool deep = false;  // deep scanlines, one sample a pixel: no picture the viewer reads
 };
+// A render as Blender writes it, one flat value a channel: ViewLayer.Combined (R 0.5, G 0.25,
+// B 0.125, A 1), ViewLayer.Depth.Z 4 and ViewLayer.Normal (1, 2, 8), the Z channels as floats.
+ExrPart blenderStyleRender(int width, int height);
 // A single-part file when `parts` holds one unnamed part, else a multi-part file.
 bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression = 3);
 

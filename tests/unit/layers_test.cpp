@@ -34,24 +34,6 @@ FrameImage countedDecode(const std::string& path, const DecodeSettings& settings
     return decodeFrame(path, settings);
 }
 
-// A render of `width` x 4 pixels: Combined (0.5, 0.25, 0.125), depth 4, normals.
-ExrPart render(int width) {
-    ExrPart part;
-    part.dataWidth = width;
-    part.dataHeight = 4;
-    const size_t n = static_cast<size_t>(width) * 4;
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, float>>{{"ViewLayer.Combined.A", 1},
-                                                    {"ViewLayer.Combined.B", 0.125f},
-                                                    {"ViewLayer.Combined.G", 0.25f},
-                                                    {"ViewLayer.Combined.R", 0.5f},
-                                                    {"ViewLayer.Depth.Z", 4},
-                                                    {"ViewLayer.Normal.X", 1},
-                                                    {"ViewLayer.Normal.Y", 2},
-                                                    {"ViewLayer.Normal.Z", 8}})
-        part.channels.push_back({name, std::vector<float>(n, value)});
-    return part;
-}
 
 struct LayerFixture : testing::Test {
     TempDir dir;
@@ -100,7 +82,7 @@ std::array<uint8_t, 4> toned(float r, float g, float b) {
 }  // namespace
 
 TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayheadKept) {
-    open(48, render(8));
+    open(48, blenderStyleRender(8, 4));
     ASSERT_EQ(
         gViewer.layers.names,
         (std::vector<std::string>{"ViewLayer.Combined", "ViewLayer.Depth", "ViewLayer.Normal"}));
