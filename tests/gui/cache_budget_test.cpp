@@ -63,7 +63,6 @@ double peakPrivateMb(const std::vector<std::string>& frames, size_t wraps) {
 // 40 to 75 MB as measured). A cache that let the whole sequence in would need twice that.
 TEST(CacheBudget, ASequenceThreeTimesTheUsersLimitLoopsWithinIt) {
     REQUIRE_DISPLAY();
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator voids memory figures";
     TempDir dir;
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) {
@@ -84,5 +83,6 @@ TEST(CacheBudget, ASequenceThreeTimesTheUsersLimitLoopsWithinIt) {
     unsetenv("KINETTO_DECODE_THREADS");
     std::printf("private memory: %.0f MB for one frame, at most %.0f MB looping 24 under 64 MB\n",
                 oneFrame, looped);
-    EXPECT_LE(looped - oneFrame, 64 + 96);
+    // AddressSanitizer's allocator voids the figures: there the loop is checked to run and end.
+    if (!kAddressSanitizer) EXPECT_LE(looped - oneFrame, 64 + 96);
 }

@@ -83,7 +83,7 @@ void expectRisingThenIn(const std::vector<int>& shown, int count) {
     EXPECT_EQ(shown.back(), 0) << listed(shown);
     for (size_t k = 1; k + 1 < shown.size(); ++k)
         EXPECT_LT(shown[k - 1], shown[k]) << listed(shown);
-    EXPECT_LT(shown[shown.size() - 2], count) << listed(shown);
+    if (shown.size() >= 2) EXPECT_LT(shown[shown.size() - 2], count) << listed(shown);
 }
 
 }  // namespace
