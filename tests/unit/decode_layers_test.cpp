@@ -185,9 +185,10 @@ TEST(ExrLayers, TheLayerShownAndItsChannelsAsColour) {
         {"multi-part, a part of several layers: its name and theirs",
          {solidPart(
               "shot",
-              {{"R", 1}, {"G", 1}, {"B", 1}, {"spec.R", 0.5f}, {"spec.G", 0.5f}, {"spec.B", 0.5f}}),
+              {{"R", 1}, {"G", 1}, {"B", 1},
+               {"gloss.R", 0.5f}, {"gloss.G", 0.5f}, {"gloss.B", 0.5f}}),
           solidPart("fog", {{"fog.Y", 0.25f}})},
-         {"shot", "shot.spec", "fog"},
+         {"shot", "shot.gloss", "fog"},
          0,
          "fog",
          {0.25f, 0.25f, 0.25f, 1}},
