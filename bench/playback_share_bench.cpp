@@ -38,9 +38,9 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/viewer_window.h"
-#include "app/wake_gate.h"
 #include "cache/frame_cache.h"
 #include "shell/frame_render.h"
+#include "shell/loop_wake.h"
 #include "shell/shell.h"
 #include "shell/shell_state.h"
 #include "tests/support/fixtures.h"
@@ -147,16 +147,13 @@ void removeFrames(const std::string& dir, const std::vector<std::string>& paths)
 std::atomic<int64_t> decodes{0};
 
 void countDecodes() {
-    std::shared_ptr<WakeGate> gate = gShell.wakeGate;
     startDecodePool(
         decodeWorkerCount(),
         [](const std::string& path, const DecodeSettings& settings) {
             ++decodes;
             return decodeFrame(path, settings);
         },
-        [gate] {
-            if (gate) gate->wake();
-        });
+        wakeMainLoop);
 }
 
 struct Measurement {

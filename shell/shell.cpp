@@ -112,9 +112,6 @@ void destroyWindow() {
     glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
     shell.window.reset();
-    // A worker left decoding, or one between its frame and its wake-up, must not post into a
-    // library being terminated.
-    if (shell.wakeGate) shell.wakeGate->close();
     glfwTerminate();
 }
 
@@ -269,12 +266,10 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     }
     // A worker that finishes a frame wakes the loop, which may be waiting for events; likewise
     // a file of the open run written meanwhile, so the panel tells it at once. The wake-up is a
-    // signal of the process's own, safe from any thread at any time; the gate stops it reaching
-    // a loop that has ended.
-    std::shared_ptr<WakeGate> gate = std::make_shared<WakeGate>(wakeMainLoop);
-    shell.wakeGate = gate;
-    startDecodePool(decodeWorkerCount(), decodeFrame, [gate] { gate->wake(); });
-    setNewFilesWakeHook(gViewer.runWatch, [gate] { gate->wake(); });
+    // signal of the process's own, never closed: a worker left decoding at quit may raise it
+    // at any moment without reaching into the window library.
+    startDecodePool(decodeWorkerCount(), decodeFrame, wakeMainLoop);
+    setNewFilesWakeHook(gViewer.runWatch, wakeMainLoop);
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     // A folder opens its first sequence; one without images asks in the file dialog there.

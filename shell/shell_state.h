@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/wake_gate.h"
 #include "render/display_resources.h"
 #include "shell/glfw_window.h"
 #include "shell/redraw.h"
@@ -26,9 +25,6 @@ struct ShellState {
     WindowSystemWatch windowSystem;
     // What GLFW said during one attempt to connect, held back until it is known to be final.
     std::string heldGlfwErrors;
-    // The decode workers' and the folder watch's way to wake the loop; shared with their hooks,
-    // which may outlive this record in a worker left decoding at quit.
-    std::shared_ptr<WakeGate> wakeGate;
 };
 
 extern ShellState gShell;
