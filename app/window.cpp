@@ -27,7 +27,7 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
     return static_cast<int32_t>(std::lround(unscaledHeight * ratio));
 }
 
-bool floatFramesShown() { return gViewer.nativeFormat == PixelFormat::RgbaHalf; }
+bool floatFramesShown() { return floatPixelFormat(gViewer.nativeFormat); }
 
 bool severalLayers() { return gViewer.frameCount > 0 && gViewer.layers.names.size() > 1; }
 
