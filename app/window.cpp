@@ -112,8 +112,9 @@ WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t fra
 }
 
 WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow) {
-    // The first row starts 4 units in, inside the panel's padding of 6 on each side.
-    const int32_t rowWidth = static_cast<int32_t>(std::ceil(panelFirstRowWidth)) + 4 + 2 * 6;
+    // The first row at its least inset, inside the panel's padding on each side.
+    const int32_t rowWidth = static_cast<int32_t>(
+        std::ceil(panelFirstRowWidth + panelRowLeastInset + 2 * panelPaddingX));
     return {0, 0, rowWidth, panelHeightUnits(frameCount, exposureRow) + 1};
 }
 
