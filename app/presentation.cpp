@@ -84,7 +84,7 @@ std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double curs
     PixelUnderPointer under;
     under.pixel = *pixel;
     framePixelRgba8(*frame, pixel->x, pixel->y, under.rgba);
-    under.floatValues = frame->format == PixelFormat::RgbaHalf;
+    under.floatValues = floatPixelFormat(frame->format);
     if (under.floatValues) framePixelValues(*frame, pixel->x, pixel->y, under.values);
     return under;
 }

@@ -27,7 +27,7 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
     return static_cast<int32_t>(std::lround(unscaledHeight * ratio));
 }
 
-bool floatFramesShown() { return gViewer.nativeFormat == PixelFormat::RgbaHalf; }
+bool floatFramesShown() { return floatPixelFormat(gViewer.nativeFormat); }
 
 bool severalLayers() { return gViewer.frameCount > 0 && gViewer.layers.names.size() > 1; }
 
@@ -112,8 +112,9 @@ WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t fra
 }
 
 WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow) {
-    // The first row starts 4 units in, inside the panel's padding of 6 on each side.
-    const int32_t rowWidth = static_cast<int32_t>(std::ceil(panelFirstRowWidth)) + 4 + 2 * 6;
+    // The first row at its least inset, inside the panel's padding on each side.
+    const int32_t rowWidth = static_cast<int32_t>(
+        std::ceil(panelFirstRowWidth + panelRowLeastInset + 2 * panelPaddingX));
     return {0, 0, rowWidth, panelHeightUnits(frameCount, exposureRow) + 1};
 }
 

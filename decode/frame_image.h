@@ -82,6 +82,19 @@ constexpr uint32_t bytesPerPixel(PixelFormat format) {
     return 0;
 }
 
+// True for a format that holds the file's own values (unbounded, to be exposed and viewed before
+// display), false for one that holds display bytes: what the exposure row, the readout's values
+// and the display program's float path ask of a frame.
+constexpr bool floatPixelFormat(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgba8:
+            return false;
+        case PixelFormat::RgbaHalf:
+            return true;
+    }
+    return false;
+}
+
 // One decoded frame. Rows top to bottom, packed, each pixel as `format` lays it out.
 // valid == true: width, height >= 1 and pixels holds frameByteSize(*this) bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and

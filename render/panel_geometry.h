@@ -39,6 +39,12 @@ constexpr float valueSliderWidth = 55.0f;  // each slider's box, in window units
 constexpr float valueSliderHeight = 34.0f;
 constexpr float valueSliderGap = 4.0f;     // between two sliders
 
+// The panel's padding on its left and right, and the least inset of its rows within it (rows
+// are centred, but never nearer the padding's edge than this): with the first row's width
+// below, what the narrowest window must hold.
+constexpr float panelPaddingX = 6.0f;
+constexpr float panelRowLeastInset = 4.0f;
+
 // The exposure row: EXPO, a value slider beside the others' drag states, then the view list.
 inline constexpr AdjustmentSlider exposureSlider = {"EXPO", &PictureLook::exposureStops,
                                                     minExposureStops, maxExposureStops, 0, 1};

@@ -81,7 +81,7 @@ bool uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIden
     }
     gpu.uploadFailureTold = false;
     gpu.uploaded = identity;
-    gpu.uploadedFloat = frame.format == PixelFormat::RgbaHalf;
+    gpu.uploadedFloat = floatPixelFormat(frame.format);
     gpu.uploadedPremultiplied = frame.alphaPremultiplied;
     return true;
 }

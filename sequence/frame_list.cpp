@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "sequence/sequence.h"
@@ -19,6 +20,15 @@ bool isSupportedSingleFile(const std::string& path) {
     std::string extension = lowercaseExtension(path);
     return std::any_of(supportedExtensions.begin(), supportedExtensions.end(),
                        [&](const char* supported) { return extension == supported; });
+}
+
+std::string supportedExtensionList() {
+    std::string list;
+    for (const char* extension : supportedExtensions) {
+        if (!list.empty()) list += ',';
+        list += extension + 1;  // past the dot
+    }
+    return list;
 }
 
 std::vector<std::string> steppedFrameRange(const std::vector<std::string>& scanned, int inPosition,

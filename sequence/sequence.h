@@ -109,6 +109,9 @@ inline constexpr std::array<const char*, 9> supportedExtensions = {
     ".png", ".jpg", ".jpeg", ".bmp", ".tga", ".hdr", ".exr", ".tif", ".tiff"};
 
 bool isSupportedSingleFile(const std::string& path);  // its extension, lowered, is supported
+// The same extensions as the file dialog's filter takes them: without dots, comma-separated
+// ("png,jpg,..."), so that the dialog offers every file the viewer opens.
+std::string supportedExtensionList();
 
 // The In-Out range of `scanned` (1-based positions, pulled into the list) with every
 // `step`-th path kept, the first always. Empty only when `scanned` is.

@@ -43,7 +43,6 @@ ShellState& shell = gShell;
 constexpr int initialClientWidth = 320;
 constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
 constexpr int initialClientHeight = 290;
-constexpr NfdFilterItem imageFilter = {"Images", "png,jpg,jpeg,bmp,tga,hdr,exr,tif,tiff"};
 
 // The file dialog, starting in `folder` (empty: the folder the viewer was started in). A file
 // chosen becomes the pending path; cancelled, everything stays as it was.
@@ -51,6 +50,8 @@ void runFileDialogStep(const std::string& folder) {
     shell.fileDialogRequested = false;
     gViewer.browseRequested = false;
     char* chosen = nullptr;
+    const std::string extensions = supportedExtensionList();
+    const NfdFilterItem imageFilter = {"Images", extensions.c_str()};
     NfdResult result =
         nfdOpenDialogU8(&chosen, &imageFilter, 1, folder.empty() ? nullptr : folder.c_str());
     if (result == NFD_OKAY && chosen) {

@@ -402,7 +402,7 @@ void drawTimelineRow(float rowX) {
 }  // namespace
 
 float panelRowStartX(float availableWidth) {
-    return std::max((availableWidth - panelFirstRowWidth) * 0.5f, 4.0f);
+    return std::max((availableWidth - panelFirstRowWidth) * 0.5f, panelRowLeastInset);
 }
 
 ZoomHighlight zoomHighlight(float displayScale) {
@@ -494,7 +494,7 @@ void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHe
     ImGui::SetNextWindowSize(
         ImVec2(static_cast<float>(windowWidth), static_cast<float>(panelHeight)), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(panelPaddingX, 4));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3, 3));
     ImGui::Begin("##panel", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |

@@ -21,8 +21,12 @@ TEST(ControlPanelRules, RowsStartCentredButNeverNearerTheEdgeThanFour) {
     struct Case {
         float available, x;
     };
-    // The available width is the window's less twice the 6-unit padding.
-    const Case cases[] = {{988, 250}, {588, 50}, {500, 6}, {496, 4}, {495, 4}, {100, 4}, {0, 4}};
+    // The available width is the window's less the panel's padding on both sides; the spare
+    // width beside the first row is split evenly, down to the least inset of 4.
+    static_assert(panelRowLeastInset == 4.0f);
+    const float row = panelFirstRowWidth;
+    const Case cases[] = {{row + 500, 250}, {row + 100, 50}, {row + 12, 6}, {row + 8, 4},
+                          {row + 7, 4},     {100, 4},        {0, 4}};
     for (const Case& c : cases) EXPECT_EQ(panelRowStartX(c.available), c.x) << c.available;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <sstream>
 
 #include "app/activation.h"
 #include "app/viewer_state.h"
@@ -116,6 +117,15 @@ TEST(SingleFile, SupportedExtensionsInAnyLetterCase) {
         {"/a.png/b", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isSupportedSingleFile(c.path), c.supported) << c.path;
+}
+
+TEST(SingleFile, TheFileDialogOffersEveryExtensionThatOpensAndNoOther) {
+    std::vector<std::string> offered;
+    std::stringstream list(supportedExtensionList());
+    for (std::string extension; std::getline(list, extension, ',');) offered.push_back(extension);
+    EXPECT_EQ(offered.size(), supportedExtensions.size()) << supportedExtensionList();
+    for (const std::string& extension : offered)
+        EXPECT_TRUE(isSupportedSingleFile("/a/b." + extension)) << extension;
 }
 
 TEST_F(OpenTest, TurnedDownOpensChangeNothing) {

@@ -100,10 +100,10 @@ TEST(ActivatedWindow, TheWholeWindowFitsTheWorkArea) {
 }
 
 TEST(ActivatedWindow, TheSmallestViewerKeepsThePanelsFirstRowWhole) {
-    // The panel's content is the window less its padding of 6 on each side. At the least width
-    // the first row stands at its least inset from the window's edge and still ends inside it.
-    const float content = static_cast<float>(minimumViewerSize(10).width - 2 * 6);
-    EXPECT_EQ(panelRowStartX(content), 4.0f);
+    // The panel's content is the window less its padding on each side. At the least width the
+    // first row stands at its least inset from the window's edge and still ends inside it.
+    const float content = static_cast<float>(minimumViewerSize(10).width) - 2 * panelPaddingX;
+    EXPECT_EQ(panelRowStartX(content), panelRowLeastInset);
     EXPECT_LE(panelRowStartX(content) + panelFirstRowWidth, content);
     EXPECT_EQ(minimumViewerSize(1).width, minimumViewerSize(10).width);
     EXPECT_EQ(minimumViewerSize(10).height, 113);
