@@ -58,6 +58,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     // coming round or an evicted frame decoded again does not.
     cache.reportedFailures.clear();
     cache.failedFrames.assign(gViewer.framePaths.size(), false);
+    ++cache.failedFramesChanges;
     gViewer.frameGapsAfter = frameGapsAfter(gViewer.framePaths, gViewer.frameStep);
     // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
     gViewer.openedWith = OpenOptions{};

@@ -10,6 +10,11 @@ void dropPlaybackOrderWhenStopped() {
     if (!gViewer.playing) gViewer.cache.playbackOrder.reset();
 }
 
+// Each frame is counted at frame 0's size and format, as the rest are expected to be.
+uint64_t referenceFrameBytes() {
+    return frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.nativeFormat);
+}
+
 }  // namespace
 
 const FrameImage* getFrame(int32_t index) {
@@ -31,16 +36,18 @@ double recentDecodeMs() {
     return pool ? pool->recentDecodeMs() : 0;
 }
 
+int32_t framesWorkersHold() {
+    const DecodePool* pool = viewerDecodePool();
+    return pool ? readAheadHoldLimit(gViewer.cache, referenceFrameBytes()) : 0;
+}
+
 void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart) {
     dropPlaybackOrderWhenStopped();
     // In, Out and LOOP are read at every read-ahead, as playback reads them at every tick.
     if (gViewer.playing && !order.empty())
         gViewer.cache.playbackOrder =
             PlaybackOrder{order.front(), gViewer.inFrame, gViewer.outFrame, gViewer.loopPlayback};
-    // Each frame is counted at frame 0's size and format, as the rest are expected to be.
-    readAheadFrames(gViewer.cache, order,
-                    frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.nativeFormat),
-                    firstToStart);
+    readAheadFrames(gViewer.cache, order, referenceFrameBytes(), firstToStart);
 }
 
 void clearFrameCache() { clearFrameCache(gViewer.cache); }

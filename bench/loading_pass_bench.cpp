@@ -6,13 +6,16 @@
 // pass's CPU went: the main thread, the software rasteriser's threads, the decode workers. Then
 // the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes, and
 // after each pass of OpenEXR kept as half floats (the Open dialog's Pixels "Float", the names
-// ending in _f), with that pass against the 8-bit pass of the same files.
+// ending in _f), with that pass against the 8-bit pass of the same files. Last, 10 000 PNGs of
+// 64 x 64: the pass against a one-thread decode of the same files, where the per-frame work of
+// the loop and the cache shows instead of the decoding, and the memory each frame adds.
 // For OpenEXR it also gives the pass against OpenEXR's own decode of the same files on one
 // thread, as a program without the viewer would read them.
 // Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
 // threads of its own).
 //
 //   DISPLAY=:NN [KINETTO_DECODE_THREADS=N] ./loading_pass_bench [--runs 3] [--only FORMAT] [--uhd]
+//   (--only small: the small PNGs alone; --small-count N: N of them instead of 10 000)
 #include <OpenEXR/ImfRgbaFile.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -272,6 +275,61 @@ void reportMemory(int count) {
         count, anon, hugePages, cacheMb, allowed, anon <= allowed ? "within" : "OVER");
 }
 
+// 10 000 PNGs of 64 x 64 with a little grain, one file written and the rest linked to it:
+// each frame is a file of its own to open and decode, as a render's would be.
+std::vector<std::string> writeSmallPngSequence(const std::string& dir, int count) {
+    TestImage image = solidImage(64, 64, 0, 0, 0);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < image.rgba.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        if (i % 4 != 3) image.rgba[i] = static_cast<uint8_t>(((i / 4) % 64) * 3 + (noise >> 28));
+    }
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/small_%05d.png", i);
+        paths.push_back(dir + name);
+        std::filesystem::remove(paths.back());
+        if (i == 0 ? !writePng(paths[0], image, 3)
+                   : (std::filesystem::create_hard_link(paths[0], paths.back()), false))
+            return {};
+    }
+    return paths;
+}
+
+int smallCount = 10000;  // --small-count N
+
+void reportSmallFramePass(const std::vector<std::string>& paths, int runs) {
+    const int count = static_cast<int>(paths.size());
+    std::vector<Cost> passes, decodes;
+    for (int r = 0; r < runs; ++r) {
+        loadingPass({paths[0]});  // the frames before given back, so what is left is measured
+        const double anonBefore = anonymousMb();
+        passes.push_back(loadingPass(paths));
+        if (r == 0)
+            std::printf("%-11s memory: %.0f bytes a frame beyond its pixels (%.0f MB in all)\n",
+                        "small_png",
+                        (anonymousMb() - anonBefore) * 1024 * 1024 / count - 64 * 64 * 4,
+                        anonymousMb());
+        std::vector<FrameImage> kept;
+        kept.reserve(paths.size());
+        decodes.push_back(measure([&] {
+            for (const std::string& path : paths) kept.push_back(decodeFrame(path, {}));
+        }));
+    }
+    const Cost pass = median(passes), decode = median(decodes);
+    std::printf(
+        "%-11s %d frames: pass %.2f s (cpu %.2f s), one-thread decode %.2f s (cpu %.2f s): "
+        "pass/decode %.3f; %llu window frames and %llu turns in the last pass, its cpu: main "
+        "thread %.2f s, rasteriser %.2f s, decode workers %.2f s\n",
+        "small_png", count, pass.wallMs / 1000, pass.cpuMs / 1000, decode.wallMs / 1000,
+        decode.cpuMs / 1000, pass.wallMs / decode.wallMs,
+        static_cast<unsigned long long>(lastPassWindowFrames),
+        static_cast<unsigned long long>(lastPassTurns), lastPassThreads.mainMs / 1000,
+        lastPassThreads.rasterMs / 1000, lastPassThreads.workersMs / 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +338,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+        if (!std::strcmp(argv[i], "--small-count")) smallCount = std::max(2, std::atoi(argv[i + 1]));
     }
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--uhd")) {
@@ -290,6 +349,19 @@ int main(int argc, char** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "kinetto-loading-bench").string();
     std::filesystem::create_directories(dir);
 
+    const std::vector<std::string> smallPaths = writeSmallPngSequence(dir + "/small", smallCount);
+    if (smallPaths.empty()) {
+        std::fprintf(stderr, "could not write the small PNGs\n");
+        return 1;
+    }
+    if (only == "small") {  // the small frames alone
+        if (!startViewer(smallPaths[0])) return 1;
+        mainLoopTurn();
+        reportSmallFramePass(smallPaths, runs);
+        int code = shutDownViewer();
+        std::filesystem::remove_all(dir);
+        return code;
+    }
     std::vector<std::vector<std::string>> sequences;
     std::vector<const Format*> chosen;
     for (const Format& f : formats) {
@@ -422,6 +494,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 5; ++r) many.insert(many.end(), jpeg.begin(), jpeg.end());
     loadingPass(many);
     reportMemory(static_cast<int>(many.size()));
+
+    reportSmallFramePass(smallPaths, runs);
 
     int code = shutDownViewer();
     std::filesystem::remove_all(dir);

@@ -189,7 +189,8 @@ void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint6
     }
     // The frames decoded ahead count against the budget before they arrive: room is made for
     // them now, as their insertion would.
-    size_t ahead = std::min(wanted.size(), static_cast<size_t>(pool->holdLimit()));
+    const int holdLimit = readAheadHoldLimit(cache, bytesEach);
+    size_t ahead = std::min(wanted.size(), static_cast<size_t>(holdLimit));
     if (bytesEach > 0 && followsPlaybackOrder(cache)) {
         // Frame by frame, each only at the expense of frames shown after it: fetching a frame
         // by evicting one needed sooner only trades a decode now for the same decode later.
@@ -202,7 +203,12 @@ void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint6
     } else if (bytesEach > 0 && ahead > 0) {
         evictFor(cache, ahead * bytesEach);
     }
-    pool->readAhead(wanted);
+    pool->readAhead(wanted, holdLimit);
+}
+
+int readAheadHoldLimit(const FrameCache& cache, uint64_t bytesEach) {
+    const DecodePool* pool = cache.decodePool.get();
+    return pool ? decodeHoldLimit(pool->workerCount(), bytesEach, cache.cacheBudgetBytes) : 0;
 }
 
 int64_t framesBeforeShown(const PlaybackOrder& order, int32_t frame) {
@@ -253,8 +259,11 @@ const FrameImage* storeFrame(FrameCache& cache, int32_t index, FrameImage frame,
     forget(cache, index);
     ++cache.generation;
     frame = wholeOrInvalid(std::move(frame));
-    if (index >= 0 && static_cast<size_t>(index) < cache.failedFrames.size())
+    if (index >= 0 && static_cast<size_t>(index) < cache.failedFrames.size() &&
+        cache.failedFrames[static_cast<size_t>(index)] != !frame.valid) {
         cache.failedFrames[static_cast<size_t>(index)] = !frame.valid;
+        ++cache.failedFramesChanges;
+    }
     uint64_t cost = frameCost(frame);
     if (evictForBudget) evictFor(cache, cost + heldElsewhere);
     cache.cacheBytes += cost;
@@ -310,6 +319,7 @@ size_t carryCacheOverReload(FrameCache& cache, const std::vector<int32_t>& moved
     cache.lruOrder = std::move(keptOrder);
     cache.cacheBytes = keptBytes;
     cache.failedFrames = std::move(failed);
+    ++cache.failedFramesChanges;
     cache.reportedFailures.clear();
     ++cache.generation;
     return cache.lruOrder.size();

@@ -56,6 +56,9 @@ struct FrameCache {
     // reload), kept when the failed entry is evicted, so the frame stays marked until a decode
     // stores it whole.
     std::vector<bool> failedFrames;
+    // Counts the changes of failedFrames (a flag turned, the list set afresh), so that whoever
+    // shows the flags can tell they changed without comparing them all on every turn.
+    uint64_t failedFramesChanges = 0;
     // Counts every change of the entries (stored, evicted, dropped, moved): a frame seen at the
     // same index and generation as before is the same frame, pixels and all.
     uint64_t generation = 0;
@@ -96,6 +99,9 @@ bool frameAtHand(const FrameCache& cache, int32_t index);
 // push out a frame shown sooner.
 void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach,
                      size_t firstToStart = 0);
+// How many frames of `bytesEach` the read-ahead lets the workers take on at once
+// (decodeHoldLimit at the cache's budget); 0 without workers.
+int readAheadHoldLimit(const FrameCache& cache, uint64_t bytesEach);
 // The cached frame that goes next to make room, or -1 when none may: under the playback order
 // (cache.playbackOrder with the FarthestNextShowing rule) the frame shown farthest ahead, those
 // never shown again first and the least recently used among them, and only a frame shown later

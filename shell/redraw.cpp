@@ -84,7 +84,7 @@ auto tied(const VisibleState& s) {
     return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame, s.inFrame,
                     s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor, s.frameStep, s.playing,
                     s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.look,
-                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFrames, s.layerShown);
+                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFramesChanges, s.layerShown);
 }
 static_assert(aggregateFieldCount<VisibleState>() ==
                   std::tuple_size_v<decltype(tied(std::declval<const VisibleState&>()))>,
@@ -131,7 +131,7 @@ VisibleState visibleStateNow() {
     s.look = v.look;
     s.helpShown = v.helpShown;
     s.noticedFiles = noticedFileCount(v.runWatch);
-    s.failedFrames = v.cache.failedFrames;
+    s.failedFramesChanges = v.cache.failedFramesChanges;
     s.pixelReadout = v.pixelReadout;
     s.layerShown = v.layerShown;
     return s;

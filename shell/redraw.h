@@ -34,7 +34,9 @@ struct VisibleState {
     PictureLook look;  // taken whole: a field added to the look is compared with the rest
     bool helpShown = false;
     int32_t noticedFiles = 0;        // "+K new": counted by the folder watcher's thread
-    std::vector<bool> failedFrames;  // the timeline's red ticks, which a decode can change
+    // The timeline's red ticks, which a decode can change: counted, not copied, as a sequence of
+    // fifty thousand frames would otherwise be copied and compared on every turn.
+    uint64_t failedFramesChanges = 0;
     bool pixelReadout = false;
     int32_t layerShown = -1;  // the panel names it
 };
