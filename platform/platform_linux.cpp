@@ -39,11 +39,14 @@ constexpr size_t kSpan = kLargeBlockMinBytes;
 size_t largeBlockLength(size_t byteCount) { return (byteCount + kSpan - 1) / kSpan * kSpan; }
 
 // The spans to back with 2 MiB pages. A last, partial span takes one when three quarters of it
-// or more are used: at most 512 KiB unused (1.2 % of a 1920 x 1080 frame's, whose partial span
-// is 95 % used), where small pages for the tail would cost a quarter of the faults again.
+// or more are used and what it leaves unused is at most a 32nd of the block: 92 KiB of a
+// 1920 x 1080 frame's 8 MB (its partial span is 95 % used), where small pages for the tail
+// would cost a quarter of the faults again. A 1280 x 720 frame's tail would leave 496 KiB of
+// its 3.5 MB unused, 14 % more memory for every frame of the cache: it takes small pages.
 size_t largePageBytes(size_t byteCount) {
-    const size_t whole = byteCount / kSpan * kSpan;
-    return byteCount - whole >= kSpan / 4 * 3 ? whole + kSpan : whole;
+    const size_t whole = byteCount / kSpan * kSpan, tail = byteCount - whole;
+    const bool tailMostlyUsed = tail >= kSpan / 4 * 3 && kSpan - tail <= byteCount / 32;
+    return tailMostlyUsed ? whole + kSpan : whole;
 }
 
 }  // namespace

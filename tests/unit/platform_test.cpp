@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/wake_signal.h"
@@ -61,6 +63,28 @@ TEST(Memory, LargeBlocksAreAlignedWritableAndUnmappedWhole) {
     }
     EXPECT_EQ(mapLargeBlock(0), nullptr);
     EXPECT_EQ(mapLargeBlock(SIZE_MAX), nullptr);
+}
+
+// Where the system backs large blocks with 2 MiB pages, a block's last page can hold much more
+// than the block: a 1280 x 720 frame's would be 14 % larger in memory than its pixels, and
+// the cache holds thousands. What is resident past the end stays within a 32nd of the block.
+TEST(Memory, ALargeBlockTakesLittleMemoryPastItsEnd) {
+    const size_t pageBytes = static_cast<size_t>(sysconf(_SC_PAGE_SIZE)), span = size_t(2) << 20;
+    for (size_t size : {size_t(1280) * 720 * 4, size_t(1920) * 1080 * 4, span + span / 2}) {
+        auto* block = static_cast<uint8_t*>(mapLargeBlock(size));
+        ASSERT_NE(block, nullptr) << size;
+        std::memset(block, 0xA5, size);
+        const size_t end = (size + pageBytes - 1) / pageBytes * pageBytes;
+        const size_t pastEnd = (size + span - 1) / span * span - end;
+        std::vector<unsigned char> resident(pastEnd / pageBytes);
+        ASSERT_EQ(mincore(block + end, pastEnd, resident.data()), 0) << size;
+        const size_t residentPastEnd =
+            static_cast<size_t>(std::count_if(resident.begin(), resident.end(),
+                                              [](unsigned char r) { return r & 1; })) *
+            pageBytes;
+        EXPECT_LE(residentPastEnd, size / 32) << size;
+        releaseLargeBlock(block, size);
+    }
 }
 
 TEST(Files, OpensUtf8PathsAndFailsAsNull) {
