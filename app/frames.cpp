@@ -66,3 +66,7 @@ bool stopDecodePoolWithin(double patienceMs) {
 }
 
 DecodePool* viewerDecodePool() { return gViewer.cache.decodePool.get(); }
+
+void releaseDecodeWorkersFreedMemory() {
+    if (DecodePool* pool = viewerDecodePool()) pool->releaseFreedMemoryWhenIdle();
+}

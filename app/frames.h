@@ -42,3 +42,5 @@ void stopDecodePool();
 // stopDecodePoolWithin (cache/frame_cache.h) on the viewer's cache.
 bool stopDecodePoolWithin(double patienceMs);
 DecodePool* viewerDecodePool();  // null while none runs
+// DecodePool::releaseFreedMemoryWhenIdle on the viewer's workers, if any.
+void releaseDecodeWorkersFreedMemory();

@@ -68,9 +68,11 @@ void finishLoadingPass(double nowMs) {
     presentFrame();
     v.lastShownFrame = target;
     if (!v.loopPlayback) stopPlayback();
-    // The decode workers' arenas keep what the decoders freed (file bytes, scratch rows); the
-    // frames themselves are in the cache. Given back once here, not on every frame.
+    // The decode workers' arenas keep what the decoders freed (file bytes, scratch rows, a whole
+    // frame's scratch at their ends); the frames themselves are in the cache. Given back once
+    // here, not on every frame: the arenas' insides now, their ends by each worker once idle.
     releaseFreedMemory();
+    releaseDecodeWorkersFreedMemory();
 }
 
 // How far ahead of the playhead the decode workers are asked to go.

@@ -6,9 +6,9 @@
 // pass's CPU went: the main thread, the software rasteriser's threads, the decode workers. Then
 // the private (anonymous) memory after loading 48 and 240 frames against the cache's bytes, and
 // after each pass of OpenEXR kept as half floats (the Open dialog's Pixels "Float", the names
-// ending in _f), with that pass against the 8-bit pass of the same files. Last, 10 000 PNGs of
-// 64 x 64: the pass against a one-thread decode of the same files, where the per-frame work of
-// the loop and the cache shows instead of the decoding, and the memory each frame adds.
+// ending in _f), with that pass against the 8-bit pass of the same files. First of all, 10 000
+// PNGs of 64 x 64: the pass against a one-thread decode of the same files, where the per-frame
+// work of the loop and the cache shows instead of the decoding, and the memory each frame adds.
 // For OpenEXR it also gives the pass against OpenEXR's own decode of the same files on one
 // thread, as a program without the viewer would read them.
 // Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
@@ -38,6 +38,7 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
+#include "platform/platform.h"
 #include "shell/frame_render.h"
 #include "shell/shell.h"
 #include "tests/support/fixtures.h"
@@ -263,7 +264,10 @@ double procFigureMb(const char* file, const std::string& name) {
 // Anonymous resident memory of the process: the frames, the GL's own buffers, the heap.
 double anonymousMb() { return procFigureMb("/proc/self/status", "RssAnon:"); }
 
+// What the bench freed itself since the pass (its own decodes and fixtures, kept by the allocator
+// for reuse) is given back first, as the end of the pass gives back what the viewer freed.
 void reportMemory(int count) {
+    releaseFreedMemory();
     double cacheMb = static_cast<double>(gViewer.cache.cacheBytes) / (1024.0 * 1024.0);
     double anon = anonymousMb();
     double allowed = cacheMb * 1.05 + 64;
@@ -305,6 +309,7 @@ void reportSmallFramePass(const std::vector<std::string>& paths, int runs) {
     std::vector<Cost> passes, decodes;
     for (int r = 0; r < runs; ++r) {
         loadingPass({paths[0]});  // the frames before given back, so what is left is measured
+        releaseFreedMemory();
         const double anonBefore = anonymousMb();
         passes.push_back(loadingPass(paths));
         if (r == 0)
@@ -379,6 +384,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     mainLoopTurn();  // the window appears for the pending path
+    // First, while nothing else has been decoded: the memory each small frame adds is measured
+    // from the viewer as it starts, not from memory the larger passes left for reuse.
+    reportSmallFramePass(smallPaths, runs);
 
     std::printf("%-11s %22s %22s %22s %15s\n", "", "loading pass/frame", "decodeFrame",
                 "window frame", "pass/(sum)");
@@ -494,8 +502,6 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 5; ++r) many.insert(many.end(), jpeg.begin(), jpeg.end());
     loadingPass(many);
     reportMemory(static_cast<int>(many.size()));
-
-    reportSmallFramePass(smallPaths, runs);
 
     int code = shutDownViewer();
     std::filesystem::remove_all(dir);

@@ -251,11 +251,29 @@ FrameImage decodeCatchingFailures(const FrameDecoder& decoder, const std::string
     }
 }
 
+void DecodePool::releaseFreedMemoryWhenIdle() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++memoryReleasesAsked;
+    }
+    workAvailable.notify_all();
+}
+
 void DecodePool::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
+    uint64_t memoryReleasesDone = 0;
     for (;;) {
-        workAvailable.wait(lock, [&] { return stopping || !queue.empty(); });
+        workAvailable.wait(lock, [&] {
+            return stopping || !queue.empty() || memoryReleasesDone != memoryReleasesAsked;
+        });
         if (stopping) return;
+        if (queue.empty()) {  // idle, and asked to give back what its decodes freed
+            memoryReleasesDone = memoryReleasesAsked;
+            lock.unlock();
+            releaseThisThreadsFreedMemory();
+            lock.lock();
+            continue;
+        }
         const int32_t index = queue.front();
         queue.pop_front();
         inFlight.insert(index);

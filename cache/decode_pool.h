@@ -85,6 +85,11 @@ public:
     // Bytes of finished frames not yet taken: they count against the cache's budget.
     uint64_t heldBytes() const;
 
+    // Asks every worker to give the memory its decodes freed back to the system once it has
+    // nothing to decode (releaseThisThreadsFreedMemory): at the end of a burst of decoding, the
+    // loading pass, each keeps its largest decode's scratch otherwise. Never waits.
+    void releaseFreedMemoryWhenIdle();
+
 private:
     void workerLoop();
     FrameImage decodeGuarded(const std::string& path, const DecodeSettings& settings) const;
@@ -107,6 +112,7 @@ private:
     std::map<int32_t, FrameImage> finished;
     uint64_t finishedBytes = 0;
     double decodeMsAverage = 0;
+    uint64_t memoryReleasesAsked = 0;  // each worker counts the ones it has carried out
 
     std::vector<std::thread> workers;
 };

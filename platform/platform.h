@@ -72,6 +72,16 @@ bool pathExists(const std::string& path);
 // Gives the memory the allocator holds freed (in every thread's arena) back to the system: after
 // a burst of decoding on worker threads, their arenas keep the blocks the decoders freed.
 void releaseFreedMemory();
+// The same for the free space at the end of the calling thread's own arena, which the call
+// above leaves: a decode worker's, once decoding is over, the scratch of its largest decode
+// (tens of MB at 3840 x 2160). To be called on that thread.
+void releaseThisThreadsFreedMemory();
+// Sets the allocator's rules for the process, before any thread starts: blocks up to 32 MiB
+// (a decoder's scratch for a 3840 x 2160 frame) come from the thread's arena and are used
+// again by its next decode instead of being mapped afresh, and up to 64 MiB freed at an arena's
+// end stays for that reuse. These are the values the allocator's own rule arrives at after
+// the first large decodes; fixed, they no longer change under the calls above.
+void setAllocatorRules();
 
 // Whether a folder is at the UTF-8 path, links followed.
 bool isFolder(const std::string& path);

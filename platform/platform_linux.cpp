@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -165,6 +166,30 @@ bool pathExists(const std::string& path) {
 }
 
 void releaseFreedMemory() { malloc_trim(0); }
+
+namespace {
+constexpr int kArenaBlockMostBytes = 32 << 20, kArenaEndKeptBytes = 64 << 20;
+}  // namespace
+
+void setAllocatorRules() {
+    mallopt(M_MMAP_THRESHOLD, kArenaBlockMostBytes);
+    mallopt(M_TRIM_THRESHOLD, kArenaEndKeptBytes);
+}
+
+// glibc's malloc_trim releases the free blocks inside every arena, but the free space at the
+// end of a thread's arena only when a block freed into it takes it past the trim threshold.
+// So the threshold is lowered for a moment and a block above the small-block caches is taken
+// and freed on this thread, which trims its arena down to the allocator's usual margin.
+void releaseThisThreadsFreedMemory() {
+    static std::mutex oneAtATime;  // the threshold is the process's
+    std::lock_guard<std::mutex> lock(oneAtATime);
+    constexpr size_t kBlockThatTrims = 96 << 10;  // past glibc's 64 KiB consolidation mark
+    mallopt(M_TRIM_THRESHOLD, 0);
+    // Held in a volatile, or the compiler drops an allocation freed unused, and the trim with it.
+    void* volatile block = std::malloc(kBlockThatTrims);
+    std::free(block);
+    mallopt(M_TRIM_THRESHOLD, kArenaEndKeptBytes);
+}
 
 bool isFolder(const std::string& path) {
     struct stat status {};

@@ -224,6 +224,7 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     // core before it could end, and the viewer's quit with it. Our few small shaders compile in
     // milliseconds without the cache.
     setEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
+    setAllocatorRules();
     // A start-up that fails says why: no display, a display that turns us away, no context.
     if (!initialiseGlfw()) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/wake_signal.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 TEST(CommandLine, ArgumentsAreThoseAfterTheProgramOneStringEach) {
@@ -85,6 +88,37 @@ TEST(Memory, ALargeBlockTakesLittleMemoryPastItsEnd) {
         EXPECT_LE(residentPastEnd, size / 32) << size;
         releaseLargeBlock(block, size);
     }
+}
+
+namespace {
+double residentAnonymousMb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key)
+        if (key == "RssAnon:" && status >> kb) break;
+    return kb / 1024.0;
+}
+}  // namespace
+
+// A decode worker's arena keeps its largest decode's scratch at its end, where the process-wide
+// release does not reach: 60 MB a worker after a pass of 3840 x 2160 PNGs. The worker gives it
+// back itself once idle.
+TEST(Memory, AThreadGivesBackTheScratchAtItsArenasEnd) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator has rules of its own";
+    setAllocatorRules();
+    double scratchFreed = 0, afterRelease = 0;
+    std::thread worker([&] {
+        constexpr size_t block = size_t(7) << 20;
+        void* blocks[3];
+        for (void*& b : blocks) std::memset(b = std::malloc(block), 1, block);
+        for (void* b : blocks) std::free(b);
+        scratchFreed = residentAnonymousMb();
+        releaseThisThreadsFreedMemory();
+        afterRelease = residentAnonymousMb();
+    });
+    worker.join();
+    EXPECT_GE(scratchFreed - afterRelease, 16.0) << "resident after the frees: " << scratchFreed;
 }
 
 TEST(Files, OpensUtf8PathsAndFailsAsNull) {
