@@ -13,6 +13,7 @@
 #include "decode/decoders.h"
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
@@ -387,17 +388,6 @@ TEST(ByteBuffer, MovesHandOverTheBytes) {
     adopted = std::move(moved);
     EXPECT_EQ(adopted.size(), 3u);
 }
-
-namespace {
-double residentAnonymousMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    double kb = 0;
-    while (status >> key)
-        if (key == "RssAnon:" && status >> kb) break;
-    return kb / 1024.0;
-}
-}  // namespace
 
 // Frame-sized blocks are mapped, not malloc'd: a move must carry how the block is given back,
 // or the destination frees it as malloc's (a crash) or not at all (every frame leaks).

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/wake_signal.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
@@ -89,17 +89,6 @@ TEST(Memory, ALargeBlockTakesLittleMemoryPastItsEnd) {
         releaseLargeBlock(block, size);
     }
 }
-
-namespace {
-double residentAnonymousMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    double kb = 0;
-    while (status >> key)
-        if (key == "RssAnon:" && status >> kb) break;
-    return kb / 1024.0;
-}
-}  // namespace
 
 // A decode worker's arena keeps its largest decode's scratch at its end, where the process-wide
 // release does not reach: 60 MB a worker after a pass of 3840 x 2160 PNGs. The worker gives it
