@@ -36,10 +36,7 @@ double recentDecodeMs() {
     return pool ? pool->recentDecodeMs() : 0;
 }
 
-int32_t framesWorkersHold() {
-    const DecodePool* pool = viewerDecodePool();
-    return pool ? readAheadHoldLimit(gViewer.cache, referenceFrameBytes()) : 0;
-}
+int32_t framesWorkersHold() { return readAheadHoldLimit(gViewer.cache, referenceFrameBytes()); }
 
 void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart) {
     dropPlaybackOrderWhenStopped();

@@ -295,9 +295,11 @@ std::vector<std::string> writeSmallPngSequence(const std::string& dir, int count
         std::snprintf(name, sizeof name, "/small_%05d.png", i);
         paths.push_back(dir + name);
         std::filesystem::remove(paths.back());
-        if (i == 0 ? !writePng(paths[0], image, 3)
-                   : (std::filesystem::create_hard_link(paths[0], paths.back()), false))
-            return {};
+        if (i == 0) {
+            if (!writePng(paths[0], image, 3)) return {};
+        } else {
+            std::filesystem::create_hard_link(paths[0], paths.back());
+        }
     }
     return paths;
 }

@@ -26,8 +26,8 @@ constexpr size_t kLargeBlockMinBytes = size_t(2) << 20;
 // `byteCount` bytes of zeroed memory of their own, starting on a 2 MiB boundary, which the
 // system is asked to back with 2 MiB pages (a last, partial 2 MiB only when mostly used, so at
 // most 512 KiB, and at most a 32nd of the block, is taken beyond it); null when the system
-// refuses the memory. Give it back
-// with releaseLargeBlock and the same `byteCount`, which returns it to the system at once.
+// refuses the memory. Give it back with releaseLargeBlock and the same `byteCount`, which
+// returns it to the system at once.
 void* mapLargeBlock(size_t byteCount);
 void releaseLargeBlock(void* block, size_t byteCount);
 
