@@ -36,8 +36,6 @@ double recentDecodeMs() {
     return pool ? pool->recentDecodeMs() : 0;
 }
 
-int32_t framesWorkersHold() { return readAheadHoldLimit(gViewer.cache, referenceFrameBytes()); }
-
 void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart) {
     dropPlaybackOrderWhenStopped();
     // In, Out and LOOP are read at every read-ahead, as playback reads them at every tick.

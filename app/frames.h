@@ -25,9 +25,6 @@ void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart = 0)
 // How long the decode workers have lately taken for a frame, in ms; 0 without workers or before
 // their first.
 double recentDecodeMs();
-// How many frames of the sequence the workers take on at once (readAheadHoldLimit); 0 without
-// workers.
-int32_t framesWorkersHold();
 void clearFrameCache();
 // The cache's budget on this machine (machineCacheBudget): what activation sets and the Open
 // dialog's estimate is held against.

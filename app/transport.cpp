@@ -104,9 +104,7 @@ bool loadingPassPictureBehind() { return gViewer.loadedThrough > gViewer.current
 // than decoding. Without workers each turn decodes one frame itself.
 void loadingPassTick(double nowMs) {
     ViewerState& v = gViewer;
-    // Far enough for every frame the workers may take on: small frames are many.
-    readAheadFrames(framesAfter(v.loadedThrough, v.inFrame, v.outFrame, false,
-                                std::max(readAheadDepth, framesWorkersHold())));
+    readAheadFrames(framesAfter(v.loadedThrough, v.inFrame, v.outFrame, false, readAheadDepth));
     const int32_t mostPerTurn = viewerDecodePool() ? v.outFrame : 1;
     for (int32_t taken = 0; taken < mostPerTurn && v.loadedThrough < v.outFrame; ++taken) {
         const FrameImage* frame = frameIfReady(v.loadedThrough + 1);

@@ -105,20 +105,9 @@ void DecodePool::startSequence(std::vector<std::string> newPaths,
     decodeMsAverage = 0;  // another sequence may decode at another pace
 }
 
-int decodeHoldLimit(int workerCount, uint64_t frameBytes, uint64_t budgetBytes) {
-    constexpr uint64_t mostPerWorker = 128, leastPerWorker = 2;
-    const uint64_t workers = static_cast<uint64_t>(std::max(workerCount, 1));
-    uint64_t heldBytesPerWorker = 2ull * 1920 * 1080 * 4;
-    if (budgetBytes > 0) heldBytesPerWorker = std::min(heldBytesPerWorker, budgetBytes / 8 / workers);
-    const uint64_t perWorker =
-        frameBytes == 0 ? leastPerWorker
-                        : std::clamp(heldBytesPerWorker / frameBytes, leastPerWorker, mostPerWorker);
-    return static_cast<int>(perWorker * workers);
-}
-
 size_t DecodePool::occupied() const { return queue.size() + inFlight.size() + finished.size(); }
 
-void DecodePool::readAhead(const std::vector<int32_t>& indices, int holdLimit) {
+void DecodePool::readAhead(const std::vector<int32_t>& indices) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::set<int32_t> wished(indices.begin(), indices.end());
@@ -134,17 +123,13 @@ void DecodePool::readAhead(const std::vector<int32_t>& indices, int holdLimit) {
         // The first frame wished is the one needed now: it is taken on even when the frames
         // held and in flight fill the limit, or a wish that starts behind them (a seek back)
         // would wait for ever.
-        const size_t limit =
-            static_cast<size_t>(holdLimit > 0 ? holdLimit : decodeHoldLimit(workerCount(), 0));
-        std::set<int32_t> queued;  // the queue as it fills, searched without walking it
+        const size_t limit = static_cast<size_t>(holdLimit());
         for (int32_t index : indices) {
             if (occupied() >= limit && index != indices.front()) break;
             bool skip = index < 0 || static_cast<size_t>(index) >= paths.size() ||
-                        inFlight.count(index) || finished.count(index) || queued.count(index);
-            if (!skip) {
-                queue.push_back(index);
-                queued.insert(index);
-            }
+                        inFlight.count(index) || finished.count(index) ||
+                        std::find(queue.begin(), queue.end(), index) != queue.end();
+            if (!skip) queue.push_back(index);
         }
     }
     workAvailable.notify_all();

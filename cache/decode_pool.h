@@ -19,16 +19,6 @@
 
 #include "decode/frame_image.h"
 
-// How many frames of `frameBytes` each `workerCount` workers may have queued, in flight or
-// finished and not yet taken: two a worker (one to decode, one waiting to be taken), and more
-// of small frames, as many as fit in two 1920 x 1080 frames' bytes a worker and in an eighth of
-// the cache's `budgetBytes` (0: none set), at most 128 a worker. A worker given two frames of
-// 64 x 64 is idle again within half a millisecond, long before a main loop busy drawing comes
-// round to give it more. The bytes keep large frames held outside the cache as few as ever,
-// and the budget's share keeps a loop larger than the cache from giving the frames it keeps for
-// the next cycle to frames fetched early. `frameBytes` 0 (not known): two a worker.
-int decodeHoldLimit(int workerCount, uint64_t frameBytes, uint64_t budgetBytes = 0);
-
 // What a worker runs for one frame, decodeFrame's form. It may throw: the pool then hands over an
 // invalid frame.
 using FrameDecoder = std::function<FrameImage(const std::string& path, const DecodeSettings&)>;
@@ -60,10 +50,10 @@ public:
 
     // The frames wanted next, most urgent first. Replaces the earlier wish: queued frames not
     // wished any more are dropped, and so are finished ones not yet taken. Frames in flight
-    // or finished are not decoded again. At most `holdLimit` frames (0: two a worker, see
-    // decodeHoldLimit) are queued, in flight or held at once; the rest of the wish is ignored
-    // until the next call.
-    void readAhead(const std::vector<int32_t>& indices, int holdLimit = 0);
+    // or finished are not decoded again. At most `holdLimit()` frames are queued, in flight or
+    // held at once; the rest of the wish is ignored until the next call.
+    void readAhead(const std::vector<int32_t>& indices);
+    int holdLimit() const { return 2 * workerCount(); }
 
     // The finished frame for `index`, moved out of the pool; nothing when it is not finished.
     std::optional<FrameImage> takeReady(int32_t index);

@@ -189,8 +189,7 @@ void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint6
     }
     // The frames decoded ahead count against the budget before they arrive: room is made for
     // them now, as their insertion would.
-    const int holdLimit = readAheadHoldLimit(cache, bytesEach);
-    size_t ahead = std::min(wanted.size(), static_cast<size_t>(holdLimit));
+    size_t ahead = std::min(wanted.size(), static_cast<size_t>(pool->holdLimit()));
     if (bytesEach > 0 && followsPlaybackOrder(cache)) {
         // Frame by frame, each only at the expense of frames shown after it: fetching a frame
         // by evicting one needed sooner only trades a decode now for the same decode later.
@@ -203,12 +202,7 @@ void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint6
     } else if (bytesEach > 0 && ahead > 0) {
         evictFor(cache, ahead * bytesEach);
     }
-    pool->readAhead(wanted, holdLimit);
-}
-
-int readAheadHoldLimit(const FrameCache& cache, uint64_t bytesEach) {
-    const DecodePool* pool = cache.decodePool.get();
-    return pool ? decodeHoldLimit(pool->workerCount(), bytesEach, cache.cacheBudgetBytes) : 0;
+    pool->readAhead(wanted);
 }
 
 int64_t framesBeforeShown(const PlaybackOrder& order, int32_t frame) {

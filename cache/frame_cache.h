@@ -99,9 +99,6 @@ bool frameAtHand(const FrameCache& cache, int32_t index);
 // push out a frame shown sooner.
 void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach,
                      size_t firstToStart = 0);
-// How many frames of `bytesEach` the read-ahead lets the workers take on at once
-// (decodeHoldLimit at the cache's budget); 0 without workers.
-int readAheadHoldLimit(const FrameCache& cache, uint64_t bytesEach);
 // The cached frame that goes next to make room, or -1 when none may: under the playback order
 // (cache.playbackOrder with the FarthestNextShowing rule) the frame shown farthest ahead, those
 // never shown again first and the least recently used among them, and only a frame shown later

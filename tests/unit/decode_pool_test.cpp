@@ -122,44 +122,15 @@ TEST(DecodePool, FramesComeBackForTheirIndexEachDecodedOnce) {
     EXPECT_FALSE(pool.obtain(6)) << "outside the sequence";
 }
 
-TEST(DecodePool, HoldsNoMoreFramesThanItsLimit) {
-    for (int limit : {0, 6}) {  // 0: two a worker
-        SCOPED_TRACE(limit);
-        FakeDecoder fake;
-        DecodePool pool(2, fake.decoder());
-        pool.startSequence(paths(40), {});
-        pool.readAhead(std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, limit);
-        const uint64_t held = (limit > 0 ? limit : 4) * 8u;
-        ASSERT_TRUE(eventually([&] { return pool.heldBytes() == held; }));
-        std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(pool.heldBytes(), held);
-        EXPECT_EQ(fake.calls("f" + std::to_string(held / 8)), 0);
-    }
-}
-
-// Large frames two a worker, as the cache expects to hold beside its budget; small frames many
-// more, or the workers would idle between the main loop's turns; never more than an eighth of
-// a budget beyond the two.
-TEST(DecodePool, HoldLimitByFrameSizeAndBudget) {
-    constexpr uint64_t hd = 1920ull * 1080 * 4, mb = 1024 * 1024;
-    const struct {
-        int workers;
-        uint64_t frameBytes, budgetBytes;
-        int limit;
-    } cases[] = {
-        {2, 0, 0, 4},                  // size not known yet
-        {2, hd, 0, 4},                 // 1920 x 1080
-        {2, 4 * hd, 0, 4},             // 3840 x 2160
-        {2, 1280 * 720 * 4, 0, 8},     // 1280 x 720: four a worker fit
-        {2, 64 * 64 * 4, 0, 256},      // 64 x 64: at most 128 a worker
-        {1, 64 * 64 * 4, 0, 128},
-        {2, 64 * 64 * 4, 1024 * mb, 256},
-        {2, 64 * 64 * 4, mb, 8},       // an eighth of 1 MB: four 16 KB frames a worker
-        {2, 8, 80, 4},                 // a budget of ten frames: two a worker as ever
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(decodeHoldLimit(c.workers, c.frameBytes, c.budgetBytes), c.limit)
-            << c.workers << " workers, " << c.frameBytes << " bytes, budget " << c.budgetBytes;
+TEST(DecodePool, HoldsNoMoreThanTwoFramesPerWorker) {
+    FakeDecoder fake;
+    DecodePool pool(2, fake.decoder());
+    pool.startSequence(paths(40), {});
+    pool.readAhead(std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 4 * 8u; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(pool.heldBytes(), 4 * 8u);
+    EXPECT_EQ(fake.calls("f4"), 0);
 }
 
 // A seek back while the pass waited: the frames held ahead fill the limit, and the frame now
@@ -317,8 +288,7 @@ TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder)
 // Drawing does not pace the pass: frames that arrive between two allowed window frames are all
 // taken, and the picture moves once, to the newest, when drawing may again.
 TEST(DecodeAhead, ManyFramesInOneDrawIntervalGiveOnePicture) {
-    // More frames than the workers take on at once (tiny frames: 256), so the pass is still on.
-    ViewerWithWorkers viewer(1000, 2);
+    ViewerWithWorkers viewer(40, 2);
     gViewer.windowFrames = WindowFrameTiming{1000, 20, 1000.0 / 60};  // next draw from 1060
     EXPECT_EQ(loadingPassDrawNotBefore(gViewer.windowFrames), 1060);
     startPlaybackAt(1000);
@@ -336,17 +306,6 @@ TEST(DecodeAhead, ManyFramesInOneDrawIntervalGiveOnePicture) {
     playbackTick(1060);
     EXPECT_TRUE(gViewer.presentRequested);
     EXPECT_EQ(gViewer.currentFrame, gViewer.loadedThrough) << "the newest frame, at once";
-}
-
-// Small frames decode faster than the loop comes round: one turn gives the workers enough of
-// them to stay busy until the next (tiny frames: 128 a worker), not two each.
-TEST(DecodeAhead, TheLoadingPassGivesTheWorkersManySmallFramesAtOnce) {
-    ViewerWithWorkers viewer(1000, 2);
-    startPlaybackAt(0);
-    playbackTick(0);
-    EXPECT_TRUE(eventually([&] { return viewer.fake.calls("f200") == 1; }))
-        << "the workers stopped before the next turn";
-    EXPECT_EQ(viewer.fake.calls("f300"), 0) << "more than the limit was asked for";
 }
 
 TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
