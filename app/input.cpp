@@ -132,7 +132,7 @@ void handleScroll(double yOffset, bool guiWantsMouse) {
     presentFrame();
 }
 
-void handleMouseButton(int button, int action, double cursorX, double cursorY, double nowMs,
+void handleMouseButton(int button, int action, double cursorX, double cursorY, double pressMs,
                        bool guiWantsMouse) {
     if (guiWantsMouse) return;
     if (button == input::buttonMiddle) {
@@ -146,8 +146,8 @@ void handleMouseButton(int button, int action, double cursorX, double cursorY, d
     }
     if (button != input::buttonLeft || action != input::press) return;
     // Every press counts as the first of a pair, so a quick third click toggles again.
-    if (nowMs - gViewer.pointer.lastClickTime < doubleClickMs) togglePlayback();
-    gViewer.pointer.lastClickTime = nowMs;
+    if (pressMs - gViewer.pointer.lastClickTime < doubleClickMs) togglePlayback();
+    gViewer.pointer.lastClickTime = pressMs;
 }
 
 void handleCursorPos(double x, double y, float contentScale) {

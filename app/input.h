@@ -11,8 +11,9 @@
 // Every other key does nothing while `guiHoldsKeyboard` (ui/ui.h's guiHoldsKeyboard).
 bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard);
 void handleScroll(double yOffset, bool guiWantsMouse);
-// The cursor position (window units) is read at a middle press; `nowMs` at a left press.
-void handleMouseButton(int button, int action, double cursorX, double cursorY, double nowMs,
+// The cursor position (window units) is read at a middle press; `pressMs`, when a left press
+// happened in ms on a clock of the caller's that only the presses read, at a left press.
+void handleMouseButton(int button, int action, double cursorX, double cursorY, double pressMs,
                        bool guiWantsMouse);
 // Cursor motion in window units; the drag moves the pan (framebuffer pixels) by the motion
 // times `contentScale`, so the image follows the cursor on a scaled display too.

@@ -17,7 +17,7 @@ class ViewerWindow;
 
 // The pointer as the viewer's handlers last saw it.
 struct PointerState {
-    double lastClickTime = 0;                          // ms on clockMs
+    double lastClickTime = 0;                          // ms on the presses' clock
     float dragStartCursorX = 0, dragStartCursorY = 0;  // window units
     float dragStartPanX = 0, dragStartPanY = 0;
     // The cursor as the last motion event placed it, in event order.

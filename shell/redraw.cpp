@@ -18,6 +18,7 @@
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
 #include "shell/loop_wake.h"
+#include "shell/press_times.h"
 #include "shell/shell_state.h"
 #include "ui/imgui_compat.h"
 
@@ -185,6 +186,7 @@ void waitForWindowEvents(bool mayWait) {
                                    guiChangeSeconds(now));
     if (wait > 0) waitForDisplayOrWake(wait);
     glfwPollEvents();
+    forgetUnhandledPresses();
 }
 
 double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,

@@ -110,6 +110,7 @@ void shutdownGui() {
 }
 
 void destroyWindow() {
+    stopStampingPresses();  // the hook is on GLFW's connection, which glfwTerminate closes
     glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
     shell.window.reset();
@@ -259,6 +260,7 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     gViewer.windowFrames = WindowFrameTiming{};
     if (mode && mode->refreshRate > 0)
         gViewer.windowFrames.displayIntervalMs = 1000.0 / mode->refreshRate;
+    stampPresses();
     installInputCallbacks(window);  // before the GUI back end, which forwards events to them
     setUpGui(window);
     if (!createDisplayProgram(shell.display)) {

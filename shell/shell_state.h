@@ -10,6 +10,7 @@
 
 #include "render/display_resources.h"
 #include "shell/glfw_window.h"
+#include "shell/press_times.h"
 #include "shell/redraw.h"
 #include "shell/window_system_faults.h"
 
@@ -23,6 +24,7 @@ struct ShellState {
     DisplayResources display;          // the display program and the picture's texture
     RedrawState redraw;
     WindowSystemWatch windowSystem;
+    PressWatch presses;  // when the mouse presses happened, by the window system's stamps
     // What GLFW said during one attempt to connect, held back until it is known to be final.
     std::string heldGlfwErrors;
 };

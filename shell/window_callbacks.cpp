@@ -10,6 +10,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "shell/frame_render.h"
+#include "shell/press_times.h"
 #include "ui/ui.h"
 
 // The handlers read the window system's numbers under names of their own.
@@ -56,7 +57,8 @@ void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
     // before the press in the event stream, so it is the press's own position.
     double x = gViewer.pointer.cursorX, y = gViewer.pointer.cursorY;
     if (!gViewer.pointer.cursorKnown) glfwGetCursorPos(window, &x, &y);
-    handleMouseButton(button, action, x, y, clockMs(), guiWantsMouse());
+    const double pressMs = action == GLFW_PRESS ? pressTimeMs(button, clockMs()) : clockMs();
+    handleMouseButton(button, action, x, y, pressMs, guiWantsMouse());
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {

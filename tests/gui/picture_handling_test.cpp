@@ -151,6 +151,27 @@ TEST_F(PictureHandling, KeysMoveThePlayheadStartAndStop) {
     EXPECT_EQ(waitForTitle(*window, "frame_####"), "Kinetto — frame_####.png / 20f");
 }
 
+// A double-click counts by when its presses happened, not by when a busy viewer took them: held
+// up from before two slow clicks, it takes both together, and held up between the two presses
+// of a quick pair, it takes the second most of a second after the first.
+TEST_F(PictureHandling, ADoubleClickCountsByWhenThePressesHappened) {
+    pressKeys(*window, "Right");
+    ASSERT_EQ(waitForTitle(*window, "frame_0001"), "Kinetto — frame_0001.png / 20f");
+    clickTwiceWhileStopped(*window, probeX, probeY, viewer->pid, 0.7,
+                           StoppedFrom::beforeFirstClick);
+    pressKeys(*window, "space");  // taken after the clicks: it starts playback if they did not
+    EXPECT_EQ(waitForTitle(*window, "frame_####"), "Kinetto — frame_####.png / 20f")
+        << "two clicks 0.7 s apart toggled playback";
+    pressKeys(*window, "space");
+    ASSERT_TRUE(containsMatch(waitForTitle(*window, "frame_00\\d\\d"), "frame_00\\d\\d"));
+
+    sleepSeconds(0.4);  // the next press is no third click
+    clickTwiceWhileStopped(*window, probeX, probeY, viewer->pid, 0.17,
+                           StoppedFrom::afterFirstClick);
+    EXPECT_EQ(waitForTitle(*window, "frame_####"), "Kinetto — frame_####.png / 20f")
+        << "a double-click taken late went unseen";
+}
+
 TEST_F(PictureHandling, QuitsOnControlQOnly) {
     pressKeys(*window, "q");
     pressKeys(*window, "Right");  // handled after the q, so the q has been handled too

@@ -413,6 +413,20 @@ void doubleClickAt(WindowId window, int x, int y) {
             std::to_string(y) + " click --repeat 2 --delay 60 1");
 }
 
+void clickTwiceWhileStopped(WindowId window, int x, int y, pid_t process, double gapSeconds,
+                            StoppedFrom from) {
+    // One xdotool command, so that the gap between the clicks is not a program's start-up.
+    const std::string pid = std::to_string(process);
+    const std::string stop = " exec --sync --args 3 kill -STOP " + pid;
+    const std::string afterFirst = " sleep 0.1" + stop + " sleep " + std::to_string(gapSeconds - 0.1);
+    const bool stopFirst = from == StoppedFrom::beforeFirstClick;
+    capture("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+            " " + std::to_string(y) + (stopFirst ? stop : "") + " click 1" +
+            (stopFirst ? " sleep " + std::to_string(gapSeconds) : afterFirst) +
+            " click 1 sleep 0.7 exec --sync --args 3 kill -CONT " + pid);
+    kill(process, SIGCONT);  // whatever became of the command, the program goes on
+}
+
 void dragWith(WindowId window, int button, int fromX, int fromY, int toX, int toY) {
     const std::string id = std::to_string(window), b = std::to_string(button);
     auto at = [&](int x, int y) {

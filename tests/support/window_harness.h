@@ -120,6 +120,13 @@ void releaseMouseButtonThenPress(WindowId window, const std::string& chord, KeyR
 void movePointerTo(WindowId window, int x, int y);
 // Two left clicks 60 ms apart at a point of the client area.
 void doubleClickAt(WindowId window, int x, int y);
+// Two left clicks at a point of the client area `gapSeconds` apart, with `process` stopped
+// (SIGSTOP) from before the first click, or from just after it, until 0.7 s after the second:
+// as a program busy for that long would, it takes both presses late and together, or the
+// second alone late.
+enum class StoppedFrom { beforeFirstClick, afterFirstClick };
+void clickTwiceWhileStopped(WindowId window, int x, int y, pid_t process, double gapSeconds,
+                            StoppedFrom from);
 // Presses `button` at one point of the client area, moves to another and releases it there.
 void dragWith(WindowId window, int button, int fromX, int fromY, int toX, int toY);
 // Resizes the client area, as a user dragging the window's border would.

@@ -1,7 +1,10 @@
-// The shell's plain rules: the window geometry.
+// The shell's plain rules: the window geometry, the presses' times.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/window.h"
+#include "shell/press_times.h"
 #include "ui/control_panel.h"
 
 TEST(OpenDialogWindow, OuterSizeIncludesTheFrameUnlessItLeavesTooLittle) {
@@ -119,4 +122,29 @@ TEST(PanelHeight, ScalesWithTheFramebufferRoundingHalvesAway) {
     EXPECT_EQ(scaledPanelHeight(112, 5, 448), 1);     // 1.25
     EXPECT_EQ(scaledPanelHeight(50, 1, 100), 1);      // 0.5 rounds away from zero
     EXPECT_EQ(scaledPanelHeight(112, 500, 0), 112);   // no window height: ratio 1
+}
+
+// The presses are handed their stamps in the order they were read, each button its own (GLFW's
+// 0 left, 1 right, 2 middle; X's 1 left, 3 right, 2 middle, 4 to 7 the wheel), and the clock
+// runs on across the wrap of the server's 32-bit time.
+TEST(PressTimes, EachPressTakesItsOwnStampAcrossTheServersWrap) {
+    PressStamps stamps;
+    const uint32_t beforeWrap = 0xFFFFFF00u;  // 256 ms before the wrap
+    notePressRead(stamps, 1, beforeWrap);
+    notePressRead(stamps, 4, beforeWrap + 50);  // the wheel: never handed to the press handler
+    notePressRead(stamps, 3, beforeWrap + 100);
+    notePressRead(stamps, 1, beforeWrap + 400);  // 144 ms after the wrap
+    EXPECT_EQ(takePressMs(stamps, 0, 5000), 5000) << "the first press sets the clock";
+    EXPECT_EQ(takePressMs(stamps, 1, 9000), 5100);
+    EXPECT_EQ(takePressMs(stamps, 0, 9000), 5400);
+
+    // A press read but never handled (a filtered event) is skipped by the next of another button
+    // and forgotten once the events read are handled; a press without a stamp is taken with the
+    // newest read.
+    notePressRead(stamps, 2, 600);
+    notePressRead(stamps, 1, 700);
+    EXPECT_EQ(takePressMs(stamps, 0, 9000), 5400 + (700 - 144));
+    notePressRead(stamps, 1, 800);
+    forgetUnhandledPresses(stamps);
+    EXPECT_EQ(takePressMs(stamps, 0, 9500), 5400 + (800 - 144));
 }
