@@ -134,10 +134,14 @@ void handleScroll(double yOffset, bool guiWantsMouse) {
 
 void handleMouseButton(int button, int action, double cursorX, double cursorY, double pressMs,
                        bool guiWantsMouse) {
+    // A pan ends where the button is let go, over the panel too: it began on the picture.
+    if (button == input::buttonMiddle && action != input::press) {
+        gViewer.panDragActive = false;
+        return;
+    }
     if (guiWantsMouse) return;
     if (button == input::buttonMiddle) {
-        gViewer.panDragActive = action == input::press;
-        if (action != input::press) return;
+        gViewer.panDragActive = true;
         gViewer.pointer.dragStartCursorX = static_cast<float>(cursorX);
         gViewer.pointer.dragStartCursorY = static_cast<float>(cursorY);
         gViewer.pointer.dragStartPanX = gViewer.panX;

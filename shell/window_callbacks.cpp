@@ -2,7 +2,6 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#include <imgui.h>
 
 #include "app/input.h"
 #include "app/input_codes.h"
@@ -30,9 +29,18 @@ static_assert(input::buttonLeft == GLFW_MOUSE_BUTTON_LEFT &&
 
 namespace {
 
-// The GUI's mouse flag from its last frame: the handlers run before the GUI sees the event.
-// Before start-up has created the GUI there is nothing to capture.
-bool guiWantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
+// Where the pointer was at the event being handled. Asking the window system (glfwGetCursorPos)
+// answers where the pointer is now, which lags behind while a slow turn holds events back: a
+// drag would then start part-way along and the image trail the cursor. The last motion event
+// came before this one in the event stream, so it is the event's own position.
+struct PointerAt {
+    double x, y;
+};
+PointerAt pointerAtEvent(GLFWwindow* window) {
+    PointerAt at{gViewer.pointer.cursorX, gViewer.pointer.cursorY};
+    if (!gViewer.pointer.cursorKnown) glfwGetCursorPos(window, &at.x, &at.y);
+    return at;
+}
 
 // As the events handled so far left the buttons, which may be ahead of what the GUI has seen.
 bool anyMouseButtonDown(GLFWwindow* window) {
@@ -46,19 +54,16 @@ void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) 
         glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
 
-void onScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
-    handleScroll(yOffset, guiWantsMouse());
+// The handlers run before the GUI sees the event: whether it is the GUI's is asked at its place.
+void onScroll(GLFWwindow* window, double /*xOffset*/, double yOffset) {
+    const PointerAt at = pointerAtEvent(window);
+    handleScroll(yOffset, guiTakesMouseAt(at.x, at.y));
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
-    // Where the press happened. Asking the window system (glfwGetCursorPos) answers where the
-    // pointer is now, which lags behind while a slow turn holds events back: the drag would
-    // then start part-way along and the image trail the cursor. The last motion event came
-    // before the press in the event stream, so it is the press's own position.
-    double x = gViewer.pointer.cursorX, y = gViewer.pointer.cursorY;
-    if (!gViewer.pointer.cursorKnown) glfwGetCursorPos(window, &x, &y);
+    const PointerAt at = pointerAtEvent(window);
     const double pressMs = action == GLFW_PRESS ? pressTimeMs(button, clockMs()) : clockMs();
-    handleMouseButton(button, action, x, y, pressMs, guiWantsMouse());
+    handleMouseButton(button, action, at.x, at.y, pressMs, guiTakesMouseAt(at.x, at.y));
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {

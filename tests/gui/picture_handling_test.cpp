@@ -3,6 +3,7 @@
 // index, with a white 40 x 20 block at its centre whose size and place on screen show the
 // zoom and the pan.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +171,19 @@ TEST_F(PictureHandling, ADoubleClickCountsByWhenThePressesHappened) {
                            StoppedFrom::afterFirstClick);
     EXPECT_EQ(waitForTitle(*window, "frame_####"), "Kinetto — frame_####.png / 20f")
         << "a double-click taken late went unseen";
+}
+
+// A press is the picture's or the panel's by where it happened, not by where the pointer stood
+// when the viewer last drew: moved from the panel and pressed before the next window frame, it
+// still presses the picture.
+TEST_F(PictureHandling, APressGoesWhereItHappened) {
+    movePointerTo(*window, centreX, areaHeight + 60);  // over the panel
+    sleepSeconds(0.5);                                 // while the viewer draws its hover
+    kill(viewer->pid, SIGSTOP);
+    doubleClickAt(*window, probeX, probeY);
+    kill(viewer->pid, SIGCONT);
+    EXPECT_EQ(waitForTitle(*window, "frame_####"), "Kinetto — frame_####.png / 20f")
+        << "the double-click went to the panel";
 }
 
 TEST_F(PictureHandling, QuitsOnControlQOnly) {

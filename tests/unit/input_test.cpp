@@ -287,7 +287,8 @@ TEST(Drag, TheMiddleButtonPansWithTheCursorScaledToFramebufferPixels) {
         EXPECT_FLOAT_EQ(gViewer.panX, 5 - 10 * scale);
         EXPECT_FLOAT_EQ(gViewer.panY, -3 - 60 * scale);
 
-        handleMouseButton(GLFW_MOUSE_BUTTON_MIDDLE, release, 0, 0, 0, false);
+        // Let go over the panel, where the GUI takes the mouse: the pan ends all the same.
+        handleMouseButton(GLFW_MOUSE_BUTTON_MIDDLE, release, 0, 0, 0, true);
         EXPECT_FALSE(gViewer.panDragActive);
         handleCursorPos(500, 500, scale);
         EXPECT_FLOAT_EQ(gViewer.panX, 5 - 10 * scale) << "motion after the release";
