@@ -96,13 +96,18 @@ TEST(WindowManager, LargeFramesGiveAWindowInsideTheScreenWithThePanelShowing) {
         EXPECT_GT(d.top, 0) << "no title bar: is the window manager running?";
         expectInsideWorkArea(g, d, workArea(), what);
         EXPECT_GT(g.height, 112 + 100) << "the panel and a picture above it";
-        // The bottom row of the panel is the panel's own colour, not the screen behind it.
+        // The bottom row of the panel is the panel's own colour, not the screen behind it, once
+        // the viewer has drawn at its new size (a loaded machine draws a 4K frame slowly).
+        auto panelBrightness = [&](const Screenshot& s) {
+            Screenshot::Rgb p = s.at(g.width / 2, g.height - 2);
+            return p.r + p.g + p.b;
+        };
         Screenshot shot = waitForScreenshot(*window, [&](const Screenshot& s) {
-            return s.valid() && s.width == g.width && s.height == g.height;
+            return s.valid() && s.width == g.width && s.height == g.height &&
+                   panelBrightness(s) < 3 * 100;
         });
         ASSERT_TRUE(shot.valid());
-        Screenshot::Rgb panel = shot.at(g.width / 2, g.height - 2);
-        EXPECT_LT(panel.r + panel.g + panel.b, 3 * 100) << "the panel is dark";
+        EXPECT_LT(panelBrightness(shot), 3 * 100) << "the panel is dark";
         requestClose(*window);
         EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
     }
