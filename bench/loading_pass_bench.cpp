@@ -345,7 +345,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
-        if (!std::strcmp(argv[i], "--small-count")) smallCount = std::max(2, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--small-count"))
+            smallCount = std::max(2, std::atoi(argv[i + 1]));
     }
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--uhd")) {

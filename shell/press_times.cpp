@@ -21,10 +21,14 @@ using WireConverter = Bool (*)(Display*, XEvent*, xEvent*);
 // (4 to 7 are the wheel's).
 unsigned xButtonOf(int glfwButton) {
     switch (glfwButton) {
-        case 0: return 1;
-        case 1: return 3;
-        case 2: return 2;
-        default: return static_cast<unsigned>(glfwButton) + 5;
+        case 0:
+            return 1;
+        case 1:
+            return 3;
+        case 2:
+            return 2;
+        default:
+            return static_cast<unsigned>(glfwButton) + 5;
     }
 }
 

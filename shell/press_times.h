@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-struct GLFWwindow;
 struct _XDisplay;  // Xlib's Display
 
 struct PressStamp {
@@ -20,10 +19,10 @@ struct PressStamp {
 
 struct PressStamps {
     std::vector<PressStamp> unhandled;  // read off the connection, not handled yet; oldest first
-    uint32_t newestServerMs = 0;       // of the last press read
-    bool anchored = false;             // a stamped press has been handled
-    uint32_t anchorServerMs = 0;       // the last stamped press handled, in server time
-    double anchorMs = 0;               // the same on the press clock
+    uint32_t newestServerMs = 0;        // of the last press read
+    bool anchored = false;              // a stamped press has been handled
+    uint32_t anchorServerMs = 0;        // the last stamped press handled, in server time
+    double anchorMs = 0;                // the same on the press clock
 };
 
 // Notes a press as Xlib reads it. Buttons 4 to 7 are the wheel's, which GLFW turns into scrolls

@@ -85,7 +85,8 @@ auto tied(const VisibleState& s) {
     return std::tie(s.openDialogActive, s.pendingOpenPath, s.frameCount, s.currentFrame, s.inFrame,
                     s.outFrame, s.nativeWidth, s.nativeHeight, s.sizeFactor, s.frameStep, s.playing,
                     s.loopPlayback, s.loadingPass, s.playbackFps, s.zoom, s.panX, s.panY, s.look,
-                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFramesChanges, s.layerShown);
+                    s.helpShown, s.pixelReadout, s.noticedFiles, s.failedFramesChanges,
+                    s.layerShown);
 }
 static_assert(aggregateFieldCount<VisibleState>() ==
                   std::tuple_size_v<decltype(tied(std::declval<const VisibleState&>()))>,

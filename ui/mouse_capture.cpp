@@ -31,9 +31,9 @@ bool overAGuiWindow(const ImVec2& point) {
         if (!window->Active || window->Hidden) continue;
         if (window->Flags & ImGuiWindowFlags_NoMouseInputs) continue;
         ImRect outline = window->OuterRectClipped;
-        const bool resizable = !(window->Flags & (ImGuiWindowFlags_ChildWindow |
-                                                  ImGuiWindowFlags_NoResize |
-                                                  ImGuiWindowFlags_AlwaysAutoResize));
+        const bool resizable =
+            !(window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoResize |
+                               ImGuiWindowFlags_AlwaysAutoResize));
         outline.Expand(resizable && g.IO.ConfigWindowsResizeFromEdges ? g.WindowsHoverPadding
                                                                       : g.Style.TouchExtraPadding);
         if (outline.Contains(point)) return true;

@@ -27,9 +27,8 @@ bool guiHoldsKeyboard(bool mouseButtonDown);
 
 // Whether a mouse event at (x, y), in window units, is the GUI's: a popup is open, the button held
 // longest was pressed on the GUI, or none is held and the point is over one of the windows the
-// GUI last drew. Asked at
-// the event's own position, not read from the GUI's capture flag, which tells where the pointer
-// stood when the last frame began.
+// GUI last drew. Asked at the event's own position, not read from the GUI's capture flag, which
+// tells where the pointer stood when the last frame began.
 bool guiTakesMouseAt(double x, double y);
 
 // Emits the list of every key and mouse binding, centred over the viewer area (the window's

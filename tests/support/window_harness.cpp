@@ -416,14 +416,15 @@ void doubleClickAt(WindowId window, int x, int y) {
 void clickTwiceWhileStopped(WindowId window, int x, int y, pid_t process, double gapSeconds,
                             StoppedFrom from) {
     // One xdotool command, so that the gap between the clicks is not a program's start-up.
-    const std::string pid = std::to_string(process);
+    const std::string pid = std::to_string(process), click = " click 1";
     const std::string stop = " exec --sync --args 3 kill -STOP " + pid;
-    const std::string afterFirst = " sleep 0.1" + stop + " sleep " + std::to_string(gapSeconds - 0.1);
-    const bool stopFirst = from == StoppedFrom::beforeFirstClick;
+    const std::string firstClickAndGap =
+        from == StoppedFrom::beforeFirstClick
+            ? stop + click + " sleep " + std::to_string(gapSeconds)
+            : click + " sleep 0.1" + stop + " sleep " + std::to_string(gapSeconds - 0.1);
     capture("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
-            " " + std::to_string(y) + (stopFirst ? stop : "") + " click 1" +
-            (stopFirst ? " sleep " + std::to_string(gapSeconds) : afterFirst) +
-            " click 1 sleep 0.7 exec --sync --args 3 kill -CONT " + pid);
+            " " + std::to_string(y) + firstClickAndGap + click +
+            " sleep 0.7 exec --sync --args 3 kill -CONT " + pid);
     kill(process, SIGCONT);  // whatever became of the command, the program goes on
 }
 
