@@ -9,11 +9,10 @@
 
 namespace {
 
-// Activation resets the sequence, transport and view; colours, channel view, LOOP/ONCE, the
-// chosen rate, the load size and the frame step belong to the user and survive.
-void resetForNewSequence(int32_t frameCount) {
+// Activation resets the transport and view; colours, channel view, LOOP/ONCE, the chosen rate,
+// the load size and the frame step belong to the user and survive.
+void resetTransportForNewSequence(int32_t frameCount) {
     ViewerState& v = gViewer;
-    v.frameCount = frameCount;
     v.currentFrame = 0;
     v.inFrame = 0;
     v.outFrame = frameCount - 1;
@@ -21,66 +20,83 @@ void resetForNewSequence(int32_t frameCount) {
     v.zoom = 1.0f;
     v.panX = 0;
     v.panY = 0;
-    v.nativeWidth = 0;
-    v.nativeHeight = 0;
-    v.nativeFormat = PixelFormat::Rgba8;
     v.presentRequested = false;
     v.loadingPass = true;
     v.lastShownFrame = -1;
     v.loadedThrough = 0;  // frame 0 is decoded with the activation
 }
 
+uint64_t nextClipSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
 // The load settings belong to the list that is activated with them, so they are stored only
 // when a list is: a turned-down Accept must not relabel or retime the sequence still open.
 void activateWithSettings(const std::vector<std::string>& frames, const OpenOptions& options,
                           int step) {
-    gViewer.frameStep = std::max(step, 1);
-    gViewer.sizeFactor = std::max(options.sizeDivisor, 1);
-    gViewer.cache.cacheKeepsFloat = options.floatPixels;
+    Clip& clip = shownClip();
+    clip.sizeFactor = std::max(options.sizeDivisor, 1);
+    clip.frameStep = std::max(step, 1);
+    clip.cache.cacheKeepsFloat = options.floatPixels;
     activateSequence(frames);
-    gViewer.openedWith = options;
-    if (options.sequence) watchRunForNewFiles(gViewer.runWatch, options.path);
+    clip.openedWith = options;
+    if (options.sequence) watchRunForNewFiles(clip.runWatch, options.path);
 }
 
 }  // namespace
 
-void activateSequence(const std::vector<std::string>& paths) {
+void loadClip(Clip& clip, const std::vector<std::string>& paths, int32_t sizeFactor,
+              int32_t frameStep, bool keepFloat) {
     // Copied first: emptying the old list must not empty the new one if a caller passes it.
     std::vector<std::string> newPaths = paths;
-    gViewer.framePaths.clear();
-    clearFrameCache();
-    resetForNewSequence(static_cast<int32_t>(newPaths.size()));
+    clip.framePaths.clear();
+    clearFrameCache(clip);
+    followPlaybackOrder(clip, std::nullopt);
 
-    const int32_t sizeFactor = gViewer.sizeFactor;
-    gViewer.framePaths = std::move(newPaths);
-    FrameCache& cache = gViewer.cache;
+    clip.serial = nextClipSerial();
+    clip.frameCount = static_cast<int32_t>(newPaths.size());
+    clip.sizeFactor = std::max(sizeFactor, 1);
+    clip.frameStep = std::max(frameStep, 1);
+    clip.nativeWidth = 0;
+    clip.nativeHeight = 0;
+    clip.nativeFormat = PixelFormat::Rgba8;
+    clip.framePaths = std::move(newPaths);
+    FrameCache& cache = clip.cache;
     // A new activation tells failures afresh, also of the same files opened again; a loop
     // coming round or an evicted frame decoded again does not.
     cache.reportedFailures.clear();
-    cache.failedFrames.assign(gViewer.framePaths.size(), false);
+    cache.failedFrames.assign(clip.framePaths.size(), false);
     ++cache.failedFramesChanges;
-    gViewer.frameGapsAfter = frameGapsAfter(gViewer.framePaths, gViewer.frameStep);
+    clip.frameGapsAfter = frameGapsAfter(clip.framePaths, clip.frameStep);
     // Set again by the caller that knows how the list was chosen; others cannot be reloaded.
-    gViewer.openedWith = OpenOptions{};
-    gViewer.framesToRecheck.clear();
-    stopWatchingRun(gViewer.runWatch);
-    cache.cacheSizeFactor = sizeFactor;
+    clip.openedWith = OpenOptions{};
+    clip.framesToRecheck.clear();
+    stopWatchingRun(clip.runWatch);
+    cache.cacheSizeFactor = clip.sizeFactor;
+    cache.cacheKeepsFloat = keepFloat;
     // Each file shows its own first layer until L chooses one from frame 0's.
     cache.cacheLayer.clear();
-    gViewer.layers =
-        gViewer.framePaths.empty() ? ImageLayers{} : probeImageLayers(gViewer.framePaths[0]);
-    gViewer.layerShown = gViewer.layers.shownFirst;
-    cache.cacheBudgetBytes = viewerCacheBudget();
+    clip.layers = clip.framePaths.empty() ? ImageLayers{} : probeImageLayers(clip.framePaths[0]);
+    clip.layerShown = clip.layers.shownFirst;
+    gViewer.cacheBudgetBytes = viewerCacheBudget();
+    cache.cacheBudgetBytes = gViewer.cacheBudgetBytes;
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.
-    if (DecodePool* pool = viewerDecodePool())
-        pool->startSequence(gViewer.framePaths, cacheDecodeSettings(cache));
+    restartDecoding(clip);
     // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
     // refused, as on any miss.
-    if (!gViewer.framePaths.empty()) primeFrame(cache, 0, gViewer.framePaths[0]);
+    if (clip.framePaths.empty()) return;
+    primeFrame(cache, 0, clip.framePaths[0]);
+    takeReferenceSize(clip, getFrame(clip, 0));
+}
 
-    onSequenceActivated();
-    updateWindowTitle();
+void activateSequence(const std::vector<std::string>& paths) {
+    Clip& clip = shownClip();
+    loadClip(clip, paths, clip.sizeFactor, clip.frameStep, clip.cache.cacheKeepsFloat);
+    resetTransportForNewSequence(clip.frameCount);
+    onSequenceActivated(clip);
+    updateWindowTitle(clip);
 }
 
 PathProblem openSequence(const OpenOptions& options) {

@@ -4,64 +4,67 @@
 
 namespace {
 
-// Stopped, the user steps and scrubs back and forth over what was just shown: recency is the
-// better guess then, and the playback order comes back with the next read-ahead.
-void dropPlaybackOrderWhenStopped() {
-    if (!gViewer.playing) gViewer.cache.playbackOrder.reset();
-}
-
 // Each frame is counted at frame 0's size and format, as the rest are expected to be.
-uint64_t referenceFrameBytes() {
-    return frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.nativeFormat);
+uint64_t referenceFrameBytes(const Clip& clip) {
+    return frameByteSize(clip.nativeWidth, clip.nativeHeight, clip.nativeFormat);
 }
 
 }  // namespace
 
-const FrameImage* getFrame(int32_t index) {
-    dropPlaybackOrderWhenStopped();
-    return getFrame(gViewer.cache, gViewer.framePaths, index);
+const FrameImage* getFrame(Clip& clip, int32_t index) {
+    return getFrame(clip.cache, clip.framePaths, index);
 }
 
-const FrameImage* frameIfReady(int32_t index) {
-    dropPlaybackOrderWhenStopped();
-    return frameIfReady(gViewer.cache, gViewer.framePaths, index);
+const FrameImage* frameIfReady(Clip& clip, int32_t index) {
+    return frameIfReady(clip.cache, clip.framePaths, index);
 }
 
-bool frameBeingDecoded(int32_t index) { return frameBeingDecoded(gViewer.cache, index); }
+bool frameBeingDecoded(const Clip& clip, int32_t index) {
+    return frameBeingDecoded(clip.cache, index);
+}
 
-bool frameAtHand(int32_t index) { return frameAtHand(gViewer.cache, index); }
+bool frameAtHand(const Clip& clip, int32_t index) { return frameAtHand(clip.cache, index); }
 
-double recentDecodeMs() {
-    const DecodePool* pool = viewerDecodePool();
+double recentDecodeMs(const Clip& clip) {
+    const DecodePool* pool = clipDecodePool(clip);
     return pool ? pool->recentDecodeMs() : 0;
 }
 
-void readAheadFrames(const std::vector<int32_t>& order, size_t firstToStart) {
-    dropPlaybackOrderWhenStopped();
-    // In, Out and LOOP are read at every read-ahead, as playback reads them at every tick.
-    if (gViewer.playing && !order.empty())
-        gViewer.cache.playbackOrder =
-            PlaybackOrder{order.front(), gViewer.inFrame, gViewer.outFrame, gViewer.loopPlayback};
-    readAheadFrames(gViewer.cache, order, referenceFrameBytes(), firstToStart);
+void readAheadFrames(Clip& clip, const std::vector<int32_t>& order, size_t firstToStart) {
+    readAheadFrames(clip.cache, order, referenceFrameBytes(clip), firstToStart);
 }
 
-void clearFrameCache() { clearFrameCache(gViewer.cache); }
-
-uint64_t viewerCacheBudget() { return machineCacheBudget(gViewer.cache); }
-
-void startDecodePool(int workerCount, FrameDecoder decoder, std::function<void()> frameReady) {
-    startDecodePool(gViewer.cache, workerCount, std::move(decoder), std::move(frameReady),
-                    gViewer.framePaths);
+void followPlaybackOrder(Clip& clip, std::optional<PlaybackOrder> order) {
+    clip.cache.playbackOrder = order;
 }
 
-void stopDecodePool() { gViewer.cache.decodePool.reset(); }
+void clearFrameCache(Clip& clip) { clearFrameCache(clip.cache); }
 
-bool stopDecodePoolWithin(double patienceMs) {
-    return stopDecodePoolWithin(gViewer.cache, patienceMs);
+uint64_t viewerCacheBudget() { return machineCacheBudget(gViewer.cacheBudgetRefusalTold); }
+
+void startDecodePool(Clip& clip, const DecodeWorkersSetup& setup) {
+    if (setup.workerCount <= 0) {
+        clip.cache.decodePool.reset();
+        return;
+    }
+    startDecodePool(clip.cache, setup.workerCount, setup.decoder, setup.frameReady,
+                    clip.framePaths);
 }
 
-DecodePool* viewerDecodePool() { return gViewer.cache.decodePool.get(); }
+void restartDecoding(Clip& clip) {
+    if (DecodePool* pool = clipDecodePool(clip))
+        pool->startSequence(clip.framePaths, cacheDecodeSettings(clip.cache));
+}
 
-void releaseDecodeWorkersFreedMemory() {
-    if (DecodePool* pool = viewerDecodePool()) pool->releaseFreedMemoryWhenIdle();
+bool stopDecodePoolsWithin(double patienceMs) {
+    bool allEnded = true;
+    for (Clip& clip : gViewer.clips)
+        allEnded = stopDecodePoolWithin(clip.cache, patienceMs) && allEnded;
+    return allEnded;
+}
+
+DecodePool* clipDecodePool(const Clip& clip) { return clip.cache.decodePool.get(); }
+
+void releaseDecodeWorkersFreedMemory(Clip& clip) {
+    if (DecodePool* pool = clipDecodePool(clip)) pool->releaseFreedMemoryWhenIdle();
 }

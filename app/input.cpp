@@ -12,29 +12,16 @@
 
 namespace {
 
-void togglePlayback() {
-    if (gViewer.playing)
-        stopPlayback();
-    else
-        startPlayback();
-}
-
-void stopAndSeek(int32_t index) {
-    stopPlayback();
-    seekTo(index);
-    presentFrame();
-}
-
 // Exposure and view act on float frames only; with 8-bit frames the keys would change a
 // setting nothing shows.
-void stepExposure(float delta) {
-    if (!floatFramesShown()) return;
+void stepExposure(const Clip& clip, float delta) {
+    if (!clipHoldsFloatFrames(clip)) return;
     gViewer.look.exposureStops = exposureStepped(gViewer.look.exposureStops, delta);
     presentFrame();
 }
 
-void cycleView() {
-    if (!floatFramesShown()) return;
+void cycleView(const Clip& clip) {
+    if (!clipHoldsFloatFrames(clip)) return;
     gViewer.look.view = nextViewTransform(gViewer.look.view);
     presentFrame();
 }
@@ -61,31 +48,33 @@ bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard) {
     // it. Quit and pause still answer: a heavy pass lasts minutes.
     if (gViewer.loadingPass && gViewer.playing && key != input::keySpace) return false;
     const int32_t step = (mods & input::modShift) ? 10 : 1;
+    Clip& clip = shownClip();
     switch (key) {
         case input::keySpace:
-            if (action == input::press) togglePlayback();
+            if (action == input::press) togglePlayback(clip);
             break;
         case input::keyRight:
-            stopAndSeek(gViewer.currentFrame + step);
+            stopAndSeek(clip, gViewer.currentFrame + step);
             break;
         case input::keyLeft:
-            stopAndSeek(gViewer.currentFrame - step);
+            stopAndSeek(clip, gViewer.currentFrame - step);
             break;
         case input::keyHome:
-            stopAndSeek(gViewer.inFrame);
+            stopAndSeek(clip, gViewer.inFrame);
             break;
         case input::keyEnd:
-            stopAndSeek(gViewer.outFrame);
+            stopAndSeek(clip, gViewer.outFrame);
             break;
         case input::keyF:
-            fitToWindow();
+            fitToWindow(clip);
             presentFrame();
             break;
         case input::keyI:
-            setInFrame((mods & input::modShift) ? 0 : gViewer.currentFrame);
+            setInFrame(clip, (mods & input::modShift) ? 0 : gViewer.currentFrame);
             break;
         case input::keyO:
-            setOutFrame((mods & input::modShift) ? gViewer.frameCount - 1 : gViewer.currentFrame);
+            setOutFrame(clip,
+                        (mods & input::modShift) ? clip.frameCount - 1 : gViewer.currentFrame);
             break;
         case input::keyH:
         case input::keyF1:
@@ -98,10 +87,10 @@ bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard) {
             }
             break;
         case input::keyE:  // held, it keeps stepping
-            stepExposure((mods & input::modShift) ? -exposureKeyStep : exposureKeyStep);
+            stepExposure(clip, (mods & input::modShift) ? -exposureKeyStep : exposureKeyStep);
             break;
         case input::keyV:
-            if (action == input::press) cycleView();
+            if (action == input::press) cycleView(clip);
             break;
         case input::keyB:
             if (action == input::press) {
@@ -113,10 +102,10 @@ bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard) {
             if (action == input::press) gViewer.pixelReadout = !gViewer.pixelReadout;
             break;
         case input::keyR:  // a held key would scan the folder on every repeat
-            if (action == input::press) reloadSequence();
+            if (action == input::press) reloadSequence(clip);
             break;
         case input::keyL:  // a held key would decode the sequence again on every repeat
-            if (action == input::press) stepLayer((mods & input::modShift) ? -1 : 1);
+            if (action == input::press) stepLayer(clip, (mods & input::modShift) ? -1 : 1);
             break;
         default:
             break;
@@ -150,7 +139,7 @@ void handleMouseButton(int button, int action, double cursorX, double cursorY, d
     }
     if (button != input::buttonLeft || action != input::press) return;
     // Every press counts as the first of a pair, so a quick third click toggles again.
-    if (pressMs - gViewer.pointer.lastClickTime < doubleClickMs) togglePlayback();
+    if (pressMs - gViewer.pointer.lastClickTime < doubleClickMs) togglePlayback(shownClip());
     gViewer.pointer.lastClickTime = pressMs;
 }
 
@@ -176,7 +165,7 @@ void handleDrop(int count, const char** paths) {
 }
 
 void refitAfterResize() {
-    FitResult fit = fitCurrentFrame();
+    FitResult fit = fitCurrentFrame(shownClip());
     gViewer.zoom = fit.fits ? fit.zoom : 1.0f;
     gViewer.panX = 0;
     gViewer.panY = 0;

@@ -15,24 +15,20 @@ std::vector<int32_t> framesFromPlayhead(std::vector<int32_t> cached, int32_t cur
     return cached;
 }
 
-void stepLayer(int32_t steps) {
-    ViewerState& v = gViewer;
-    const auto count = static_cast<int32_t>(v.layers.names.size());
-    if (v.openDialogActive || v.frameCount == 0 || count < 2) return;
-    const int32_t shown = std::max(v.layerShown, 0);
+void stepLayer(Clip& clip, int32_t steps) {
+    const auto count = static_cast<int32_t>(clip.layers.names.size());
+    if (gViewer.openDialogActive || clip.frameCount == 0 || count < 2) return;
+    const int32_t shown = std::max(clip.layerShown, 0);
     const int32_t next = ((shown + steps) % count + count) % count;
-    if (next == v.layerShown) return;
-    v.layerShown = next;
-    v.cache.cacheLayer = v.layers.names[static_cast<size_t>(next)];
+    if (next == clip.layerShown) return;
+    clip.layerShown = next;
+    clip.cache.cacheLayer = clip.layers.names[static_cast<size_t>(next)];
     std::vector<int32_t> cached;
-    for (const auto& entry : v.cache.cacheEntries) cached.push_back(entry.first);
-    clearFrameCache();
-    // The workers start over with the new layer; what they were decoding for the old one is
-    // thrown away.
-    if (DecodePool* pool = viewerDecodePool())
-        pool->startSequence(v.framePaths, cacheDecodeSettings(v.cache));
-    v.framesToRecheck = framesFromPlayhead(std::move(cached), v.currentFrame);
-    recheckFailedFrames();
-    v.lastShownFrame = -1;
+    for (const auto& entry : clip.cache.cacheEntries) cached.push_back(entry.first);
+    clearFrameCache(clip);
+    restartDecoding(clip);
+    clip.framesToRecheck = framesFromPlayhead(std::move(cached), gViewer.currentFrame);
+    recheckFailedFrames(clip);
+    gViewer.lastShownFrame = -1;
     presentFrame();
 }

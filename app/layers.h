@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-// Shows the layer `steps` after the one shown (negative: before it), wrapping round frame 0's
-// layers. The frames cached for the old layer are dropped and decoded again by the workers
+struct Clip;
+
+// Shows the clip's layer `steps` after the one shown (negative: before it), wrapping round frame
+// 0's layers. The frames cached for the old layer are dropped and decoded again by the workers
 // while paused, the one at the playhead first (playing, playback decodes what it reaches);
 // the playhead, zoom and pan stay. Does nothing with fewer than two layers or while the Open
 // dialog is up. Main thread.
-void stepLayer(int32_t steps);
+void stepLayer(Clip& clip, int32_t steps);
 
 // The cached frames `cached` in the order to decode them again: from `currentFrame` on, then
 // round from the first, as playback meets them.

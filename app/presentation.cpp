@@ -8,30 +8,30 @@
 
 namespace {
 
-// The frame at the playhead, when there is somewhere to draw it.
-const FrameImage* frameToDraw() {
-    if (!gViewer.window || gViewer.frameCount == 0) return nullptr;
-    return getFrame(gViewer.currentFrame);
+// The clip's frame at the playhead, when there is somewhere to draw it.
+const FrameImage* frameToDraw(Clip& clip) {
+    if (!gViewer.window || clip.frameCount == 0) return nullptr;
+    return getFrame(clip, gViewer.currentFrame);
 }
 
 }  // namespace
 
 void presentFrame() { gViewer.presentRequested = true; }
 
-PresentInput presentInputFor(const FrameImage& frame) {
+PresentInput presentInputFor(const Clip& clip, const FrameImage& frame) {
     PresentInput in;
     in.frameWidth = frame.width;
     in.frameHeight = frame.height;
-    in.nativeWidth = gViewer.nativeWidth;
-    in.nativeHeight = gViewer.nativeHeight;
+    in.nativeWidth = clip.nativeWidth;
+    in.nativeHeight = clip.nativeHeight;
     const WindowSize framebuffer = gViewer.window->framebufferSize();
     const WindowSize window = gViewer.window->size();
     in.framebufferWidth = framebuffer.width;
     in.framebufferHeight = framebuffer.height;
     in.windowWidth = window.width;
     in.windowHeight = window.height;
-    in.frameCount = gViewer.frameCount;
-    in.exposureRow = panelTopRowShown();
+    in.frameCount = clip.frameCount;
+    in.exposureRow = panelTopRowShown(clip);
     // From the sizes read above: asking the window again would be four more round trips.
     in.panelPixels = scaledPanelHeight(panelHeightUnits(in.frameCount, in.exposureRow),
                                        framebuffer.height, window.height);
@@ -43,29 +43,26 @@ PresentInput presentInputFor(const FrameImage& frame) {
 }
 
 PictureToDraw describeCurrentPicture() {
-    gViewer.presentRequested = false;
     PictureToDraw picture;
-    const FrameImage* frame = frameToDraw();
+    Clip& clip = shownClip();
+    const FrameImage* frame = frameToDraw(clip);
     if (!frame) return picture;
     if (!frameDrawable(*frame)) {
         const WindowSize framebuffer = gViewer.window->framebufferSize();
         picture.content = PictureContent::black;
-        picture.panelPixels = panelHeightPixels();
+        picture.panelPixels = panelHeightPixels(clip);
         picture.framebufferWidth = framebuffer.width;
         picture.framebufferHeight = framebuffer.height;
         return picture;
     }
-    const PresentInput in = presentInputFor(*frame);
+    const PresentInput in = presentInputFor(clip, *frame);
     const PresentLayout layout = presentLayout(in);
     if (!layout.drawable) return picture;  // minimised, or no room above the panel
 
-    gViewer.displayScale = layout.displayScale;
-    gViewer.panX = layout.panX;
-    gViewer.panY = layout.panY;
     picture.content = PictureContent::frame;
     picture.frame = frame;
     // The same index at the same cache generation is the same pixels: the texture keeps them.
-    picture.identity = PictureIdentity{gViewer.currentFrame, gViewer.cache.generation};
+    picture.identity = PictureIdentity{gViewer.currentFrame, clip.cache.generation};
     picture.layout = layout;
     picture.look = gViewer.look;
     picture.panelPixels = in.panelPixels;
@@ -75,10 +72,18 @@ PictureToDraw describeCurrentPicture() {
     return picture;
 }
 
-std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY) {
-    const FrameImage* frame = frameToDraw();
+void notePictureDescribed(const PictureToDraw& picture) {
+    gViewer.presentRequested = false;
+    if (picture.content != PictureContent::frame) return;
+    gViewer.displayScale = picture.layout.displayScale;
+    gViewer.panX = picture.layout.panX;
+    gViewer.panY = picture.layout.panY;
+}
+
+std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX, double cursorY) {
+    const FrameImage* frame = frameToDraw(clip);
     if (!frame || !frameDrawable(*frame)) return std::nullopt;
-    const PresentInput in = presentInputFor(*frame);
+    const PresentInput in = presentInputFor(clip, *frame);
     const std::optional<FramePixel> pixel = imagePixelAt(presentLayout(in), in, cursorX, cursorY);
     if (!pixel) return std::nullopt;
     PixelUnderPointer under;

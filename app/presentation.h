@@ -9,6 +9,7 @@
 
 #include "render/render.h"
 
+struct Clip;
 struct FrameImage;
 
 // Asks for the current frame to be drawn again: the next window frame draws it
@@ -16,22 +17,27 @@ struct FrameImage;
 void presentFrame();
 
 // What the area above the panel shows now: nothing without a window or a sequence; black while
-// the current frame cannot be drawn (it failed to decode); else the frame with its layout and
-// look. Answers the request to present, and sets the display scale and the clamped pan it
-// describes; a layout with no room (minimised, no height above the panel) describes nothing and
-// keeps them. The frame it points to is valid until the cache's next miss.
+// the current frame cannot be drawn (it failed to decode); else the shown clip's frame with its
+// layout and look. A layout with no room (minimised, no height above the panel) describes
+// nothing. Changes no state of the viewer's but the cache's (a frame decoded on a miss); the
+// frame it points to is valid until the cache's next miss.
 PictureToDraw describeCurrentPicture();
+// The picture described is on its way to the screen: answers the request to present, and takes
+// the display scale and the clamped pan it was laid out with (a picture that describes nothing
+// drawn keeps them).
+void notePictureDescribed(const PictureToDraw& picture);
 
-// What the layout of `frame` reads as the picture is drawn now: the viewer's state and the
-// window's sizes. Needs a window.
-PresentInput presentInputFor(const FrameImage& frame);
+// What the layout of the clip's `frame` reads as the picture is drawn now: the viewer's state
+// and the window's sizes. Needs a window.
+PresentInput presentInputFor(const Clip& clip, const FrameImage& frame);
 
-// imagePixelAt for the current frame as it is drawn now, with its bytes as decoded (before any
-// adjustment), and for a float frame its values (before exposure and view). None without a window or a drawable frame.
+// imagePixelAt for the clip's current frame as it is drawn now, with its bytes as decoded (before
+// any adjustment), and for a float frame its values (before exposure and view). None without a
+// window or a drawable frame.
 struct PixelUnderPointer {
     FramePixel pixel;
     uint8_t rgba[4] = {0, 0, 0, 0};
     bool floatValues = false;  // a float frame: `values` are the file's own
     float values[4] = {0, 0, 0, 0};
 };
-std::optional<PixelUnderPointer> currentFramePixelAt(double cursorX, double cursorY);
+std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX, double cursorY);

@@ -41,58 +41,56 @@ TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCoun
     return places;
 }
 
-void reloadSequence() { reloadSequenceWith(rescanForReload); }
+void reloadSequence(Clip& clip) { reloadSequenceWith(clip, rescanForReload); }
 
-void reloadSequenceWith(const ReloadRescan& rescan) {
+void reloadSequenceWith(Clip& clip, const ReloadRescan& rescan) {
     ViewerState& v = gViewer;
     // Behind the Open dialog the next sequence is being chosen; the one below it stays as it is.
-    if (v.openDialogActive || v.frameCount == 0 || v.framePaths.empty() ||
-        v.openedWith.path.empty())
+    if (v.openDialogActive || clip.frameCount == 0 || clip.framePaths.empty() ||
+        clip.openedWith.path.empty())
         return;
     // Forgotten before the folder is read: a file closed while it is read is noticed again
     // and keeps its note, even if the listing missed it. Forgotten after, its note was lost.
-    forgetNoticedFiles(gViewer.runWatch);
-    std::vector<std::string> paths = rescan(v.openedWith, v.framePaths.front());
+    forgetNoticedFiles(clip.runWatch);
+    std::vector<std::string> paths = rescan(clip.openedWith, clip.framePaths.front());
     // A folder emptied or gone: what is shown stays rather than a black window.
     if (paths.empty()) return;
     const int32_t newCount = static_cast<int32_t>(std::min<size_t>(paths.size(), INT32_MAX));
-    const std::vector<int32_t> moved = indicesAfterReload(v.framePaths, paths);
+    const std::vector<int32_t> moved = indicesAfterReload(clip.framePaths, paths);
     const TransportPlaces places = transportAfterReload({v.currentFrame, v.inFrame, v.outFrame},
-                                                        v.frameCount, moved, newCount);
-    carryCacheOverReload(v.cache, moved, paths, fileStampAtPath);
-    v.framePaths = std::move(paths);
-    v.frameCount = newCount;
-    v.frameGapsAfter = frameGapsAfter(v.framePaths, v.frameStep);
+                                                        clip.frameCount, moved, newCount);
+    carryCacheOverReload(clip.cache, moved, paths, fileStampAtPath);
+    clip.framePaths = std::move(paths);
+    clip.frameCount = newCount;
+    clip.frameGapsAfter = frameGapsAfter(clip.framePaths, clip.frameStep);
     v.currentFrame = places.currentFrame;
     v.inFrame = places.inFrame;
     v.outFrame = places.outFrame;
-    // The workers get the new list; what they were decoding for the old one is thrown away.
-    if (DecodePool* pool = viewerDecodePool())
-        pool->startSequence(v.framePaths, cacheDecodeSettings(v.cache));
-    v.framesToRecheck = failedIndices(v.cache.failedFrames);
-    recheckFailedFrames();
+    restartDecoding(clip);
+    clip.framesToRecheck = failedIndices(clip.cache.failedFrames);
+    recheckFailedFrames(clip);
     // The current frame's file may have been rewritten: it is drawn again from the new decode.
     v.lastShownFrame = -1;
     if (v.playing && !v.loadingPass) reanchorPlaybackAt(clockMs());
-    updateWindowTitle();
+    updateWindowTitle(clip);
     presentFrame();
 }
 
-void recheckFailedFrames() {
-    ViewerState& v = gViewer;
-    if (v.framesToRecheck.empty()) return;
+void recheckFailedFrames(Clip& clip) {
+    if (clip.framesToRecheck.empty()) return;
     // Playback decodes every frame it reaches, and its read-ahead replaces any other wish.
-    if (v.playing) {
-        v.framesToRecheck.clear();
+    if (gViewer.playing) {
+        clip.framesToRecheck.clear();
         return;
     }
-    std::vector<int32_t>& pending = v.framesToRecheck;
-    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [&](int32_t k) { return k >= v.frameCount || frameIfReady(k); }),
-                  pending.end());
+    std::vector<int32_t>& pending = clip.framesToRecheck;
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(),
+                       [&](int32_t k) { return k >= clip.frameCount || frameIfReady(clip, k); }),
+        pending.end());
     // Asked again only when the workers hold none of them: a stepped frame's read-ahead may
     // have replaced the wish.
     const bool noneUnderWay = std::none_of(pending.begin(), pending.end(),
-                                           [](int32_t k) { return frameBeingDecoded(k); });
-    if (!pending.empty() && noneUnderWay) readAheadFrames(pending);
+                                           [&](int32_t k) { return frameBeingDecoded(clip, k); });
+    if (!pending.empty() && noneUnderWay) readAheadFrames(clip, pending);
 }

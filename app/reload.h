@@ -10,6 +10,8 @@
 
 #include "sequence/sequence.h"
 
+struct Clip;
+
 struct TransportPlaces {
     int32_t currentFrame = 0;
     int32_t inFrame = 0;
@@ -23,21 +25,21 @@ struct TransportPlaces {
 TransportPlaces transportAfterReload(const TransportPlaces& old, int32_t oldCount,
                                      const std::vector<int32_t>& moved, int32_t newCount);
 
-// Scans the open sequence's folder again with its opening choices: unchanged files keep their
+// Scans the clip's folder again with its opening choices: unchanged files keep their
 // decoded frames (nothing is decoded for them), rewritten and failed ones are decoded again
 // when next needed (those that had failed at once, see recheckFailedFrames), new files of the run
 // are appended. Zoom, pan, adjustments and playing state stay; the title follows. Does nothing
 // without a sequence opened through the Open dialog's choices, while the dialog is up, or when the
 // folder now gives no frames. Main thread.
-void reloadSequence();
+void reloadSequence(Clip& clip);
 // reloadSequence with the folder read by `rescan` in place of rescanForReload (same arguments
 // and contract): the seam for tests that change the folder while it is read.
 using ReloadRescan = std::function<std::vector<std::string>(const OpenOptions& openedWith,
                                                             const std::string& firstPath)>;
-void reloadSequenceWith(const ReloadRescan& rescan);
+void reloadSequenceWith(Clip& clip, const ReloadRescan& rescan);
 
-// Takes in the frames that failed before the last reload as the workers finish decoding them
+// Takes in the clip's frames that failed before the last reload as the workers finish decoding them
 // again (without workers, decodes them now), so a completed file loses its mark and a cut one
 // keeps it. While playing there is nothing to do: playback decodes what it reaches. Called
 // once per loop turn; main thread.
-void recheckFailedFrames();
+void recheckFailedFrames(Clip& clip);

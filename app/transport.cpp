@@ -29,6 +29,18 @@ double framesElapsed(double elapsedMs, double rate) {
     return std::trunc(elapsedMs * rate / 1000.0);
 }
 
+// The frame the clock has due at `nowMs`, counted on from the anchor without wrapping: the
+// anchor's frame until a whole period has passed (and before the anchor's time), then one more
+// at each period.
+double unwrappedFrameDue(const ViewerState& v, double nowMs, double rate) {
+    return v.playStartFrame + framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
+}
+
+// The order playback shows the clip's frames in from `next` on, for eviction and read-ahead.
+PlaybackOrder playbackOrderFrom(int32_t next) {
+    return PlaybackOrder{next, gViewer.inFrame, gViewer.outFrame, gViewer.loopPlayback};
+}
+
 std::string fileNameOf(const std::string& path) {
     return std::filesystem::u8path(path).filename().u8string();
 }
@@ -53,7 +65,7 @@ std::string titleSuffix(int32_t sizeFactor, int32_t frameStep) {
     return suffix;
 }
 
-void finishLoadingPass(double nowMs) {
+void finishLoadingPass(Clip& clip, double nowMs) {
     ViewerState& v = gViewer;
     v.playbackFps = rateAfterLoadingPass;
     int32_t target = v.loopPlayback ? v.inFrame : v.outFrame;
@@ -63,16 +75,16 @@ void finishLoadingPass(double nowMs) {
     v.currentFrame = target;
     v.lastShownFrame = -1;
     resetPlaybackHealth(v.playbackHealth, nowMs);
-    getFrame(target);
-    updateWindowTitle();
+    getFrame(clip, target);
+    updateWindowTitle(clip);
     presentFrame();
     v.lastShownFrame = target;
-    if (!v.loopPlayback) stopPlayback();
+    if (!v.loopPlayback) stopPlayback(clip);
     // The decode workers' arenas keep what the decoders freed (file bytes, scratch rows, a whole
     // frame's scratch at their ends); the frames themselves are in the cache. Given back once
     // here, not on every frame: the arenas' insides now, their ends by each worker once idle.
     releaseFreedMemory();
-    releaseDecodeWorkersFreedMemory();
+    releaseDecodeWorkersFreedMemory(clip);
 }
 
 // How far ahead of the playhead the decode workers are asked to go.
@@ -89,10 +101,10 @@ int32_t framesPassedWhileDecoding(double decodeMs, double rate, int32_t frameCou
 }
 
 // Whether the loading pass's next frame is still with the decode workers.
-bool loadingPassWaitsForWorkers() {
+bool loadingPassWaitsForWorkers(const Clip& clip) {
     const ViewerState& v = gViewer;
     int32_t next = v.loadedThrough + 1;
-    return next <= v.outFrame && frameBeingDecoded(next);
+    return next <= v.outFrame && frameBeingDecoded(clip, next);
 }
 
 // A frame decoded by the pass but not shown yet: the picture is behind the progress.
@@ -102,24 +114,27 @@ bool loadingPassPictureBehind() { return gViewer.loadedThrough > gViewer.current
 // workers have finished, in one turn, and shows the newest when drawing may. Drawing every
 // frame would pace the pass at the speed of drawing, which on a software rasteriser is slower
 // than decoding. Without workers each turn decodes one frame itself.
-void loadingPassTick(double nowMs) {
+void loadingPassTick(Clip& clip, double nowMs) {
     ViewerState& v = gViewer;
-    readAheadFrames(framesAfter(v.loadedThrough, v.inFrame, v.outFrame, false, readAheadDepth));
-    const int32_t mostPerTurn = viewerDecodePool() ? v.outFrame : 1;
+    const std::vector<int32_t> next =
+        framesAfter(v.loadedThrough, v.inFrame, v.outFrame, false, readAheadDepth);
+    if (!next.empty()) followPlaybackOrder(clip, playbackOrderFrom(next.front()));
+    readAheadFrames(clip, next);
+    const int32_t mostPerTurn = clipDecodePool(clip) ? v.outFrame : 1;
     for (int32_t taken = 0; taken < mostPerTurn && v.loadedThrough < v.outFrame; ++taken) {
-        const FrameImage* frame = frameIfReady(v.loadedThrough + 1);
+        const FrameImage* frame = frameIfReady(clip, v.loadedThrough + 1);
         if (!frame) break;
         // A sequence whose frame 0 did not decode takes its window and scale from the first
         // frame that does, here as it comes, so the rest does not play at the Open dialog's size.
-        adoptReferenceFrame(frame);
+        adoptReferenceFrame(clip, frame);
         ++v.loadedThrough;
     }
     if (v.loadedThrough >= v.outFrame) {
-        finishLoadingPass(nowMs);
+        finishLoadingPass(clip, nowMs);
         return;
     }
     if (loadingPassPictureBehind() && nowMs >= loadingPassDrawNotBefore(v.windowFrames)) {
-        seekTo(v.loadedThrough);
+        seekTo(clip, v.loadedThrough);
         v.lastShownFrame = v.loadedThrough;
         presentFrame();
     }
@@ -130,7 +145,7 @@ void loadingPassTick(double nowMs) {
 // a stall of several cycles counts every period. Under ONCE nothing lies beyond Out.
 double stepsToFrameDue(double nowMs, double rate) {
     const ViewerState& v = gViewer;
-    double due = v.playStartFrame + framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
+    double due = unwrappedFrameDue(v, nowMs, rate);
     if (!v.loopPlayback) due = std::min(due, static_cast<double>(v.outFrame));
     return due - v.currentFrame;
 }
@@ -139,8 +154,7 @@ double stepsToFrameDue(double nowMs, double rate) {
 // than slowing the sequence down.
 int32_t frameDueAt(double nowMs, double rate) {
     ViewerState& v = gViewer;
-    double elapsed = std::max(0.0, nowMs - v.playStartTime);
-    double due = v.playStartFrame + framesElapsed(elapsed, rate);
+    double due = unwrappedFrameDue(v, nowMs, rate);
     if (due <= v.outFrame) return static_cast<int32_t>(due);
     if (!v.loopPlayback) return v.outFrame;
     // The anchor moves by exactly one cycle of the play range, so the overshoot carries over.
@@ -155,23 +169,24 @@ int32_t frameDueAt(double nowMs, double rate) {
     return static_cast<int32_t>(due);
 }
 
-void clockedTick(double nowMs) {
+void clockedTick(Clip& clip, double nowMs) {
     ViewerState& v = gViewer;
-    const double rate = effectiveRate(v.playbackFps, v.frameStep);
+    const double rate = effectiveRate(v.playbackFps, clip.frameStep);
     const double steps = stepsToFrameDue(nowMs, rate);
     int32_t due = frameDueAt(nowMs, rate);
     // Frames that do not all fit in memory are decoded just ahead of the playhead, from the
     // first that a decode begun now still brings in time.
-    const int32_t late = framesPassedWhileDecoding(recentDecodeMs(), rate, v.frameCount);
+    const int32_t late = framesPassedWhileDecoding(recentDecodeMs(clip), rate, clip.frameCount);
     std::vector<int32_t> wanted = {due};
     for (int32_t next :
          framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, late + readAheadDepth))
         wanted.push_back(next);
-    readAheadFrames(wanted, static_cast<size_t>(late));
+    followPlaybackOrder(clip, playbackOrderFrom(due));
+    readAheadFrames(clip, wanted, static_cast<size_t>(late));
     // A due frame the workers have not finished is not waited for: the frame on screen stays,
     // and the due one is passed over if the next comes due first. The turn never stalls.
     const bool moving = due != v.currentFrame;
-    const bool dueFrameReady = moving && frameIfReady(due) != nullptr;
+    const bool dueFrameReady = moving && frameIfReady(clip, due) != nullptr;
     // Each step past the first passed over a frame whose time came while another was shown,
     // also when a stall of whole cycles lands on the frame on screen. They are counted when
     // the playhead lands, so a frame waited for over several turns counts once. A loop of one
@@ -182,19 +197,19 @@ void clockedTick(double nowMs) {
     if (dueFrameReady) {
         v.currentFrame = due;
         if (due != v.lastShownFrame) {
-            updateWindowTitle();
+            updateWindowTitle(clip);
             v.lastShownFrame = v.currentFrame;
         }
         presentFrame();
         noteFrameShown(v.playbackHealth, nowMs);
     } else if (v.currentFrame != v.lastShownFrame) {
-        updateWindowTitle();
+        updateWindowTitle(clip);
         v.lastShownFrame = v.currentFrame;
     }
     // While no frame arrives the panel's rate falls towards 0; only a window frame shows it,
     // and nothing else on screen asks for one.
     if (!dueFrameReady && healthLineNeedsRedraw(v.playbackHealth, nowMs)) presentFrame();
-    if (v.currentFrame == v.outFrame && !v.loopPlayback) stopPlayback();
+    if (v.currentFrame == v.outFrame && !v.loopPlayback) stopPlayback(clip);
 }
 
 }  // namespace
@@ -220,46 +235,62 @@ double clockMs() {
            1000000.0;
 }
 
-void seekTo(int32_t index) {
-    if (gViewer.frameCount == 0) return;
-    gViewer.currentFrame = std::min(std::max(index, 0), gViewer.frameCount - 1);
-    if (!gViewer.playing) updateWindowTitle();
+void seekTo(const Clip& clip, int32_t index) {
+    if (clip.frameCount == 0) return;
+    gViewer.currentFrame = std::min(std::max(index, 0), clip.frameCount - 1);
+    if (!gViewer.playing) updateWindowTitle(clip);
 }
 
-void seekKeepingPlayback(int32_t index) {
-    seekTo(index);
+void seekKeepingPlayback(const Clip& clip, int32_t index) {
+    seekTo(clip, index);
     if (gViewer.playing) reanchorPlaybackAt(clockMs());
     presentFrame();
 }
 
-void setInFrame(int32_t index) {
-    if (gViewer.frameCount == 0) return;
+void stopAndSeek(Clip& clip, int32_t index) {
+    stopPlayback(clip);
+    seekTo(clip, index);
+    presentFrame();
+}
+
+void setInFrame(const Clip& clip, int32_t index) {
+    if (clip.frameCount == 0) return;
     gViewer.inFrame = std::min(std::max(index, 0), gViewer.outFrame);
-    if (gViewer.currentFrame < gViewer.inFrame) seekKeepingPlayback(gViewer.inFrame);
+    if (gViewer.currentFrame < gViewer.inFrame) seekKeepingPlayback(clip, gViewer.inFrame);
 }
 
-void setOutFrame(int32_t index) {
-    if (gViewer.frameCount == 0) return;
-    gViewer.outFrame = std::max(std::min(index, gViewer.frameCount - 1), gViewer.inFrame);
-    if (gViewer.currentFrame > gViewer.outFrame) seekKeepingPlayback(gViewer.outFrame);
+void setOutFrame(const Clip& clip, int32_t index) {
+    if (clip.frameCount == 0) return;
+    gViewer.outFrame = std::max(std::min(index, clip.frameCount - 1), gViewer.inFrame);
+    if (gViewer.currentFrame > gViewer.outFrame) seekKeepingPlayback(clip, gViewer.outFrame);
 }
 
-void startPlayback() { startPlaybackAt(clockMs()); }
+void startPlayback(Clip& clip) { startPlaybackAt(clip, clockMs()); }
 
-void startPlaybackAt(double nowMs) {
-    if (gViewer.frameCount == 0) return;
-    if (gViewer.currentFrame >= gViewer.outFrame) seekTo(gViewer.inFrame);
+void togglePlayback(Clip& clip) {
+    if (gViewer.playing)
+        stopPlayback(clip);
+    else
+        startPlayback(clip);
+}
+
+void startPlaybackAt(Clip& clip, double nowMs) {
+    if (clip.frameCount == 0) return;
+    if (gViewer.currentFrame >= gViewer.outFrame) seekTo(clip, gViewer.inFrame);
     gViewer.playStartFrame = gViewer.currentFrame;
     gViewer.playStartTime = nowMs;
     gViewer.lastShownFrame = -1;
     gViewer.playing = true;
     resetPlaybackHealth(gViewer.playbackHealth, nowMs);
-    updateWindowTitle();
+    updateWindowTitle(clip);
 }
 
-void stopPlayback() {
+void stopPlayback(Clip& clip) {
     gViewer.playing = false;
-    updateWindowTitle();
+    // Stopped, the user steps and scrubs back and forth over what was just shown: recency is
+    // the better guess then, and the playback order comes back with the next read-ahead.
+    followPlaybackOrder(clip, std::nullopt);
+    updateWindowTitle(clip);
 }
 
 void setPlaybackRate(double fps, double nowMs) {
@@ -285,51 +316,50 @@ double effectiveRate(double playbackFps, int32_t frameStep) {
     return frameStep > 1 ? playbackFps / frameStep : playbackFps;
 }
 
-void playbackTick(double nowMs) {
-    if (!gViewer.playing || gViewer.frameCount == 0) return;
+void playbackTick(Clip& clip, double nowMs) {
+    if (!gViewer.playing || clip.frameCount == 0) return;
     if (gViewer.loadingPass)
-        loadingPassTick(nowMs);
+        loadingPassTick(clip, nowMs);
     else
-        clockedTick(nowMs);
+        clockedTick(clip, nowMs);
 }
 
-double nextFrameDueMs(double nowMs) {
+double nextFrameDueMs(const Clip& clip, double nowMs) {
     const ViewerState& v = gViewer;
     constexpr double never = std::numeric_limits<double>::infinity();
-    if (!v.playing || v.frameCount == 0) return never;
+    if (!v.playing || clip.frameCount == 0) return never;
     // The loading pass takes each frame as the workers finish it (the worker that finishes one
     // wakes the loop) and shows the newest when drawing may.
     if (v.loadingPass) {
         if (loadingPassPictureBehind())
             return std::max(nowMs, loadingPassDrawNotBefore(v.windowFrames));
-        return loadingPassWaitsForWorkers() ? never : nowMs;
+        return loadingPassWaitsForWorkers(clip) ? never : nowMs;
     }
     if (v.inFrame >= v.outFrame && v.currentFrame == v.inFrame) return never;
-    double rate = effectiveRate(v.playbackFps, v.frameStep);
+    double rate = effectiveRate(v.playbackFps, clip.frameStep);
     if (!(rate > 0)) return never;
     // The tick's frame number steps at whole periods after the anchor, wraps included; a frame
     // already due (a slow turn, a playhead moved while playing) is due now, unless the workers
     // have yet to bring it: then it can be shown only once one of them finishes, and its wake
     // ends the wait, or once the next frame falls due. Turning the loop meanwhile took a core
     // from them.
-    double steps = framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
-    const double due = v.playStartFrame + steps;
-    if (due != v.currentFrame && (due > v.outFrame || frameAtHand(static_cast<int32_t>(due))))
+    const double due = unwrappedFrameDue(v, nowMs, rate);
+    if (due != v.currentFrame && (due > v.outFrame || frameAtHand(clip, static_cast<int32_t>(due))))
         return nowMs;
+    const double steps = due - v.playStartFrame;
     // A microsecond late, so that the tick's own rounding already counts the new period.
     constexpr double roundingMarginMs = 0.001;
     return v.playStartTime + (steps + 1) * 1000.0 / rate + roundingMarginMs;
 }
 
-void updateWindowTitle() {
+void updateWindowTitle(const Clip& clip) {
     // While the Open dialog is up its own title stands, even as the sequence behind it plays
     // or is moved by keys; activation clears the dialog before it rebuilds the title.
     if (!gViewer.window || gViewer.openDialogActive) return;
     const ViewerState& v = gViewer;
-    bool inList = v.currentFrame >= 0 && static_cast<size_t>(v.currentFrame) < v.framePaths.size();
-    static const std::string none;
-    const std::string& path = inList ? v.framePaths[static_cast<size_t>(v.currentFrame)] : none;
-    std::string title = windowTitleText(v.frameCount, path, v.playing, v.sizeFactor, v.frameStep);
+    const std::string& path = clipFramePath(clip, v.currentFrame);
+    std::string title =
+        windowTitleText(clip.frameCount, path, v.playing, clip.sizeFactor, clip.frameStep);
     v.window->setTitle(title);
 }
 

@@ -4,9 +4,11 @@
 // operations (app/transport.h) keep the transport fields and the window title consistent.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/clip.h"
 #include "app/playback_health.h"
 #include "cache/frame_cache.h"
 #include "render/panel_geometry.h"
@@ -33,6 +35,14 @@ struct SliderDragState {
     bool dragging = false;  // moved more than 2 units since the press: the value follows
     float startMouseX = 0;  // mouse x at the press
     float startValue = 0;   // the value at the press
+};
+
+// How a clip's decode workers are started: how many, what they run, and what each calls on its
+// worker thread when it finishes a frame. None (0 workers): every decode runs on the main thread.
+struct DecodeWorkersSetup {
+    int workerCount = 0;
+    FrameDecoder decoder;
+    std::function<void()> frameReady;
 };
 
 // The window frames as the drawing loop measures them.
@@ -62,29 +72,15 @@ struct ViewerState {
     bool browseRequested = false;
     bool customFontLoaded = false;
 
-    // Sequence
-    std::vector<std::string> framePaths;  // one UTF-8 path per frame, in playback order
-    int32_t frameCount = 0;               // 0: nothing open
-    int32_t sizeFactor = 1;               // load-size divisor 1, 2 or 4
-    int32_t frameStep = 1;                // every n-th numbered file was taken
-    // Frames k after which numbers are missing (frameGapsAfter of framePaths), set at activation.
-    std::vector<int32_t> frameGapsAfter;
-    int32_t nativeWidth = 0;  // frame 0's decoded size; 0 = none yet
-    int32_t nativeHeight = 0;
-    PixelFormat nativeFormat = PixelFormat::Rgba8;  // and its pixel format, set with the size
-    // The OpenEXR layers of frame 0, which L and Shift+L step through, set at activation, and
-    // the one shown (an index into them; -1: none). Its name is the cache's cacheLayer, empty
-    // until a key chooses one.
-    ImageLayers layers;
-    int32_t layerShown = -1;
-    // How the open list was chosen, for a reload; an empty path: not chosen through the Open
-    // dialog's choices, nothing to reload.
-    OpenOptions openedWith;
-    RunWatch runWatch;  // notices files of the open run written since
-    // Frames to decode again while the viewer is paused: those that had failed before the last
-    // reload, so that their marks on the timeline tell the truth without visiting each one, and
-    // those cached before a change of layer, so that the cache holds them again.
-    std::vector<int32_t> framesToRecheck;
+    // The open sequences: today exactly one, never none (empty until a sequence is opened), and
+    // the one the picture, the transport and the panel show.
+    std::vector<Clip> clips = std::vector<Clip>(1);
+    int32_t shownClipIndex = 0;
+    // The frames' memory, shared by the clips: what activation gives a clip's cache.
+    uint64_t cacheBudgetBytes = 0;
+    bool cacheBudgetRefusalTold = false;  // a KINETTO_CACHE_MB that was no number: said once
+    // What a clip's decode workers run: set by start-up, so that every clip decodes alike.
+    DecodeWorkersSetup decodeWorkers;
 
     // Transport
     int32_t currentFrame = 0;
@@ -125,8 +121,10 @@ struct ViewerState {
     // When the last window frame ended and what it cost (clockMs), and the display's refresh
     // interval: the loading pass spaces its pictures by them. Set by the loop that draws.
     WindowFrameTiming windowFrames;
-
-    FrameCache cache;
 };
 
 extern ViewerState gViewer;
+
+// The clip the picture, the transport and the panel show.
+Clip& shownClip(ViewerState& viewer = gViewer);
+const Clip& shownClip(const ViewerState& viewer);

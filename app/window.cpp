@@ -27,18 +27,16 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
     return static_cast<int32_t>(std::lround(unscaledHeight * ratio));
 }
 
-bool floatFramesShown() { return floatPixelFormat(gViewer.nativeFormat); }
-
-bool severalLayers() { return gViewer.frameCount > 0 && gViewer.layers.names.size() > 1; }
-
-bool panelTopRowShown() { return floatFramesShown() || severalLayers(); }
-
-int32_t viewerPanelHeightUnits() {
-    return panelHeightUnits(gViewer.frameCount, panelTopRowShown());
+bool panelTopRowShown(const Clip& clip) {
+    return clipHoldsFloatFrames(clip) || clipHasSeveralLayers(clip);
 }
 
-int32_t panelHeightPixels() {
-    int32_t unscaled = viewerPanelHeightUnits();
+int32_t viewerPanelHeightUnits(const Clip& clip) {
+    return panelHeightUnits(clip.frameCount, panelTopRowShown(clip));
+}
+
+int32_t panelHeightPixels(const Clip& clip) {
+    int32_t unscaled = viewerPanelHeightUnits(clip);
     if (!gViewer.window) return unscaled;
     return scaledPanelHeight(unscaled, gViewer.window->framebufferSize().height,
                              gViewer.window->size().height);
@@ -77,8 +75,8 @@ WindowRect activatedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t 
         frameWidth <= screenWidth - 40 ? 1.0 : static_cast<double>(screenWidth - 40) / frameWidth;
     int32_t width = std::max(600, static_cast<int32_t>(frameWidth * scale));
     double imageHeight = std::min(static_cast<double>(screenHeight - 100), frameHeight * scale);
-    int32_t height =
-        std::max(300, static_cast<int32_t>(imageHeight) + panelHeightUnits(frameCount, exposureRow));
+    int32_t height = std::max(
+        300, static_cast<int32_t>(imageHeight) + panelHeightUnits(frameCount, exposureRow));
     return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
 }
 
@@ -140,19 +138,19 @@ void setWindowTitle(const std::string& title) {
     if (gViewer.window) gViewer.window->setTitle(title);
 }
 
-FitResult fitCurrentFrame() {
+FitResult fitCurrentFrame(Clip& clip) {
     if (!gViewer.window) return {};
-    const FrameImage* frame = getFrame(gViewer.currentFrame);
+    const FrameImage* frame = getFrame(clip, gViewer.currentFrame);
     if (!drawable(frame)) return {};
     const WindowSize size = gViewer.window->size();
     const ReferenceSize reference =
-        referenceSize(gViewer.nativeWidth, gViewer.nativeHeight, frame->width, frame->height);
-    return fitZoom(size.width, size.height, viewerPanelHeightUnits(), reference.width,
+        referenceSize(clip.nativeWidth, clip.nativeHeight, frame->width, frame->height);
+    return fitZoom(size.width, size.height, viewerPanelHeightUnits(clip), reference.width,
                    reference.height);
 }
 
-void fitToWindow() {
-    FitResult fit = fitCurrentFrame();
+void fitToWindow(Clip& clip) {
+    FitResult fit = fitCurrentFrame(clip);
     if (!fit.fits) return;
     gViewer.zoom = fit.zoom;
     gViewer.panX = 0;
@@ -170,47 +168,46 @@ namespace {
 
 // The window for the reference size (nativeWidth x nativeHeight), frame included inside the
 // work area and centred in it; no smaller than the panel's first row.
-void sizeWindowToReference() {
+void sizeWindowToReference(const Clip& clip) {
     if (!gViewer.window) return;
     ViewerWindow& window = *gViewer.window;
     const std::optional<WindowSize> screen = window.screenSize();
     const std::optional<ScreenArea> area = window.workArea();
     if (!screen || !area) return;
-    const WindowRect smallest = minimumViewerSize(gViewer.frameCount, panelTopRowShown());
+    const WindowRect smallest = minimumViewerSize(clip.frameCount, panelTopRowShown(clip));
     window.setMinimumSize(smallest.width, smallest.height);
-    placeWindow(window, fittedWindowRect(gViewer.nativeWidth, gViewer.nativeHeight,
-                                         gViewer.frameCount, screen->width, screen->height, *area,
-                                         window.frameExtents(), panelTopRowShown()));
+    placeWindow(window, fittedWindowRect(clip.nativeWidth, clip.nativeHeight, clip.frameCount,
+                                         screen->width, screen->height, *area,
+                                         window.frameExtents(), panelTopRowShown(clip)));
 }
 
 }  // namespace
 
-bool adoptReferenceFrame(const FrameImage* frame) {
-    if (gViewer.nativeWidth > 0 && gViewer.nativeHeight > 0) return false;
+bool takeReferenceSize(Clip& clip, const FrameImage* frame) {
+    if (clip.nativeWidth > 0 && clip.nativeHeight > 0) return false;
     if (!drawable(frame)) return false;
-    gViewer.nativeWidth = frame->width;
-    gViewer.nativeHeight = frame->height;
-    gViewer.nativeFormat = frame->format;
-    if (!gViewer.openDialogActive && gViewer.frameCount != 0) sizeWindowToReference();
+    clip.nativeWidth = frame->width;
+    clip.nativeHeight = frame->height;
+    clip.nativeFormat = frame->format;
     return true;
 }
 
-void onSequenceActivated() {
-    const FrameImage* first = getFrame(0);
-    bool firstDrawable = drawable(first);
-    if (firstDrawable) {
-        gViewer.nativeWidth = first->width;
-        gViewer.nativeHeight = first->height;
-        gViewer.nativeFormat = first->format;
-    }
+bool adoptReferenceFrame(Clip& clip, const FrameImage* frame) {
+    if (!takeReferenceSize(clip, frame)) return false;
+    if (!gViewer.openDialogActive && clip.frameCount != 0) sizeWindowToReference(clip);
+    return true;
+}
+
+void onSequenceActivated(Clip& clip) {
+    const bool firstDrawable = clip.nativeWidth > 0 && clip.nativeHeight > 0;
     gViewer.openDialogActive = false;
     if (gViewer.window) {
-        if (gViewer.frameCount == 0) {
+        if (clip.frameCount == 0) {
             gViewer.presentRequested = true;
             return;
         }
-        if (firstDrawable) sizeWindowToReference();
+        if (firstDrawable) sizeWindowToReference(clip);
     }
-    if (gViewer.frameCount != 0) startPlayback();  // loadingPass is set: the loading pass begins
+    if (clip.frameCount != 0) startPlayback(clip);  // loadingPass is set: the loading pass begins
     gViewer.presentRequested = true;
 }

@@ -12,17 +12,21 @@
 #include "app/viewer_window.h"
 #include "render/zoom_rules.h"
 
+struct Clip;
 struct FrameImage;
 
-int32_t panelHeightPixels();  // the panel's height in framebuffer pixels
-float contentScale();         // framebuffer width over window width, 1 when unknown
+int32_t panelHeightPixels(const Clip& clip);  // the panel's height in framebuffer pixels
+float contentScale();                         // framebuffer width over window width, 1 when unknown
 // contentScale for sizes already read: each reading is a round trip to the window system.
 float contentScaleFor(WindowSize window, WindowSize framebuffer);
-void onSequenceActivated();  // sizes the window to frame 0 and starts the loading pass
-// While the sequence has no reference size (frame 0 did not decode), a drawable `frame` gives
-// it one: nativeWidth/Height and the window are set as activation sets them for frame 0. True
-// when it did; the loading pass offers it each frame it decodes.
-bool adoptReferenceFrame(const FrameImage* frame);
+// Sizes the window to the clip's reference size (frame 0's) and starts the loading pass.
+void onSequenceActivated(Clip& clip);
+// While the clip has no reference size, a drawable `frame` gives it one (nativeWidth, Height and
+// Format). True when it did: loading a clip offers it frame 0.
+bool takeReferenceSize(Clip& clip, const FrameImage* frame);
+// takeReferenceSize, and the window is then set as activation sets it for frame 0: the loading
+// pass offers each frame it decodes while frame 0 did not decode.
+bool adoptReferenceFrame(Clip& clip, const FrameImage* frame);
 // Outer 320 x 322 (Sequence) or 320 x 230 (Single), taller by the Pixels row when it shows and
 // by the lines that tell an estimate over the cache's budget, centred in the work area; lifts
 // the viewer's minimum size, which the dialog's Single layout is below. Notes the layout in
@@ -33,7 +37,7 @@ void setWindowTitle(const std::string& title);  // UTF-8; nothing without a wind
 // Zooms so the current frame (at the reference size) fits both the window's width and the
 // height above the panel; pan back to 0. Changes nothing without a window, a drawable
 // current frame or room above the panel.
-void fitToWindow();
+void fitToWindow(Clip& clip);
 // Sets the viewer's zoom to `newZoom` about the centre of the viewer area, the pan scaled with
 // it (zoomScalingPan): the wheel and the panel's zoom buttons.
 void setZoomScalingPan(float newZoom);
@@ -67,20 +71,15 @@ WindowRect fittedWindowRect(int32_t frameWidth, int32_t frameHeight, int32_t fra
                             FrameExtents frame, bool exposureRow = false);
 // The smallest client area of the viewer: the panel's first row whole, and the panel itself.
 WindowRect minimumViewerSize(int32_t frameCount, bool exposureRow = false);
-// Whether the open sequence's frames are float frames (frame 0's format): the panel's top row
-// then has the exposure controls.
-bool floatFramesShown();
-// Whether frame 0 of the open sequence has more than one OpenEXR layer: the panel's top row
-// then names the one shown.
-bool severalLayers();
-// Whether the panel has its top row (the exposure row's place): float frames or several layers.
-bool panelTopRowShown();
-// The panel's height in window units for the open sequence: panelHeightUnits of its frame
-// count, with the top row while it is shown.
-int32_t viewerPanelHeightUnits();
+// Whether the panel has its top row (the exposure row's place): float frames (the exposure
+// controls) or several layers (the name of the one shown).
+bool panelTopRowShown(const Clip& clip);
+// The panel's height in window units for the clip: panelHeightUnits of its frame count, with
+// the top row while it is shown.
+int32_t viewerPanelHeightUnits(const Clip& clip);
 // Rounds unscaled * (fbHeight / winHeight) to the nearest integer, halves away from zero.
 int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int32_t windowHeight);
 
 // The fit rule (fitZoom) for the current frame in the viewer's window; `fits` false without a
 // window, a drawable current frame or room above the panel.
-FitResult fitCurrentFrame();
+FitResult fitCurrentFrame(Clip& clip);

@@ -268,7 +268,7 @@ double anonymousMb() { return procFigureMb("/proc/self/status", "RssAnon:"); }
 // for reuse) is given back first, as the end of the pass gives back what the viewer freed.
 void reportMemory(int count) {
     releaseFreedMemory();
-    double cacheMb = static_cast<double>(gViewer.cache.cacheBytes) / (1024.0 * 1024.0);
+    double cacheMb = static_cast<double>(shownClip().cache.cacheBytes) / (1024.0 * 1024.0);
     double anon = anonymousMb();
     double allowed = cacheMb * 1.05 + 64;
     // In 2 MiB pages: the frames, when the system grants them.
@@ -373,7 +373,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> sequences;
     std::vector<const Format*> chosen;
     for (const Format& f : formats) {
-        if (!only.empty() && std::string(f.name).rfind(only, 0) != 0 && std::strcmp(f.name, "jpeg") != 0)
+        if (!only.empty() && std::string(f.name).rfind(only, 0) != 0 &&
+            std::strcmp(f.name, "jpeg") != 0)
             continue;
         chosen.push_back(&f);
         sequences.push_back(writeSequence(dir, f, frames));
@@ -399,7 +400,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sequences.size(); ++i) {
         const std::vector<std::string>& paths = sequences[i];
         const bool keepFloat = chosen[i]->keepFloat;
-        gViewer.cache.cacheKeepsFloat = keepFloat;
+        shownClip().cache.cacheKeepsFloat = keepFloat;
         const DecodeSettings asDecoded{1, 0, keepFloat};
         std::vector<Cost> passes, decodes, draws;
         std::vector<double> mainCpu, rasterCpu, workerCpu;
@@ -426,9 +427,8 @@ int main(int argc, char** argv) {
         // in place (after one to set that up).
         std::vector<Cost> reusedDecodes;
         for (int r = 0; r <= 3 * runs; ++r) {
-            Cost c = measure([&] {
-                decodeFrame(paths[static_cast<size_t>(r) % paths.size()], asDecoded);
-            });
+            Cost c = measure(
+                [&] { decodeFrame(paths[static_cast<size_t>(r) % paths.size()], asDecoded); });
             if (r > 0) reusedDecodes.push_back(c);
         }
         for (int r = 0; r < 3 * runs; ++r) {
@@ -440,10 +440,10 @@ int main(int argc, char** argv) {
             std::vector<Cost> byHand;
             for (int r = 0; r < runs; ++r) {
                 activateSequence(paths);
-                stopPlayback();
+                stopPlayback(shownClip());
                 Cost c = measure([&] {
                     for (int f = 1; f < frames; ++f) {
-                        getFrame(f);
+                        getFrame(shownClip(), f);
                         gViewer.currentFrame = f;
                         renderFrame();
                     }
@@ -483,7 +483,7 @@ int main(int argc, char** argv) {
         if (keepFloat) reportMemory(frames);
         std::fflush(stdout);
     }
-    gViewer.cache.cacheKeepsFloat = false;
+    shownClip().cache.cacheKeepsFloat = false;
     // Float against 8-bit for the same files, from the passes above (goal: at most 1.0).
     for (const auto& [name, wall] : passWallByFormat) {
         const std::string eightBit = name.size() > 2 && name.compare(name.size() - 2, 2, "_f") == 0

@@ -147,13 +147,11 @@ void removeFrames(const std::string& dir, const std::vector<std::string>& paths)
 std::atomic<int64_t> decodes{0};
 
 void countDecodes() {
-    startDecodePool(
-        decodeWorkerCount(),
-        [](const std::string& path, const DecodeSettings& settings) {
-            ++decodes;
-            return decodeFrame(path, settings);
-        },
-        wakeMainLoop);
+    gViewer.decodeWorkers.decoder = [](const std::string& path, const DecodeSettings& settings) {
+        ++decodes;
+        return decodeFrame(path, settings);
+    };
+    startDecodePool(shownClip(), gViewer.decodeWorkers);
 }
 
 struct Measurement {
@@ -172,13 +170,14 @@ struct Measurement {
 Measurement play(const std::vector<std::string>& paths, const Options& o, EvictionRule rule) {
     Measurement m;
     const double loadStart = clockMs();
-    gViewer.cache.evictionRule = rule;
-    gViewer.cache.cacheKeepsFloat = o.keepFloat;
+    shownClip().cache.evictionRule = rule;
+    shownClip().cache.cacheKeepsFloat = o.keepFloat;
     activateSequence(paths);
     // A budget smaller than the sequence: playback misses the cache and reads ahead.
     if (o.budgetFrames > 0)
-        gViewer.cache.cacheBudgetBytes = static_cast<uint64_t>(o.budgetFrames) *
-                                         frameByteSize(o.width, o.height, gViewer.nativeFormat);
+        shownClip().cache.cacheBudgetBytes =
+            static_cast<uint64_t>(o.budgetFrames) *
+            frameByteSize(o.width, o.height, shownClip().nativeFormat);
     while (gViewer.loadingPass && mainLoopTurn()) {
     }
     m.loadMs = clockMs() - loadStart;
@@ -203,7 +202,7 @@ Measurement play(const std::vector<std::string>& paths, const Options& o, Evicti
     m.measuredMs = clockMs() - start;
     m.loadAfter = loadAverage();
     m.decodes = decodes - decodesBefore;
-    m.decodeMs = recentDecodeMs();
+    m.decodeMs = recentDecodeMs(shownClip());
     m.windowFrames = windowFramesDrawn() - swapsBefore;
     m.framebuffer = gViewer.window->framebufferSize();
     m.due = m.measuredMs / 1000 * o.fps;
@@ -212,7 +211,7 @@ Measurement play(const std::vector<std::string>& paths, const Options& o, Evicti
         playbackHealthText(shownFramesPerSecond(health, start + m.measuredMs), health.droppedFrames)
             .text;
     std::sort(m.turnMs.begin(), m.turnMs.end());
-    stopPlayback();
+    stopPlayback(shownClip());
     return m;
 }
 
@@ -253,7 +252,8 @@ int main(int argc, char** argv) {
                                    ? "a cache of " + std::to_string(o.budgetFrames) + " frames"
                                    : "all cached";
     std::printf("%s frames %dx%d, %d in the loop, %s, %d decode workers\n", o.format.c_str(),
-                o.width, o.height, o.frames, cached.c_str(), viewerDecodePool()->workerCount());
+                o.width, o.height, o.frames, cached.c_str(),
+                clipDecodePool(shownClip())->workerCount());
     if (o.budgetFrames > 0) {
         double lruShares = 0, farthestShares = 0;
         for (int run = 0; run < o.runs; ++run) {

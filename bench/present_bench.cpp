@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame_render.h"
-#include "shell/shell.h"
-#include "shell/shell_state.h"
+#include "app/frames.h"
 #include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/viewer_window.h"
 #include "app/window.h"
-#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "render/gpu.h"
+#include "shell/frame_render.h"
+#include "shell/shell.h"
+#include "shell/shell_state.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -72,12 +72,12 @@ FrameImage halfFrameFrom(const TestImage& image) {
 void openCachedSequence(int width, int height, bool floatFrames = false) {
     ViewerState& v = gViewer;
     const PixelFormat format = floatFrames ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
-    if (v.frameCount == cachedFrames && v.nativeWidth == width && v.nativeHeight == height &&
-        v.nativeFormat == format)
+    if (shownClip(v).frameCount == cachedFrames && shownClip(v).nativeWidth == width &&
+        shownClip(v).nativeHeight == height && shownClip(v).nativeFormat == format)
         return;
-    clearFrameCache();
-    v.framePaths.assign(cachedFrames, "/nonexistent/cached.png");
-    v.frameCount = cachedFrames;
+    clearFrameCache(shownClip());
+    shownClip(v).framePaths.assign(cachedFrames, "/nonexistent/cached.png");
+    shownClip(v).frameCount = cachedFrames;
     v.currentFrame = v.inFrame = 0;
     v.outFrame = cachedFrames - 1;
     v.zoom = 1;
@@ -86,7 +86,7 @@ void openCachedSequence(int width, int height, bool floatFrames = false) {
     for (int i = 0; i < cachedFrames; ++i) {
         TestImage image = patternImage(width, height);
         if (floatFrames) {
-            storeFrame(v.cache, i, halfFrameFrom(image), false);
+            storeFrame(shownClip(v).cache, i, halfFrameFrom(image), false);
             continue;
         }
         FrameImage frame;
@@ -95,12 +95,12 @@ void openCachedSequence(int width, int height, bool floatFrames = false) {
         frame.height = height;
         frame.format = PixelFormat::Rgba8;
         frame.valid = true;
-        storeFrame(v.cache, i, std::move(frame), false);
+        storeFrame(shownClip(v).cache, i, std::move(frame), false);
     }
-    onSequenceActivated();
+    onSequenceActivated(shownClip());
     v.loadingPass = false;
     for (int i = 0; i < 20; ++i) glfwPollEvents();  // let the new window size arrive
-    stopPlayback();
+    stopPlayback(shownClip());
 }
 
 // Bytes of every frame the benchmark presented or uploaded, each as openCachedSequence made it.
@@ -226,7 +226,7 @@ void BM_BareTexturedQuad(benchmark::State& state) {
     glUniform1i(glGetUniformLocation(program, "uTex"), 0);
     int32_t index = 0;
     for (auto _ : state) {
-        const FrameImage* frame = getFrame(index);
+        const FrameImage* frame = getFrame(shownClip(), index);
         index = (index + 1) % cachedFrames;
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
@@ -247,7 +247,7 @@ void BM_UploadOnly(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     drawCurrentFrame(gShell.display);  // creates the texture at this size
-    const FrameImage* frame = getFrame(0);
+    const FrameImage* frame = getFrame(shownClip(), 0);
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
@@ -384,7 +384,10 @@ BENCHMARK(BM_UploadOnly)
     ->Args({3840, 2160})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrame)->Args({1920, 1080})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)
+    ->Args({1920, 1080})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterfaceFrame)
     ->Args({1920, 1080})
     ->MeasureProcessCPUTime()

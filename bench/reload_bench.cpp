@@ -15,10 +15,10 @@
 #include <fstream>
 #include <vector>
 
-#include "app/reload.h"
-#include "app/viewer_state.h"
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/reload.h"
+#include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "sequence/sequence.h"
 #include "tests/support/fixtures.h"
@@ -62,29 +62,30 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "render_%04d.jpg", i);
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
-    startDecodePool(2, countedDecode, nullptr);
+    startDecodePool(shownClip(), DecodeWorkersSetup{2, countedDecode, nullptr});
     OpenOptions options;
     options.path = first;
     options.outPosition = frames;
     openSequence(options);
     gViewer.loadingPass = false;
     gViewer.playing = false;
-    for (int32_t i = 0; i < gViewer.frameCount; ++i) getFrame(i);
-    std::printf("%d frames of %d x %d cached (%zu entries)\n", gViewer.frameCount, width, height,
-                gViewer.cache.cacheEntries.size());
+    for (int32_t i = 0; i < shownClip().frameCount; ++i) getFrame(shownClip(), i);
+    std::printf("%d frames of %d x %d cached (%zu entries)\n", shownClip().frameCount, width,
+                height, shownClip().cache.cacheEntries.size());
 
     std::vector<double> cpu, wall;
     decodes = 0;
     for (int r = 0; r < rounds; ++r) {
         const double cpuStart = threadCpuMs();
         const auto wallStart = std::chrono::steady_clock::now();
-        reloadSequence();
+        reloadSequence(shownClip());
         wall.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
                 .count());
         cpu.push_back(threadCpuMs() - cpuStart);
     }
-    for (int32_t i = 0; i < gViewer.frameCount; ++i) getFrame(i);  // all still there?
+    for (int32_t i = 0; i < shownClip().frameCount; ++i)
+        getFrame(shownClip(), i);  // all still there?
     std::sort(cpu.begin(), cpu.end());
     std::sort(wall.begin(), wall.end());
     std::printf(
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
         "%.2f ms; frames decoded %d (over %d reloads and one pass over every frame)\n",
         cpu[cpu.size() / 2], cpu.back(), wall[wall.size() / 2], wall.back(), decodes.load(),
         rounds);
-    stopDecodePool();
+    shownClip().cache.decodePool.reset();
     fs::remove_all(folder);
     return decodes.load() == 0 ? 0 : 1;
 }

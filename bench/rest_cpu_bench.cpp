@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/activation.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
+#include "cache/frame_cache.h"
 #include "shell/frame_render.h"
 #include "shell/loop_wake.h"
 #include "shell/shell.h"
-#include "app/transport.h"
-#include "app/viewer_state.h"
-#include "app/activation.h"
-#include "cache/frame_cache.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -72,11 +72,12 @@ Stretch runLoopFor(double seconds) {
 Stretch measureAtRest(const char* what, double seconds) {
     runLoopFor(1.0);
     Stretch s = runLoopFor(seconds);
-    std::printf("%-22s %6.2f %% of a core  (%.0f ms CPU in %.1f s, %llu window frames, %llu "
-                "turns)  load %s\n",
-                what, 100 * s.cpuMs / (s.seconds * 1000), s.cpuMs, s.seconds,
-                static_cast<unsigned long long>(s.windowFrames),
-                static_cast<unsigned long long>(s.turns), loadAverage().c_str());
+    std::printf(
+        "%-22s %6.2f %% of a core  (%.0f ms CPU in %.1f s, %llu window frames, %llu "
+        "turns)  load %s\n",
+        what, 100 * s.cpuMs / (s.seconds * 1000), s.cpuMs, s.seconds,
+        static_cast<unsigned long long>(s.windowFrames), static_cast<unsigned long long>(s.turns),
+        loadAverage().c_str());
     std::fflush(stdout);
     return s;
 }
@@ -85,14 +86,14 @@ Stretch measureAtRest(const char* what, double seconds) {
 // turn has a frame due. Median CPU of `count` turns.
 double cpuOfShowingTurn(int count) {
     gViewer.playbackFps = 1000;
-    startPlayback();
+    startPlayback(shownClip());
     std::vector<double> cpu;
     for (int i = 0; i < count; ++i) {
         double before = cpuMsNow();
         mainLoopTurn();
         cpu.push_back(cpuMsNow() - before);
     }
-    stopPlayback();
+    stopPlayback(shownClip());
     std::sort(cpu.begin(), cpu.end());
     return cpu[cpu.size() / 2];
 }
@@ -134,18 +135,19 @@ int main(int argc, char** argv) {
     activateSequence(sequence);
     while (gViewer.loadingPass && mainLoopTurn()) {
     }
-    stopPlayback();
+    stopPlayback(shownClip());
     measureAtRest("paused sequence", seconds);
 
     double turn = cpuOfShowingTurn(60);
     gViewer.playbackFps = 30;
-    startPlayback();
+    startPlayback(shownClip());
     Stretch play = measureAtRest("playing 30 fps", seconds);
     double perFrame = play.cpuMs / static_cast<double>(std::max<uint64_t>(play.windowFrames, 1));
-    std::printf("playing: %.1f ms CPU per shown frame, a showing turn %.1f ms: ratio %.3f; "
-                "%llu frames shown of %.0f due\n",
-                perFrame, turn, perFrame / turn,
-                static_cast<unsigned long long>(play.windowFrames), play.seconds * 30);
+    std::printf(
+        "playing: %.1f ms CPU per shown frame, a showing turn %.1f ms: ratio %.3f; "
+        "%llu frames shown of %.0f due\n",
+        perFrame, turn, perFrame / turn, static_cast<unsigned long long>(play.windowFrames),
+        play.seconds * 30);
 
     int code = shutDownViewer();
     std::filesystem::remove_all(dir);

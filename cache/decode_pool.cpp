@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ int decodeWorkerCount() {
     if (const std::optional<int> n = workerCountFrom(*chosen)) return *n;
     // Said once, at start-up: a value that silently did nothing was a setting that seemed
     // to work. On one line, whatever the value holds.
-    std::string shown = *chosen;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    const std::string shown = printableText(*chosen);
     std::fprintf(stderr,
                  "[Decode] KINETTO_DECODE_THREADS=%s is not a number from 1 to 16: using the "
                  "default of %d decode workers\n",
@@ -215,8 +214,7 @@ uint64_t DecodePool::heldBytes() const {
     return finishedBytes;
 }
 
-FrameImage DecodePool::decodeGuarded(const std::string& path,
-                                     const DecodeSettings& asked) const {
+FrameImage DecodePool::decodeGuarded(const std::string& path, const DecodeSettings& asked) const {
     return decodeCatchingFailures(decoder, path, asked);
 }
 

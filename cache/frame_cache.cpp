@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -28,19 +29,13 @@ FrameImage wholeOrInvalid(FrameImage frame) {
     return invalid;
 }
 
-// A control character (a newline is allowed in a Linux file name) would break the one line.
-std::string printable(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
-
 // Told here, on the main thread, rather than by the decoder: decodes run on workers too, and
 // the same file is decoded again when its invalid entry is evicted or a loop comes round.
 void reportFailureOnce(FrameCache& cache, const std::string& path, const FrameImage& frame) {
     if (frame.valid || !cache.reportedFailures.insert(path).second) return;
     const std::string reason = frame.failure.empty() ? "cannot be decoded" : frame.failure;
-    std::fprintf(stderr, "[Decode] %s: %s\n", printable(path).c_str(), printable(reason).c_str());
+    std::fprintf(stderr, "[Decode] %s: %s\n", printableText(path).c_str(),
+                 printableText(reason).c_str());
 }
 
 void forget(FrameCache& cache, int32_t index) {
@@ -370,12 +365,12 @@ CacheBudget cacheBudgetFor(uint64_t totalPhysicalBytes, const std::optional<std:
     return budget;
 }
 
-uint64_t machineCacheBudget(FrameCache& cache) {
+uint64_t machineCacheBudget(bool& refusalTold) {
     const std::optional<std::string> chosen = environmentValue("KINETTO_CACHE_MB");
     const CacheBudget budget = cacheBudgetFor(totalPhysicalMemoryBytes(), chosen);
-    if (budget.valueRefused && !cache.refusedBudgetTold) {
+    if (budget.valueRefused && !refusalTold) {
         // Said once: a limit that silently did nothing was a limit the user relied on.
-        cache.refusedBudgetTold = true;
+        refusalTold = true;
         char fallback[64] = "no limit";
         if (budget.bytes != 0)
             std::snprintf(fallback, sizeof fallback, "%" PRIu64 " MB (80 %% of memory)",
@@ -383,7 +378,7 @@ uint64_t machineCacheBudget(FrameCache& cache) {
         std::fprintf(stderr,
                      "[Cache] KINETTO_CACHE_MB=%s is not a whole number of megabytes above 0: "
                      "using the default of %s\n",
-                     printable(*chosen).c_str(), fallback);
+                     printableText(*chosen).c_str(), fallback);
     }
     return budget.bytes;
 }

@@ -69,7 +69,6 @@ struct FrameCache {
     // that stepping and scrubbing find what they just showed.
     std::optional<PlaybackOrder> playbackOrder;
     EvictionRule evictionRule = EvictionRule::FarthestNextShowing;
-    bool refusedBudgetTold = false;  // a KINETTO_CACHE_MB that was no number: said once
 };
 
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
@@ -167,5 +166,6 @@ struct CacheBudget {
 // set, the default).
 CacheBudget cacheBudgetFor(uint64_t totalPhysicalBytes, const std::optional<std::string>& cacheMb);
 // cacheBudgetFor this machine and its environment. A refused value is told on standard error
-// once for the cache, as "[Cache] KINETTO_CACHE_MB=<value> is not ...: using the default ...".
-uint64_t machineCacheBudget(FrameCache& cache);
+// once, as "[Cache] KINETTO_CACHE_MB=<value> is not ...: using the default ...", which
+// `refusalTold` then notes.
+uint64_t machineCacheBudget(bool& refusalTold);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/folder_watch.h"
+#include "platform/printable_text.h"
 #include "sequence/sequence.h"
 
 // Shared between the watch's thread and the main thread; the names under the lock, the count
@@ -38,16 +39,14 @@ void publishCount(NoticedFiles& noticed) {
 
 // One line, whatever the folder's name holds (a newline is allowed in a Linux file name).
 void tellAboutWatch(const std::string& folder, const char* what, const std::string& why) {
-    std::string shown = folder.empty() ? "." : folder;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    const std::string shown = printableText(folder.empty() ? "." : folder);
     std::fprintf(stderr, "[Watch] %s: %s (%s); R reads the folder again all the same\n",
                  shown.c_str(), what, why.c_str());
 }
 
-void startWatch(RunWatch& runWatch, const std::string& chosenPath,
-                const std::function<std::unique_ptr<FolderWatch>(FileNameHook,
-                                                                 FolderTroubleHook)>& watch) {
+void startWatch(
+    RunWatch& runWatch, const std::string& chosenPath,
+    const std::function<std::unique_ptr<FolderWatch>(FileNameHook, FolderTroubleHook)>& watch) {
     stopWatchingRun(runWatch);
     auto noticed = std::make_shared<NoticedFiles>();
     runWatch.noticed = noticed;
@@ -63,7 +62,7 @@ void startWatch(RunWatch& runWatch, const std::string& chosenPath,
         if (wake) wake();
     };
     FolderTroubleHook onTrouble = [noticed, wake, folder](FolderWatchTrouble trouble,
-                                                           const std::string& why) {
+                                                          const std::string& why) {
         if (trouble == FolderWatchTrouble::stopped) {
             tellAboutWatch(folder, "files written there are no longer noticed", why);
             return;

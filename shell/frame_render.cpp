@@ -40,9 +40,10 @@ void drawWindowFrame(int fbW, int fbH) {
     if (gViewer.openDialogActive) {
         clearViewport(0, 0, fbW, fbH, openDialogClearColour);
     } else {
-        int p = panelHeightPixels();
+        const Clip& clip = shownClip();
+        int p = panelHeightPixels(clip);
         // GL's origin is the bottom-left corner: the viewer area is the window above the panel.
-        if (gViewer.frameCount != 0) {
+        if (clip.frameCount != 0) {
             glViewport(0, p, fbW, std::max(fbH - p, 1));
             drawCurrentFrame(gShell.display);
         } else {
@@ -70,8 +71,9 @@ void buildInterfaceFrame() {
     } else {
         const WindowSize window = gViewer.window->size();
         const int winW = window.width, winH = window.height;
-        const int32_t panel = viewerPanelHeightUnits();
-        drawControlPanel(winW, winH, panel);
+        Clip& clip = shownClip();
+        const int32_t panel = viewerPanelHeightUnits(clip);
+        drawControlPanel(clip, winW, winH, panel);
         if (gViewer.helpShown)
             drawHelpOverlay(static_cast<float>(winW), static_cast<float>(winH - panel));
     }
@@ -88,7 +90,11 @@ void drawInterfaceFrame() {
 
 uint64_t windowFramesDrawn() { return windowFramesSwapped; }
 
-void drawCurrentFrame(DisplayResources& gpu) { drawPicture(gpu, describeCurrentPicture()); }
+void drawCurrentFrame(DisplayResources& gpu) {
+    const PictureToDraw picture = describeCurrentPicture();
+    notePictureDescribed(picture);
+    drawPicture(gpu, picture);
+}
 
 void renderFrame() {
     if (!gViewer.window || gShell.renderInProgress) return;

@@ -103,7 +103,8 @@ double guiChangeSeconds(double nowMs) {
     ImGuiContext* gui = ImGui::GetCurrentContext();
     if (!gui || !ImGui::GetIO().WantTextInput || !ImGui::GetIO().ConfigInputTextCursorBlink)
         return never;
-    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) - (nowMs - redraw().drawnAtMs) / 1000.0;
+    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) -
+           (nowMs - redraw().drawnAtMs) / 1000.0;
 }
 
 }  // namespace
@@ -112,17 +113,18 @@ bool operator==(const VisibleState& a, const VisibleState& b) { return tied(a) =
 
 VisibleState visibleStateNow() {
     const ViewerState& v = gViewer;
+    const Clip& clip = shownClip(v);
     VisibleState s;
     s.openDialogActive = v.openDialogActive;
     s.pendingOpenPath = v.pendingOpenPath;
-    s.frameCount = v.frameCount;
+    s.frameCount = clip.frameCount;
     s.currentFrame = v.currentFrame;
     s.inFrame = v.inFrame;
     s.outFrame = v.outFrame;
-    s.nativeWidth = v.nativeWidth;
-    s.nativeHeight = v.nativeHeight;
-    s.sizeFactor = v.sizeFactor;
-    s.frameStep = v.frameStep;
+    s.nativeWidth = clip.nativeWidth;
+    s.nativeHeight = clip.nativeHeight;
+    s.sizeFactor = clip.sizeFactor;
+    s.frameStep = clip.frameStep;
     s.playing = v.playing;
     s.loopPlayback = v.loopPlayback;
     s.loadingPass = v.loadingPass;
@@ -132,10 +134,10 @@ VisibleState visibleStateNow() {
     s.panY = v.panY;
     s.look = v.look;
     s.helpShown = v.helpShown;
-    s.noticedFiles = noticedFileCount(v.runWatch);
-    s.failedFramesChanges = v.cache.failedFramesChanges;
+    s.noticedFiles = noticedFileCount(clip.runWatch);
+    s.failedFramesChanges = clip.cache.failedFramesChanges;
     s.pixelReadout = v.pixelReadout;
-    s.layerShown = v.layerShown;
+    s.layerShown = clip.layerShown;
     return s;
 }
 
@@ -183,8 +185,8 @@ void drawOwedWindowFrame() {
 
 void waitForWindowEvents(bool mayWait) {
     double now = clockMs();
-    double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now, nextFrameDueMs(now),
-                                   guiChangeSeconds(now));
+    double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now,
+                                   nextFrameDueMs(shownClip(), now), guiChangeSeconds(now));
     if (wait > 0) waitForDisplayOrWake(wait);
     glfwPollEvents();
     forgetUnhandledPresses();

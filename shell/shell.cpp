@@ -89,8 +89,9 @@ void runEventsAndPlayback() {
     // Ctrl+Q or the close box: the user waits for the window to go, and a frame shown or drawn
     // now (a tenth of a second on a loaded machine) would only keep it.
     if (closeRequested()) return;
-    if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
-    recheckFailedFrames();
+    Clip& clip = shownClip();
+    if (gViewer.playing && clip.frameCount != 0) playbackTick(clip, clockMs());
+    for (Clip& each : gViewer.clips) recheckFailedFrames(each);
     if (shell.fileDialogRequested) runFileDialogStep(shell.fileDialogFolder);
     if (gViewer.browseRequested) runFileDialogStep(browseFolderFor(gViewer.pendingOpenPath));
     if (!shell.windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
@@ -192,9 +193,11 @@ void setWindowIcon(GLFWwindow* window) {
     endProcessNow(0);
 }
 
-void releaseSequence() {
-    gViewer.framePaths.clear();
-    clearFrameCache();
+void releaseSequences() {
+    for (Clip& clip : gViewer.clips) {
+        clip.framePaths.clear();
+        clearFrameCache(clip);
+    }
 }
 
 }  // namespace
@@ -217,8 +220,10 @@ bool mainLoopTurn() {
 bool startViewer(const std::string& startupPath, bool floatPixels) {
     stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
     shell = ShellState{};
-    gViewer.frameStep = 1;
-    gViewer.sizeFactor = 1;
+    for (Clip& clip : gViewer.clips) {
+        clip.frameStep = 1;
+        clip.sizeFactor = 1;
+    }
     gViewer.openDialog.floatPixels = floatPixels;
     // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
     // ends only once all its threads have: on a loaded machine that thread waited seconds for a
@@ -272,8 +277,11 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     // a file of the open run written meanwhile, so the panel tells it at once. The wake-up is a
     // signal of the process's own, never closed: a worker left decoding at quit may raise it
     // at any moment without reaching into the window library.
-    startDecodePool(decodeWorkerCount(), decodeFrame, wakeMainLoop);
-    setNewFilesWakeHook(gViewer.runWatch, wakeMainLoop);
+    gViewer.decodeWorkers = DecodeWorkersSetup{decodeWorkerCount(), decodeFrame, wakeMainLoop};
+    for (Clip& clip : gViewer.clips) {
+        startDecodePool(clip, gViewer.decodeWorkers);
+        setNewFilesWakeHook(clip.runWatch, wakeMainLoop);
+    }
     nfdInit();
     watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
     // A folder opens its first sequence; one without images asks in the file dialog there.
@@ -293,16 +301,16 @@ int shutDownViewer() {
         // What is left of the window and its context cannot be released without errors from
         // the display; the process ends, as with the close box, and the system takes it all.
         std::fprintf(stderr, "[GLFW] The window was destroyed by another program\n");
-        stopDecodePoolWithin(quitPatienceMs);
+        stopDecodePoolsWithin(quitPatienceMs);
         endProcessNow(0);
     }
     // The window goes at once. A decode in flight is given a moment to finish; a 4K frame can
     // take seconds, and quitting must not, so a worker still busy after that is left behind
     // and the process ends around it.
     glfwHideWindow(shell.window->handle());
-    stopWatchingRun(gViewer.runWatch);
-    const bool workersEnded = stopDecodePoolWithin(quitPatienceMs);
-    releaseSequence();
+    for (Clip& clip : gViewer.clips) stopWatchingRun(clip.runWatch);
+    const bool workersEnded = stopDecodePoolsWithin(quitPatienceMs);
+    releaseSequences();
     releaseDisplayResources(shell.display);
     shutdownGui();
     stopWatchingWindowSystemFaults();

@@ -84,7 +84,7 @@ void onDrop(GLFWwindow*, int count, const char** paths) {
 
 void onWindowSize(GLFWwindow*, int /*width*/, int /*height*/) {
     forgetCursor();
-    if (gViewer.frameCount != 0) refitAfterResize();
+    if (shownClip().frameCount != 0) refitAfterResize();
     renderFrame();  // the content follows an interactive resize
 }
 

@@ -43,14 +43,14 @@ const ImVec4 accentPressed(0.157f, 0.749f, 0.784f, 1.0f);
 const ImVec4 accentText(0.080f, 0.080f, 0.110f, 1.0f);
 const ImVec4 playingButton(0.235f, 0.878f, 0.902f, 0.30f);
 
-void applyOneToOne(int32_t windowWidth, int32_t windowHeight) {
+void applyOneToOne(Clip& clip, int32_t windowWidth, int32_t windowHeight) {
     if (!gViewer.window) return;
-    const FrameImage* frame = getFrame(gViewer.currentFrame);
+    const FrameImage* frame = getFrame(clip, gViewer.currentFrame);
     if (!frame || frame->width <= 0) return;
     const ReferenceSize reference =
-        referenceSize(gViewer.nativeWidth, gViewer.nativeHeight, frame->width, frame->height);
-    OneToOneZoom oneToOne = oneToOneZoom(windowWidth, windowHeight,
-                                         viewerPanelHeightUnits(), reference.width);
+        referenceSize(clip.nativeWidth, clip.nativeHeight, frame->width, frame->height);
+    OneToOneZoom oneToOne =
+        oneToOneZoom(windowWidth, windowHeight, viewerPanelHeightUnits(clip), reference.width);
     if (oneToOne.applies) setZoomScalingPan(oneToOne.zoom);
 }
 
@@ -80,12 +80,13 @@ void drawAdjustmentSliders() {
 // the exposed values into display values.
 void drawExposureControls() {
     const AdjustmentSlider& s = exposureSlider;
-    if (valueSlider(exposureSliderIndex, s.label, gViewer.look.*s.field, s.defaultValue,
-                    s.minValue, s.maxValue, s.decimals))
+    if (valueSlider(exposureSliderIndex, s.label, gViewer.look.*s.field, s.defaultValue, s.minValue,
+                    s.maxValue, s.decimals))
         presentFrame();
     ImGui::SameLine(0, valueSliderGap + 1);
     ImGui::SetNextItemWidth(viewSelectorWidth);
-    const size_t shown = std::min(static_cast<size_t>(gViewer.look.view), viewTransformNames.size() - 1);
+    const size_t shown =
+        std::min(static_cast<size_t>(gViewer.look.view), viewTransformNames.size() - 1);
     if (!ImGui::BeginCombo("##view", viewTransformNames[shown])) return;
     for (size_t k = 0; k < viewTransformNames.size(); ++k) {
         const bool selected = shown == k;
@@ -102,12 +103,12 @@ void drawExposureControls() {
 // shortened from the left so that it is never cut, even in the narrowest window. Drawn into the
 // draw list over a reserved item as tall as a slider, centred on it, so that the row keeps the
 // exposure row's height without float frames too.
-void drawLayerName(float rowX) {
+void drawLayerName(const Clip& clip, float rowX) {
     const float room = rowX + panelFirstRowWidth - ImGui::GetCursorPosX();
     if (room <= 0) return;
     const std::string label =
-        layerLabel(gViewer.layers.names[static_cast<size_t>(gViewer.layerShown)],
-                   gViewer.layerShown, static_cast<int32_t>(gViewer.layers.names.size()), room,
+        layerLabel(clip.layers.names[static_cast<size_t>(clip.layerShown)], clip.layerShown,
+                   static_cast<int32_t>(clip.layers.names.size()), room,
                    [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; });
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(room, valueSliderHeight));
@@ -118,15 +119,15 @@ void drawLayerName(float rowX) {
 
 // Above the first row, while float frames or several layers are shown: the exposure controls,
 // then the name of the layer shown.
-void drawTopRow(float rowX) {
+void drawTopRow(const Clip& clip, float rowX) {
     ImGui::SetCursorPosX(rowX);
-    const bool exposure = floatFramesShown();
+    const bool exposure = clipHoldsFloatFrames(clip);
     if (exposure) drawExposureControls();
-    const bool layerKnown = gViewer.layerShown >= 0 &&
-                            static_cast<size_t>(gViewer.layerShown) < gViewer.layers.names.size();
-    if (!severalLayers() || !layerKnown) return;
+    const bool layerKnown =
+        clip.layerShown >= 0 && static_cast<size_t>(clip.layerShown) < clip.layers.names.size();
+    if (!clipHasSeveralLayers(clip) || !layerKnown) return;
     if (exposure) ImGui::SameLine(0, layerNameGap);
-    drawLayerName(rowX);
+    drawLayerName(clip, rowX);
 }
 
 // The first row's controls after the sliders stand where the panel's table puts them, which is
@@ -155,16 +156,16 @@ void drawChannelSelector() {
     ImGui::EndCombo();
 }
 
-void drawZoomButtons(int32_t windowWidth, int32_t windowHeight) {
+void drawZoomButtons(Clip& clip, int32_t windowWidth, int32_t windowHeight) {
     ImGui::SameLine(0, rowItem(fitControl).gapBefore);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
     if (ImGui::Button("FIT", zoomButtonSize(fitControl))) {
-        fitToWindow();
+        fitToWindow(clip);
         presentFrame();
     }
     ImGui::SameLine(0, rowItem(oneToOneControl).gapBefore);
     if (ImGui::Button("1:1", zoomButtonSize(oneToOneControl))) {
-        applyOneToOne(windowWidth, windowHeight);
+        applyOneToOne(clip, windowWidth, windowHeight);
         presentFrame();
     }
     ImGui::SameLine(0, rowItem(zoomOutControl).gapBefore);
@@ -179,12 +180,6 @@ void drawZoomButtons(int32_t windowWidth, int32_t windowHeight) {
         presentFrame();
     }
     ImGui::PopStyleVar();
-}
-
-void stopAndSeek(int32_t frame) {
-    stopPlayback();
-    seekTo(frame);
-    presentFrame();
 }
 
 const char* playButtonLabel(bool playing) {
@@ -265,12 +260,12 @@ void drawNoticeStrip(const std::vector<std::pair<std::string, bool>>& texts, flo
 // The rate line, frames dropped in the accent colour, and the files a render has written since
 // opening (told, never loaded under the user's feet), in the row as room allows and whole in
 // the strip otherwise.
-void drawRowNotices(float panelTop) {
+void drawRowNotices(const Clip& clip, float panelTop) {
     const std::vector<std::string> rateForms = currentRateForms();
-    const std::string notice = newFilesText(noticedFileCount(gViewer.runWatch));
+    const std::string notice = newFilesText(noticedFileCount(clip.runWatch));
     // The row's room right of the last item drawn (the rate selector), inside the padding.
-    const float room = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x -
-                       ImGui::GetItemRectMax().x;
+    const float room =
+        ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x - ImGui::GetItemRectMax().x;
     const RowNoticesPlan plan = planRowNotices(room, noticeGap, notice, rateForms, textWidth);
     const bool dropped = gViewer.playbackHealth.droppedFrames > 0;
     if (plan.rateForm >= 0) {
@@ -287,72 +282,65 @@ void drawRowNotices(float panelTop) {
     drawNoticeStrip(strip, panelTop);
 }
 
-void drawTransportRow(float rowX, float panelTop) {
+void drawTransportRow(Clip& clip, float rowX, float panelTop) {
     ImGui::Spacing();
     ImGui::SetCursorPosX(rowX);
     if (ImGui::Button(gViewer.loopPlayback ? "LOOP###loop" : "ONCE###loop", ImVec2(70, 24)))
         gViewer.loopPlayback = !gViewer.loopPlayback;
     ImGui::SameLine(0, 12);
-    if (ImGui::Button("|<", ImVec2(54, 24))) stopAndSeek(gViewer.inFrame);
+    if (ImGui::Button("|<", ImVec2(54, 24))) stopAndSeek(clip, gViewer.inFrame);
     ImGui::SameLine(0, 2);
     if (ImGui::Button("<", ImVec2(54, 24)))
-        stopAndSeek(gViewer.currentFrame - (ImGui::GetIO().KeyShift ? fineStepFrames : 1));
+        stopAndSeek(clip, gViewer.currentFrame - (ImGui::GetIO().KeyShift ? fineStepFrames : 1));
     ImGui::SameLine(0, 2);
     const bool playing = gViewer.playing;
     if (playing) ImGui::PushStyleColor(ImGuiCol_Button, playingButton);
     const bool toggled = ImGui::Button(playButtonLabel(playing), ImVec2(62, 24));
     if (playing) ImGui::PopStyleColor();
-    if (toggled) {
-        // No presentation: the playback tick presents.
-        if (playing)
-            stopPlayback();
-        else
-            startPlayback();
-    }
+    if (toggled) togglePlayback(clip);  // no presentation: the playback tick presents
     ImGui::SameLine(0, 2);
     if (ImGui::Button(">", ImVec2(54, 24)))
-        stopAndSeek(gViewer.currentFrame + (ImGui::GetIO().KeyShift ? fineStepFrames : 1));
+        stopAndSeek(clip, gViewer.currentFrame + (ImGui::GetIO().KeyShift ? fineStepFrames : 1));
     ImGui::SameLine(0, 6);
-    if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(gViewer.outFrame);
+    if (ImGui::Button(">|", ImVec2(54, 24))) stopAndSeek(clip, gViewer.outFrame);
     drawRateSelector();
-    drawRowNotices(panelTop);
+    drawRowNotices(clip, panelTop);
 }
 
-void drawCurrentFrameField() {
+void drawCurrentFrameField(Clip& clip) {
     ImGui::TextUnformatted("CURRENT:");
     ImGui::SameLine(0, 4);
     ImGui::SetNextItemWidth(54);
-    const int32_t frameCount = gViewer.frameCount;
+    const int32_t frameCount = clip.frameCount;
     int shown = gViewer.currentFrame + 1;  // frames count from 1 for the user
     if (ImGui::DragInt("##cur", &shown, 0.5f, 1, frameCount, "%d", ImGuiSliderFlags_AlwaysClamp))
-        stopAndSeek(std::clamp(shown, 1, frameCount) - 1);
+        stopAndSeek(clip, std::clamp(shown, 1, frameCount) - 1);
 }
 
-void drawTimeline() {
+void drawTimeline(Clip& clip) {
     ImGui::SameLine(0, 4);
     ViewerState& v = gViewer;
     const int32_t current = v.currentFrame, in = v.inFrame, out = v.outFrame;
-    if (!seekBar(v.currentFrame, v.inFrame, v.outFrame, v.frameCount,
-                 ImVec2(seekBarWidth, seekBarHeight), v.loadingPass, v.frameGapsAfter,
-                 v.cache.failedFrames))
+    if (!seekBar(v.currentFrame, v.inFrame, v.outFrame, clip.frameCount,
+                 ImVec2(seekBarWidth, seekBarHeight), v.loadingPass, clip.frameGapsAfter,
+                 clip.cache.failedFrames))
         return;
     const SeekDragMode mode = seekDragMode();
     if ((mode == SeekDragMode::None || mode == SeekDragMode::Scrub) && v.currentFrame != current) {
-        stopPlayback();
+        stopPlayback(clip);
         presentFrame();
     }
     // Moving the range keeps playback going; a playhead left outside it follows the marker.
-    if (v.inFrame != in && v.currentFrame < v.inFrame) seekKeepingPlayback(v.inFrame);
-    if (v.outFrame != out && v.currentFrame > v.outFrame) seekKeepingPlayback(v.outFrame);
+    if (v.inFrame != in && v.currentFrame < v.inFrame) seekKeepingPlayback(clip, v.inFrame);
+    if (v.outFrame != out && v.currentFrame > v.outFrame) seekKeepingPlayback(clip, v.outFrame);
 }
 
 // The current file's own number as its name writes it (0047 of shot_0047.exr): the index
 // counts loaded frames from 1, which with a step or a range differs from the render's numbers.
-void drawCurrentFileNumber() {
-    const std::vector<std::string>& paths = gViewer.framePaths;
-    const int32_t current = gViewer.currentFrame;
-    if (current < 0 || static_cast<size_t>(current) >= paths.size()) return;
-    const std::string digits = frameDigits(paths[static_cast<size_t>(current)]);
+void drawCurrentFileNumber(const Clip& clip) {
+    const std::string& path = clipFramePath(clip, gViewer.currentFrame);
+    if (path.empty()) return;
+    const std::string digits = frameDigits(path);
     if (digits.empty()) return;
     ImGui::SameLine(0, 8);
     ImGui::TextDisabled("%s", digits.c_str());
@@ -363,12 +351,12 @@ void drawCurrentFileNumber() {
 // it and that pixel's bytes, on two short lines so that it fits beside the rows in a window
 // barely wider than them. Drawn into the draw list over a reserved item, so its height does
 // not move the rows below.
-void drawPixelReadout(float rowHeight) {
+void drawPixelReadout(Clip& clip, float rowHeight) {
     if (!gViewer.pixelReadout) return;
     const ImVec2 pointer = ImGui::GetIO().MousePos;
     if (!ImGui::IsMousePosValid(&pointer) || ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow))
         return;
-    const std::optional<PixelUnderPointer> under = currentFramePixelAt(pointer.x, pointer.y);
+    const std::optional<PixelUnderPointer> under = currentFramePixelAt(clip, pointer.x, pointer.y);
     if (!under) return;
     const PixelReadoutLines lines =
         under->floatValues ? pixelReadoutLines(under->pixel.x, under->pixel.y, under->values)
@@ -386,17 +374,17 @@ void drawPixelReadout(float rowHeight) {
     draw->AddText(ImVec2(corner.x, top + lineHeight), colour, lines.colour.data());
 }
 
-void drawTimelineRow(float rowX) {
+void drawTimelineRow(Clip& clip, float rowX) {
     ImGui::Spacing();
     ImGui::SetCursorPosX(rowX);
-    drawCurrentFrameField();
-    drawTimeline();
+    drawCurrentFrameField(clip);
+    drawTimeline(clip);
     ImGui::SameLine(0, 4);
     char total[32];
-    std::snprintf(total, sizeof total, "/ %d", gViewer.frameCount);
+    std::snprintf(total, sizeof total, "/ %d", clip.frameCount);
     ImGui::TextUnformatted(total);
-    drawCurrentFileNumber();
-    drawPixelReadout(seekBarHeight);
+    drawCurrentFileNumber(clip);
+    drawPixelReadout(clip, seekBarHeight);
 }
 
 }  // namespace
@@ -488,7 +476,7 @@ int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
     return std::clamp(index, 0, count - 1);
 }
 
-void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight) {
+void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int32_t panelHeight) {
     ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(windowHeight - panelHeight)),
                             ImGuiCond_Always, ImVec2(0, 0));
     ImGui::SetNextWindowSize(
@@ -503,16 +491,16 @@ void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHe
     ImGui::PopStyleVar(2);
 
     const float rowX = panelRowStartX(ImGui::GetContentRegionAvail().x);
-    if (panelTopRowShown()) drawTopRow(rowX);
+    if (panelTopRowShown(clip)) drawTopRow(clip, rowX);
     ImGui::SetCursorPosX(rowX);
     drawAdjustmentSliders();
     drawChannelSelector();
-    drawZoomButtons(windowWidth, windowHeight);
+    drawZoomButtons(clip, windowWidth, windowHeight);
     // A single image has no third row: its readout goes at the end of the first.
-    if (gViewer.frameCount <= 1) drawPixelReadout(zoomButtonHeight);
-    if (gViewer.frameCount > 1) {
-        drawTransportRow(rowX, static_cast<float>(windowHeight - panelHeight));
-        drawTimelineRow(rowX);
+    if (clip.frameCount <= 1) drawPixelReadout(clip, zoomButtonHeight);
+    if (clip.frameCount > 1) {
+        drawTransportRow(clip, rowX, static_cast<float>(windowHeight - panelHeight));
+        drawTimelineRow(clip, rowX);
     }
     ImGui::End();
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct Clip;
+
 // Start-up, before the GUI's back ends: the fonts (sets the viewer's customFontLoaded), then
 // the theme.
 void setUpFontsAndTheme();
@@ -14,10 +16,11 @@ void setUpFontsAndTheme();
 // frame list and activates it. Inside a GUI frame.
 void drawOpenDialog();
 
-// Emits the control panel for a window of windowWidth x windowHeight window units, the panel
-// panelHeight units high along its bottom edge (50, or 112 with two frames or more). Inside a
-// GUI frame. Changes the viewer's state and presents the frame at once when the picture changes.
-void drawControlPanel(int32_t windowWidth, int32_t windowHeight, int32_t panelHeight);
+// Emits the control panel for `clip` (the shown one) in a window of windowWidth x windowHeight
+// window units, the panel panelHeight units high along its bottom edge (50, or 112 with two
+// frames or more). Inside a GUI frame. Changes the viewer's state and presents the frame at once
+// when the picture changes.
+void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int32_t panelHeight);
 
 // Whether the GUI holds the keyboard now, as its last frame left it: a text field is being typed
 // in, or an item is held while a mouse button (`mouseButtonDown`, as the window system last

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/presentation.h"
 #include "app/frames.h"
+#include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "render/render.h"
@@ -89,7 +89,7 @@ protected:
     int areaHeight() const {
         int w = 0, h = 0;
         glfwGetFramebufferSize(window->handle, &w, &h);
-        return h - panelHeightPixels();
+        return h - panelHeightPixels(shownClip());
     }
 
     std::unique_ptr<TestGlWindow> window;
@@ -221,7 +221,8 @@ TEST_F(ExactPixels, TheReadoutNamesTheTexelDrawnUnderThePointer) {
         gViewer.panX = c.panX;
         gViewer.panY = c.panY;
         Shown shown = present();
-        const PresentInput in = presentInputFor(*getFrame(gViewer.currentFrame));
+        const PresentInput in =
+            presentInputFor(shownClip(), *getFrame(shownClip(), gViewer.currentFrame));
         const PresentLayout layout = presentLayout(in);
         int wrong = 0;
         for (int y = 0; y < layout.areaHeight; ++y)
@@ -240,13 +241,13 @@ TEST_F(ExactPixels, TheReadoutNamesTheTexelDrawnUnderThePointer) {
         // The readout's own entry point, from the window as presentation reads it, with the
         // frame's bytes as decoded: alpha too, which the screen does not show.
         const int centreX = layout.areaWidth / 2, centreY = layout.areaHeight / 2;
-        std::optional<PixelUnderPointer> under = currentFramePixelAt(centreX, centreY);
+        std::optional<PixelUnderPointer> under = currentFramePixelAt(shownClip(), centreX, centreY);
         std::optional<FramePixel> named = imagePixelAt(layout, in, centreX, centreY);
         ASSERT_TRUE(under && named);
         EXPECT_EQ(under->pixel.x, named->x);
         EXPECT_EQ(under->pixel.y, named->y);
         EXPECT_TRUE(std::equal(under->rgba, under->rgba + 4, image.at(named->x, named->y)));
-        EXPECT_FALSE(currentFramePixelAt(centreX, layout.areaHeight + 2).has_value())
+        EXPECT_FALSE(currentFramePixelAt(shownClip(), centreX, layout.areaHeight + 2).has_value())
             << "over the panel";
     }
 }

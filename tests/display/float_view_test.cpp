@@ -69,7 +69,7 @@ protected:
         std::vector<FrameImage> frames;
         frames.push_back(std::move(frame));
         openCachedFrames(std::move(frames));
-        const int area = windowHeight - viewerPanelHeightUnits();
+        const int area = windowHeight - viewerPanelHeightUnits(shownClip());
         left = (windowWidth - width) / 2;
         top = (area - block) / 2;
     }
@@ -94,10 +94,10 @@ float srgbEncoded(float linear) {
 // cases included, is the byte the 8-bit decode of the same half gives, within 1 code.
 TEST_F(FloatView, ToneViewIsTheEightBitDecodeOfTheSameValues) {
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> values = {0,   0.18f, 0.25f, 0.5f,  1,    2,   4,
-                                       8,   100,   65504, -0.5f, NAN, inf, -inf};
+    const std::vector<float> values = {0, 0.18f, 0.25f, 0.5f,  1,   2,   4,
+                                       8, 100,   65504, -0.5f, NAN, inf, -inf};
     show(halfStrip(values));
-    ASSERT_TRUE(floatFramesShown());
+    ASSERT_TRUE(clipHoldsFloatFrames(shownClip()));
     for (size_t i = 0; i < values.size(); ++i) {
         const int expected = exrColourByte(static_cast<float>(Imath::half(values[i])));
         const RgbaPixel p = drawnBlock(static_cast<int>(i));
@@ -114,8 +114,8 @@ TEST_F(FloatView, TheReadoutGivesTheFramesValuesBeforeExposure) {
     gViewer.look.exposureStops = -3;
     drawCurrentFrame(window->gpu);
     for (size_t i = 0; i < values.size(); ++i) {
-        const std::optional<PixelUnderPointer> under =
-            currentFramePixelAt(left + static_cast<double>(i) * block + block / 2, top + block / 2);
+        const std::optional<PixelUnderPointer> under = currentFramePixelAt(
+            shownClip(), left + static_cast<double>(i) * block + block / 2, top + block / 2);
         ASSERT_TRUE(under) << i;
         EXPECT_TRUE(under->floatValues);
         EXPECT_EQ(under->values[0], static_cast<float>(Imath::half(values[i]))) << i;
@@ -130,7 +130,8 @@ TEST_F(FloatView, SrgbAndLinearViewsFollowTheirFormulas) {
         gViewer.look.view = view;
         for (size_t i = 0; i < values.size(); ++i) {
             const float v = static_cast<float>(Imath::half(values[i]));
-            const float shown = view == ViewTransform::srgb ? srgbEncoded(v) : std::clamp(v, 0.0f, 1.0f);
+            const float shown =
+                view == ViewTransform::srgb ? srgbEncoded(v) : std::clamp(v, 0.0f, 1.0f);
             EXPECT_NEAR(drawnBlock(static_cast<int>(i)).r, std::lround(shown * 255), 1)
                 << viewTransformNames[static_cast<size_t>(view)] << " of " << v;
         }
@@ -188,7 +189,8 @@ TEST_F(FloatView, CheckerboardUnderStraightAndPremultipliedAlpha) {
             const float a = colours[static_cast<size_t>(i)][3] / 255.0f;
             float expected[3];
             for (int c = 0; c < 3; ++c) {
-                const float colour = colours[static_cast<size_t>(i)][static_cast<size_t>(c)] / 255.0f;
+                const float colour =
+                    colours[static_cast<size_t>(i)][static_cast<size_t>(c)] / 255.0f;
                 expected[c] = premultiplied ? std::min(colour + (1 - a) * board, 1.0f)
                                             : colour * a + board * (1 - a);
             }

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/presentation.h"
 #include "app/viewer_state.h"
-#include "app/frames.h"
 #include "cache/frame_cache.h"
 #include "render/render.h"
 #include "shell/frame_render.h"
@@ -78,7 +78,7 @@ TEST(TextureLimit, AFrameBeyondTheLargestTextureIsShownReducedAndKeepsItsSize) {
     RgbaPixel above = window->pixel(600, middle - drawnHeight / 2 - 3);
     EXPECT_EQ(above.r + above.g + above.b, 0) << "the area around the picture is black";
 
-    const FrameImage* cached = getFrame(0);
+    const FrameImage* cached = getFrame(shownClip(), 0);
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->width, width);
     EXPECT_EQ(cached->height, height);

@@ -33,24 +33,24 @@ TEST(WindowTitle, OpenDialogTitleStaysWhileTheOldSequencePlaysBehindIt) {
     std::vector<FrameImage> frames;
     for (int i = 0; i < 3; ++i) frames.push_back(frameFrom(solidImage(4, 4, 255, 0, 0)));
     openCachedFrames(std::move(frames));
-    gViewer.framePaths = {"/s/shot_1.png", "/s/shot_2.png", "/s/shot_3.png"};
+    shownClip().framePaths = {"/s/shot_1.png", "/s/shot_2.png", "/s/shot_3.png"};
     gViewer.loadingPass = false;
     gViewer.loopPlayback = true;
     gViewer.playbackFps = 10;
-    startPlaybackAt(0);
+    startPlaybackAt(shownClip(), 0);
 
     // A new file was chosen: the dialog shows its own title while the old sequence plays on.
     gViewer.openDialogActive = true;
     const std::string dialogTitle = "Open \xE2\x80\x94 next_0001.png";
     glfwSetWindowTitle(window.handle, dialogTitle.c_str());
-    playbackTick(150);  // frame 1 falls due
+    playbackTick(shownClip(), 150);  // frame 1 falls due
     ASSERT_EQ(gViewer.currentFrame, 1);
-    stopPlayback();
-    seekTo(2);
+    stopPlayback(shownClip());
+    seekTo(shownClip(), 2);
     EXPECT_EQ(currentTitle(window), dialogTitle);
 
     gViewer.openDialogActive = false;  // as the activation's post-activation step does
-    updateWindowTitle();
+    updateWindowTitle(shownClip());
     EXPECT_EQ(currentTitle(window), "Kinetto \xE2\x80\x94 shot_3.png / 3f");
     gViewer.playing = false;
 }

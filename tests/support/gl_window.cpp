@@ -53,7 +53,7 @@ TestGlWindow::TestGlWindow(int width, int height) {
 
 TestGlWindow::~TestGlWindow() {
     if (!handle) return;
-    clearFrameCache();
+    clearFrameCache(shownClip());
     releaseDisplayResources(gpu);
     glfwDestroyWindow(handle);
     gViewer.window = nullptr;
@@ -106,20 +106,21 @@ void TestGlWindow::fill(float r, float g, float b) {
 
 void openCachedFrames(std::vector<FrameImage> frames) {
     ViewerState& v = gViewer;
-    clearFrameCache();
-    v.framePaths.assign(frames.size(), std::string("/nonexistent/cached-by-the-test.png"));
-    v.frameCount = static_cast<int32_t>(frames.size());
+    clearFrameCache(shownClip());
+    shownClip(v).framePaths.assign(frames.size(),
+                                   std::string("/nonexistent/cached-by-the-test.png"));
+    shownClip(v).frameCount = static_cast<int32_t>(frames.size());
     v.currentFrame = 0;
     v.inFrame = 0;
-    v.outFrame = v.frameCount - 1;
-    v.nativeWidth = v.nativeHeight = 0;
+    v.outFrame = shownClip(v).frameCount - 1;
+    shownClip(v).nativeWidth = shownClip(v).nativeHeight = 0;
     if (!frames.empty() && frames[0].valid) {
-        v.nativeWidth = frames[0].width;
-        v.nativeHeight = frames[0].height;
-        v.nativeFormat = frames[0].format;
+        shownClip(v).nativeWidth = frames[0].width;
+        shownClip(v).nativeHeight = frames[0].height;
+        shownClip(v).nativeFormat = frames[0].format;
     }
     for (size_t i = 0; i < frames.size(); ++i)
-        storeFrame(v.cache, static_cast<int32_t>(i), std::move(frames[i]), false);
+        storeFrame(shownClip(v).cache, static_cast<int32_t>(i), std::move(frames[i]), false);
 }
 
 FrameImage frameFrom(const TestImage& image) {

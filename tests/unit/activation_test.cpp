@@ -1,5 +1,7 @@
 // Activation makes a list of paths the open sequence: the reset it performs, what survives it,
 // frame 0 primed into the cache, and the memory budget.
+#include "app/activation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer_state.h"
-#include "app/activation.h"
 #include "app/frames.h"
+#include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "platform/platform.h"
 #include "tests/support/fixtures.h"
@@ -33,7 +34,7 @@ void leaveAnEarlierSequenceBehind(const TempDir& dir) {
     std::vector<std::string> earlier = sequenceWithFirstFrame(dir, 3);
     EXPECT_TRUE(writePng(earlier[2], solidImage(20, 10, 1, 2, 3)));
     activateSequence(earlier);
-    ASSERT_NE(getFrame(2), nullptr);
+    ASSERT_NE(getFrame(shownClip(), 2), nullptr);
     gViewer.currentFrame = 2;
     gViewer.inFrame = 1;
     gViewer.outFrame = 1;
@@ -64,8 +65,8 @@ TEST(Activation, ResetsTransportAndViewAndPrimesFrameZeroOnly) {
     activateSequence(paths);
 
     const ViewerState& v = gViewer;
-    EXPECT_EQ(v.framePaths, paths);
-    EXPECT_EQ(v.frameCount, 100);
+    EXPECT_EQ(shownClip(v).framePaths, paths);
+    EXPECT_EQ(shownClip(v).frameCount, 100);
     EXPECT_EQ(v.currentFrame, 0);
     EXPECT_EQ(v.inFrame, 0);
     EXPECT_EQ(v.outFrame, 99);
@@ -78,15 +79,16 @@ TEST(Activation, ResetsTransportAndViewAndPrimesFrameZeroOnly) {
     EXPECT_TRUE(v.playing);
     EXPECT_TRUE(v.presentRequested);
     EXPECT_FALSE(v.openDialogActive);
-    EXPECT_EQ(v.nativeWidth, 8);
-    EXPECT_EQ(v.nativeHeight, 6);
+    EXPECT_EQ(shownClip(v).nativeWidth, 8);
+    EXPECT_EQ(shownClip(v).nativeHeight, 6);
 
     // Every frame of the earlier sequence is gone; only the new frame 0 is cached.
-    ASSERT_EQ(v.cache.cacheEntries.size(), 1u);
-    EXPECT_EQ(v.cache.lruOrder, std::vector<int32_t>{0});
-    EXPECT_EQ(v.cache.cacheBytes, 8u * 6 * 4);
-    EXPECT_TRUE(v.cache.cacheEntries.at(0).valid);
-    EXPECT_EQ(v.cache.cacheBudgetBytes, cacheBudgetForMemory(totalPhysicalMemoryBytes()));
+    ASSERT_EQ(shownClip(v).cache.cacheEntries.size(), 1u);
+    EXPECT_EQ(shownClip(v).cache.lruOrder, std::vector<int32_t>{0});
+    EXPECT_EQ(shownClip(v).cache.cacheBytes, 8u * 6 * 4);
+    EXPECT_TRUE(shownClip(v).cache.cacheEntries.at(0).valid);
+    EXPECT_EQ(shownClip(v).cache.cacheBudgetBytes,
+              cacheBudgetForMemory(totalPhysicalMemoryBytes()));
 
     // What belongs to the user survives.
     EXPECT_EQ(v.look.hue, 45);
@@ -106,12 +108,12 @@ TEST(Activation, TheLoadSizeChosenBeforeActivationAppliesToEveryFrame) {
     TempDir next;
     std::vector<std::string> paths = sequenceWithFirstFrame(next, 2);
     ASSERT_TRUE(writePng(paths[1], patternImage(8, 6)));
-    gViewer.sizeFactor = 2;
+    shownClip().sizeFactor = 2;
     activateSequence(paths);
-    EXPECT_EQ(gViewer.cache.cacheSizeFactor, 2);
-    EXPECT_EQ(gViewer.nativeWidth, 4);
-    EXPECT_EQ(gViewer.nativeHeight, 3);
-    const FrameImage* second = getFrame(1);
+    EXPECT_EQ(shownClip().cache.cacheSizeFactor, 2);
+    EXPECT_EQ(shownClip().nativeWidth, 4);
+    EXPECT_EQ(shownClip().nativeHeight, 3);
+    const FrameImage* second = getFrame(shownClip(), 1);
     ASSERT_TRUE(second && second->valid);
     EXPECT_EQ(second->width, 4);
 }
@@ -123,13 +125,13 @@ TEST(Activation, InvalidFrameZeroStillActivatesTheWholeList) {
                                       dir.file("missing_3.png")};
     writeFile(paths[0], "not an image at all");
     activateSequence(paths);
-    EXPECT_EQ(gViewer.frameCount, 3);
+    EXPECT_EQ(shownClip().frameCount, 3);
     EXPECT_EQ(gViewer.outFrame, 2);
-    ASSERT_EQ(gViewer.cache.cacheEntries.size(), 1u);
-    EXPECT_FALSE(gViewer.cache.cacheEntries.at(0).valid);
-    EXPECT_EQ(gViewer.cache.cacheBytes, 0u);
-    EXPECT_EQ(gViewer.nativeWidth, 0);
-    EXPECT_EQ(gViewer.nativeHeight, 0);
+    ASSERT_EQ(shownClip().cache.cacheEntries.size(), 1u);
+    EXPECT_FALSE(shownClip().cache.cacheEntries.at(0).valid);
+    EXPECT_EQ(shownClip().cache.cacheBytes, 0u);
+    EXPECT_EQ(shownClip().nativeWidth, 0);
+    EXPECT_EQ(shownClip().nativeHeight, 0);
     EXPECT_TRUE(gViewer.playing);
 }
 
@@ -137,11 +139,11 @@ TEST(Activation, EmptyListOpensAnEmptySequence) {
     TempDir dir;
     leaveAnEarlierSequenceBehind(dir);
     activateSequence({});
-    EXPECT_EQ(gViewer.frameCount, 0);
+    EXPECT_EQ(shownClip().frameCount, 0);
     EXPECT_EQ(gViewer.outFrame, -1);
-    EXPECT_TRUE(gViewer.framePaths.empty());
-    EXPECT_TRUE(gViewer.cache.cacheEntries.empty());
-    EXPECT_TRUE(gViewer.cache.lruOrder.empty());
+    EXPECT_TRUE(shownClip().framePaths.empty());
+    EXPECT_TRUE(shownClip().cache.cacheEntries.empty());
+    EXPECT_TRUE(shownClip().cache.lruOrder.empty());
     EXPECT_FALSE(gViewer.playing);
     EXPECT_TRUE(gViewer.presentRequested);
 }
@@ -154,11 +156,11 @@ TEST(Activation, ReactivatingTheOpenListKeepsIt) {
     std::vector<std::string> paths = sequenceWithFirstFrame(dir, 4);
     activateSequence(paths);
     gViewer.currentFrame = 3;
-    activateSequence(gViewer.framePaths);
-    EXPECT_EQ(gViewer.framePaths, paths);
-    EXPECT_EQ(gViewer.frameCount, 4);
+    activateSequence(shownClip().framePaths);
+    EXPECT_EQ(shownClip().framePaths, paths);
+    EXPECT_EQ(shownClip().frameCount, 4);
     EXPECT_EQ(gViewer.currentFrame, 0);
-    EXPECT_EQ(gViewer.nativeWidth, 8);
+    EXPECT_EQ(shownClip().nativeWidth, 8);
 }
 
 TEST(CacheBudget, EightyPercentOfPhysicalMemoryTruncated) {
@@ -224,7 +226,7 @@ TEST(CacheBudget, ActivationTakesTheUsersLimitAndARefusedOneIsToldOnce) {
     setenv("KINETTO_CACHE_MB", "64", 1);
     activateSequence(sequenceWithFirstFrame(dir, 3));
     const uint64_t byDefault = cacheBudgetForMemory(totalPhysicalMemoryBytes());
-    EXPECT_EQ(gViewer.cache.cacheBudgetBytes, std::min<uint64_t>(64 << 20, byDefault));
+    EXPECT_EQ(shownClip().cache.cacheBudgetBytes, std::min<uint64_t>(64 << 20, byDefault));
 
     setenv("KINETTO_CACHE_MB", "64\nMB", 1);
     testing::internal::CaptureStderr();
@@ -237,7 +239,7 @@ TEST(CacheBudget, ActivationTakesTheUsersLimitAndARefusedOneIsToldOnce) {
               0u)
         << told;
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    EXPECT_EQ(gViewer.cache.cacheBudgetBytes, byDefault);
+    EXPECT_EQ(shownClip().cache.cacheBudgetBytes, byDefault);
     unsetenv("KINETTO_CACHE_MB");
 }
 
@@ -249,7 +251,7 @@ TEST(Activation, TellsFailuresAfreshForEachActivation) {
     const std::vector<std::string> paths = {dir.file("missing_0.png")};
     testing::internal::CaptureStderr();
     activateSequence(paths);
-    getFrame(0);
+    getFrame(shownClip(), 0);
     activateSequence(paths);
     const std::string told = testing::internal::GetCapturedStderr();
     const std::string line =

@@ -145,9 +145,9 @@ TEST(ControlPanelRules, FloatReadoutWritesTheFilesValues) {
         float value;
         const char* text;
     } cases[] = {
-        {0.18f, "0.180"}, {1, "1.000"},          {-2, "-2.000"},          {9999.4f, "9999.400"},
-        {25000, "2.5e+04"}, {65504, "6.6e+04"}, {-1e5f, "-1.0e+05"},     {0.0004f, "0.000"},
-        {NAN, "nan"},     {INFINITY, "inf"},     {-INFINITY, "-inf"},
+        {0.18f, "0.180"},   {1, "1.000"},       {-2, "-2.000"},      {9999.4f, "9999.400"},
+        {25000, "2.5e+04"}, {65504, "6.6e+04"}, {-1e5f, "-1.0e+05"}, {0.0004f, "0.000"},
+        {NAN, "nan"},       {INFINITY, "inf"},  {-INFINITY, "-inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(readoutValueText(c.value), c.text) << c.value;
     const float values[4] = {0.18f, 65504, NAN, 1};
@@ -171,8 +171,8 @@ protected:
 
     void SetUp() override {
         gViewer = ViewerState();
-        gViewer.framePaths.assign(10, "/nowhere/frame.png");
-        gViewer.frameCount = 10;
+        shownClip().framePaths.assign(10, "/nowhere/frame.png");
+        shownClip().frameCount = 10;
         gViewer.outFrame = 9;
         gViewer.currentFrame = 4;
         gViewer.loadingPass = false;
@@ -181,7 +181,9 @@ protected:
     }
     void TearDown() override { gViewer = ViewerState(); }
 
-    static void draw() { drawControlPanel(1000, 412, panelHeightUnits(gViewer.frameCount)); }
+    static void draw() {
+        drawControlPanel(shownClip(), 1000, 412, panelHeightUnits(shownClip().frameCount));
+    }
     void step(ImVec2 mouse, bool down = false, float seconds = 1.0f / 60.0f) {
         gui.frame(mouse, down, draw, seconds);
     }
@@ -195,7 +197,7 @@ protected:
     }
     // Where frame k sits on the timeline, whose left edge is at x = 368.
     ImVec2 frameOnTimeline(int32_t k) const {
-        return ImVec2(seekFrameX(seekTrack(368, 282), k, gViewer.frameCount), timelineY);
+        return ImVec2(seekFrameX(seekTrack(368, 282), k, shownClip().frameCount), timelineY);
     }
     // Opens the combo at `at` and picks entry k of its list.
     void choose(ImVec2 at, int k) {
@@ -318,7 +320,7 @@ TEST_F(PanelGui, ScrubbingStopsPlaybackMovingTheRangeDoesNot) {
     EXPECT_EQ(gViewer.currentFrame, 3);
     EXPECT_TRUE(gViewer.playing);
     EXPECT_EQ(gViewer.playStartFrame, 3);
-    playbackTick(gViewer.playStartTime + 1);
+    playbackTick(shownClip(), gViewer.playStartTime + 1);
     EXPECT_EQ(gViewer.currentFrame, 3);
 
     // A range that still holds the playhead leaves it where it is.
@@ -442,8 +444,8 @@ TEST_F(PanelGui, SlidersChannelAndZoomButtonsChangeTheirFields) {
 TEST_F(PanelGui, ASingleImageHasTheFirstRowOnlyInAFiftyUnitPanel) {
     step(ImVec2(0, 0));
     const float sequenceContent = HeadlessGui::windowContentSize("##panel").y;
-    gViewer.frameCount = 1;
-    gViewer.framePaths.resize(1);
+    shownClip().frameCount = 1;
+    shownClip().framePaths.resize(1);
     gViewer.outFrame = 0;
     gViewer.currentFrame = 0;
     step(ImVec2(0, 0));
@@ -460,7 +462,8 @@ TEST_F(PanelGui, ASingleImageHasTheFirstRowOnlyInAFiftyUnitPanel) {
 // exposure controls; the rows below keep their places on screen. One layer: the panel as it was.
 TEST_F(PanelGui, SeveralLayersAddTheTopRowAboveTheFirstRow) {
     auto drawAsTheShellDoes = [] {
-        drawControlPanel(1000, 412, panelHeightUnits(gViewer.frameCount, panelTopRowShown()));
+        drawControlPanel(shownClip(), 1000, 412,
+                         panelHeightUnits(shownClip().frameCount, panelTopRowShown(shownClip())));
     };
     auto frame = [&] {
         gui.frame(ImVec2(0, 0), false, drawAsTheShellDoes);
@@ -468,14 +471,14 @@ TEST_F(PanelGui, SeveralLayersAddTheTopRowAboveTheFirstRow) {
     };
     frame();
     const float without = HeadlessGui::windowContentSize("##panel").y;
-    gViewer.layers.names = {"RGBA"};
-    gViewer.layerShown = 0;
+    shownClip().layers.names = {"RGBA"};
+    shownClip().layerShown = 0;
     frame();
     EXPECT_EQ(HeadlessGui::windowSize("##panel").y, 112);
     EXPECT_EQ(HeadlessGui::windowContentSize("##panel").y, without);
 
-    gViewer.layers.names = {"ViewLayer.Combined", "ViewLayer.Depth"};
-    gViewer.layerShown = 1;
+    shownClip().layers.names = {"ViewLayer.Combined", "ViewLayer.Depth"};
+    shownClip().layerShown = 1;
     frame();
     EXPECT_EQ(HeadlessGui::windowSize("##panel").y, 112 + exposureRowHeightUnits);
     EXPECT_NEAR(HeadlessGui::windowContentSize("##panel").y, without + exposureRowHeightUnits, 1);
@@ -526,17 +529,17 @@ TEST_F(PanelGui, RowThreeShowsTheCurrentFilesOwnNumber) {
         io.ClipboardUserData = nullptr;
         return text;
     };
-    gViewer.framePaths.clear();
+    shownClip().framePaths.clear();
     for (int n = 1041; n <= 1059; n += 2)
-        gViewer.framePaths.push_back("/r/shot_0" + std::to_string(n) + ".exr");
-    gViewer.frameStep = 2;
+        shownClip().framePaths.push_back("/r/shot_0" + std::to_string(n) + ".exr");
+    shownClip().frameStep = 2;
     std::string text = shownText();
     EXPECT_NE(text.find("/ 10 01049"), std::string::npos) << text;  // CURRENT 5
     gViewer.currentFrame = 9;
     text = shownText();
     EXPECT_NE(text.find("/ 10 01059"), std::string::npos) << text;
 
-    gViewer.framePaths.assign(10, "/nowhere/frame.png");
+    shownClip().framePaths.assign(10, "/nowhere/frame.png");
     text = shownText();
     EXPECT_NE(text.find("/ 10"), std::string::npos) << text;
     EXPECT_EQ(text.find("/ 10 "), std::string::npos) << text;
@@ -567,16 +570,16 @@ TEST(ControlPanelRules, RowNoticesShortenTheRateLineBeforeMovingItAndTheNoticeCo
         {89 + 12 + 7 * 13, true, true, true, false, 2, false},
         {89 + 12 + 28, true, true, true, false, 3, false},
         {89 + 12, true, true, true, false, -1, true},  // no room left for the rate line
-        {88, true, true, false, true, 3, false},        // the notice to the strip first
+        {88, true, true, false, true, 3, false},       // the notice to the strip first
         {50, true, false, false, true, -1, false},
-        {0, true, true, false, true, -1, true},         // the smallest window: both in the strip
+        {0, true, true, false, true, -1, true},  // the smallest window: both in the strip
         {40, false, true, false, false, 3, false},
-        {40, false, false, false, false, -1, false},    // nothing to place
+        {40, false, false, false, false, -1, false},  // nothing to place
     };
     for (const auto& c : cases) {
-        const RowNoticesPlan plan = planRowNotices(
-            c.room, 12, c.withNotice ? notice : std::string(),
-            c.withRate ? forms : std::vector<std::string>{}, width);
+        const RowNoticesPlan plan =
+            planRowNotices(c.room, 12, c.withNotice ? notice : std::string(),
+                           c.withRate ? forms : std::vector<std::string>{}, width);
         const std::string what = "room " + std::to_string(c.room) +
                                  (c.withNotice ? " notice" : "") + (c.withRate ? " rate" : "");
         EXPECT_EQ(plan.noticeInRow, c.noticeInRow) << what;

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/transport.h"
-#include "app/viewer_state.h"
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 
 namespace {
@@ -232,14 +232,14 @@ struct ViewerWithWorkers {
     FakeDecoder fake;
     explicit ViewerWithWorkers(int count, int workers = 2) {
         gViewer = ViewerState();
-        startDecodePool(workers, fake.decoder(), nullptr);
+        startDecodePool(shownClip(), DecodeWorkersSetup{workers, fake.decoder(), nullptr});
         activateSequence(paths(count));
     }
     ~ViewerWithWorkers() {
         fake.releaseAll();  // a test that failed half-way must not leave a worker waiting
-        stopDecodePool();
-        gViewer.framePaths.clear();
-        clearFrameCache();
+        shownClip().cache.decodePool.reset();
+        shownClip().framePaths.clear();
+        clearFrameCache(shownClip());
     }
 };
 
@@ -257,7 +257,7 @@ PassLog runLoadingPass(int32_t untilFrame = -1) {
     while (gViewer.loadingPass && gViewer.currentFrame != untilFrame &&
            std::chrono::steady_clock::now() < end) {
         int32_t before = gViewer.currentFrame;
-        playbackTick(now += 1);
+        playbackTick(shownClip(), now += 1);
         if (gViewer.currentFrame != before)
             log.shown.push_back(gViewer.currentFrame);
         else
@@ -282,7 +282,7 @@ TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder)
     EXPECT_LE(pass.shown[pass.shown.size() - 2], 23);
     EXPECT_GT(pass.idleTurns, 0) << "a turn waited for a frame instead of answering";
     for (int i = 0; i < 24; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
-    for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(i)->valid) << i;
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(shownClip(), i)->valid) << i;
 }
 
 // Drawing does not pace the pass: frames that arrive between two allowed window frames are all
@@ -291,39 +291,39 @@ TEST(DecodeAhead, ManyFramesInOneDrawIntervalGiveOnePicture) {
     ViewerWithWorkers viewer(40, 2);
     gViewer.windowFrames = WindowFrameTiming{1000, 20, 1000.0 / 60};  // next draw from 1060
     EXPECT_EQ(loadingPassDrawNotBefore(gViewer.windowFrames), 1060);
-    startPlaybackAt(1000);
+    startPlaybackAt(shownClip(), 1000);
     gViewer.presentRequested = false;
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (gViewer.loadedThrough < 12 && std::chrono::steady_clock::now() < end) {
-        playbackTick(1010);
+        playbackTick(shownClip(), 1010);
         std::this_thread::sleep_for(100us);
     }
     ASSERT_GE(gViewer.loadedThrough, 12) << "the pass waited for a draw";
     EXPECT_TRUE(gViewer.loadingPass);
     EXPECT_EQ(gViewer.currentFrame, 0) << "no picture before drawing may";
     EXPECT_FALSE(gViewer.presentRequested);
-    EXPECT_EQ(nextFrameDueMs(1010), 1060) << "the loop sleeps until drawing may";
-    playbackTick(1060);
+    EXPECT_EQ(nextFrameDueMs(shownClip(), 1010), 1060) << "the loop sleeps until drawing may";
+    playbackTick(shownClip(), 1060);
     EXPECT_TRUE(gViewer.presentRequested);
     EXPECT_EQ(gViewer.currentFrame, gViewer.loadedThrough) << "the newest frame, at once";
 }
 
 TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
     ViewerWithWorkers viewer(20, 2);
-    gViewer.cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
+    shownClip().cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
     gViewer.loadingPass = false;
     gViewer.playbackFps = 50;
-    startPlaybackAt(0);
+    startPlaybackAt(shownClip(), 0);
     int32_t last = -1;
     int frames = 0;
     for (double now = 0; now < 1000; now += 2) {  // 50 frames: two and a half cycles
-        playbackTick(now);
-        uint64_t held = viewerDecodePool()->heldBytes();
-        ASSERT_LE(gViewer.cache.cacheBytes + held, gViewer.cache.cacheBudgetBytes) << now;
+        playbackTick(shownClip(), now);
+        uint64_t held = clipDecodePool(shownClip())->heldBytes();
+        ASSERT_LE(shownClip().cache.cacheBytes + held, shownClip().cache.cacheBudgetBytes) << now;
         if (gViewer.currentFrame != last) {
             last = gViewer.currentFrame;
             ++frames;
-            ASSERT_EQ(nameOf(*getFrame(last)), last);
+            ASSERT_EQ(nameOf(*getFrame(shownClip(), last)), last);
         }
         // Playback does not wait for the workers: a turn of a millisecond gives them time to
         // keep up, as the loop's sleep between frames does.
@@ -337,13 +337,13 @@ TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
 // dropped once.
 TEST(DecodeAhead, PlaybackNeverWaitsForAFrameStillBeingDecoded) {
     ViewerWithWorkers viewer(8, 2);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(i)->valid);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(shownClip(), i)->valid);
     viewer.fake.hold("f3");
     gViewer.loadingPass = false;
     gViewer.playbackFps = 10;  // a frame every 100 ms of the test's clock
-    startPlaybackAt(0);
-    playbackTick(150);
-    playbackTick(250);
+    startPlaybackAt(shownClip(), 0);
+    playbackTick(shownClip(), 150);
+    playbackTick(shownClip(), 250);
     ASSERT_EQ(gViewer.currentFrame, 2);
     ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f3") == 1; }));
 
@@ -354,15 +354,15 @@ TEST(DecodeAhead, PlaybackNeverWaitsForAFrameStillBeingDecoded) {
         released = true;
         viewer.fake.release("f3");
     });
-    playbackTick(350);  // frame 3 due, still on a worker
-    playbackTick(380);
+    playbackTick(shownClip(), 350);  // frame 3 due, still on a worker
+    playbackTick(shownClip(), 380);
     EXPECT_FALSE(released) << "the tick waited for the worker";
     EXPECT_EQ(gViewer.currentFrame, 2) << "the frame on screen stays";
     EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
     checked.set_value();
 
-    ASSERT_TRUE(eventually([&] { return frameIfReady(4) != nullptr; }));
-    playbackTick(450);  // frame 4 due and decoded: frame 3 was passed over
+    ASSERT_TRUE(eventually([&] { return frameIfReady(shownClip(), 4) != nullptr; }));
+    playbackTick(shownClip(), 450);  // frame 4 due and decoded: frame 3 was passed over
     EXPECT_EQ(gViewer.currentFrame, 4);
     EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 1);
     releaser.join();
@@ -378,19 +378,19 @@ TEST(DecodeAhead, ActivationInTheMiddleOfALoadingPassDropsTheOldResults) {
     activateSequence(next);
     viewer.fake.release("f5");
     ASSERT_TRUE(runLoadingPass().ended);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(nameOf(*getFrame(i)), 100 + i) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(nameOf(*getFrame(shownClip(), i)), 100 + i) << i;
 }
 
 TEST(DecodeAhead, GetFrameOnAFrameInFlightWaitsForIt) {
     ViewerWithWorkers viewer(6, 2);
     viewer.fake.hold("f2");
-    readAheadFrames({2});
+    readAheadFrames(shownClip(), {2});
     ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f2") == 1; }));
     std::thread releaser([&] {
         std::this_thread::sleep_for(30ms);
         viewer.fake.release("f2");
     });
-    const FrameImage* frame = getFrame(2);
+    const FrameImage* frame = getFrame(shownClip(), 2);
     releaser.join();
     EXPECT_EQ(nameOf(*frame), 2);
     EXPECT_EQ(viewer.fake.calls("f2"), 1);
@@ -403,9 +403,9 @@ TEST(DecodeAhead, FailuresAreRememberedAsInvalid) {
     viewer.fake.script->throwing = {"f2"};
     testing::internal::CaptureStderr();
     ASSERT_TRUE(runLoadingPass().ended);
-    EXPECT_FALSE(getFrame(1)->valid);
-    EXPECT_FALSE(getFrame(2)->valid);
-    EXPECT_TRUE(getFrame(3)->valid);
+    EXPECT_FALSE(getFrame(shownClip(), 1)->valid);
+    EXPECT_FALSE(getFrame(shownClip(), 2)->valid);
+    EXPECT_TRUE(getFrame(shownClip(), 3)->valid);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[Decode] f1: cannot be decoded\n[Decode] f2: decoder gave up\n");
     EXPECT_EQ(viewer.fake.calls("f1"), 1) << "a failed frame is not decoded again";
@@ -439,8 +439,8 @@ TEST(DecodePool, AnInvalidWorkerCountIsToldOnceAndTheMachinesNumberTaken) {
         const char* value;
         int workers;
         bool told;
-    } cases[] = {{"4", 4, false}, {"", machine, false},   {"4x", machine, true},
-                 {" 4", machine, true}, {"0", machine, true}, {"-3", machine, true},
+    } cases[] = {{"4", 4, false},        {"", machine, false},   {"4x", machine, true},
+                 {" 4", machine, true},  {"0", machine, true},   {"-3", machine, true},
                  {"016", machine, true}, {"a\nb", machine, true}};
     for (const auto& c : cases) {
         setenv("KINETTO_DECODE_THREADS", c.value, 1);
@@ -453,7 +453,8 @@ TEST(DecodePool, AnInvalidWorkerCountIsToldOnceAndTheMachinesNumberTaken) {
         }
         EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
         EXPECT_EQ(told.rfind("[Decode] KINETTO_DECODE_THREADS=", 0), 0u) << told;
-        EXPECT_NE(told.find("default of " + std::to_string(machine) + " decode workers"), std::string::npos)
+        EXPECT_NE(told.find("default of " + std::to_string(machine) + " decode workers"),
+                  std::string::npos)
             << told;
     }
     unsetenv("KINETTO_DECODE_THREADS");
@@ -468,9 +469,9 @@ void playClocked(double fps, double untilMs, double stepMs,
                  const std::function<void(double)>& each = nullptr) {
     gViewer.loadingPass = false;
     gViewer.playbackFps = fps;
-    startPlaybackAt(0);
+    startPlaybackAt(shownClip(), 0);
     for (double now = 0; now < untilMs; now += stepMs) {
-        playbackTick(now);
+        playbackTick(shownClip(), now);
         if (each) each(now);
         std::this_thread::sleep_for(1ms);
     }
@@ -492,8 +493,8 @@ TEST(DecodeAhead, ALoopLargerThanTheBudgetKeepsFramesForTheNextCycle) {
         const bool farthest = rule == EvictionRule::FarthestNextShowing;
         SCOPED_TRACE(farthest ? "farthest next showing" : "least recently used");
         ViewerWithWorkers viewer(20, 2);
-        gViewer.cache.evictionRule = rule;
-        gViewer.cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
+        shownClip().cache.evictionRule = rule;
+        shownClip().cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
         int afterFirstCycle = 0, shown = 0;
         int32_t last = 0;
         playClocked(50, 1200, 2, [&](double now) {  // three cycles of 400 ms
@@ -513,20 +514,22 @@ TEST(DecodeAhead, ALoopLargerThanTheBudgetKeepsFramesForTheNextCycle) {
 // the same decode later, sooner needed: the wish stops there.
 TEST(DecodeAhead, ReadAheadStopsWhereItWouldPushOutAFrameShownSooner) {
     ViewerWithWorkers viewer(10, 1);
-    gViewer.nativeWidth = 2;
-    gViewer.nativeHeight = 1;
+    shownClip().nativeWidth = 2;
+    shownClip().nativeHeight = 1;
     gViewer.playing = true;
-    clearFrameCache();
-    for (int32_t i : {6, 7, 8}) ASSERT_TRUE(getFrame(i)->valid);
-    gViewer.cache.cacheBudgetBytes = 3 * 8;
+    clearFrameCache(shownClip());
+    for (int32_t i : {6, 7, 8}) ASSERT_TRUE(getFrame(shownClip(), i)->valid);
+    shownClip().cache.cacheBudgetBytes = 3 * 8;
     const int decodesBefore = decodesOf(viewer.fake, 10);
-    readAheadFrames({5, 6, 7, 8, 9});  // 5 due: 8, shown after it, makes room; 9 finds none
-    ASSERT_TRUE(eventually([&] { return frameAtHand(5); }));
+    followPlaybackOrder(shownClip(), PlaybackOrder{5, gViewer.inFrame, gViewer.outFrame, true});
+    readAheadFrames(shownClip(),
+                    {5, 6, 7, 8, 9});  // 5 due: 8, shown after it, makes room; 9 finds none
+    ASSERT_TRUE(eventually([&] { return frameAtHand(shownClip(), 5); }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(viewer.fake.calls("f9"), 0);
     EXPECT_EQ(decodesOf(viewer.fake, 10), decodesBefore + 1);
     std::vector<int32_t> cached;
-    for (const auto& entry : gViewer.cache.cacheEntries) cached.push_back(entry.first);
+    for (const auto& entry : shownClip().cache.cacheEntries) cached.push_back(entry.first);
     std::sort(cached.begin(), cached.end());
     EXPECT_EQ(cached, (std::vector<int32_t>{6, 7}));
 }
@@ -539,14 +542,14 @@ TEST(DecodeAhead, ADecodeThatWouldArriveAfterItsFrameIsNotStarted) {
     viewer.fake.script->delay = 300ms;
     activateSequence(paths(40));  // timed afresh: frame 0 is decoded at the new pace
     gViewer.playing = true;
-    readAheadFrames({1});
-    ASSERT_TRUE(eventually([&] { return frameAtHand(1); }));
-    ASSERT_GE(viewerDecodePool()->recentDecodeMs(), 300);
+    readAheadFrames(shownClip(), {1});
+    ASSERT_TRUE(eventually([&] { return frameAtHand(shownClip(), 1); }));
+    ASSERT_GE(clipDecodePool(shownClip())->recentDecodeMs(), 300);
     // At 10 frames a second a 300 ms decode sees three frames fall due: 2 and 3 would come late.
     gViewer.loadingPass = false;
     gViewer.playbackFps = 10;
-    startPlaybackAt(0);
-    playbackTick(150);
+    startPlaybackAt(shownClip(), 0);
+    playbackTick(shownClip(), 150);
     ASSERT_EQ(gViewer.currentFrame, 1);
     // Frame 0 twice (each activation) and frame 1; the worker's next is the first frame in time.
     ASSERT_TRUE(eventually([&] { return decodesOf(viewer.fake, 40) > 3; }));
@@ -560,20 +563,20 @@ TEST(DecodeAhead, ADecodeThatWouldArriveAfterItsFrameIsNotStarted) {
 // second, down to 0 after a second without a frame.
 TEST(DecodeAhead, AStallSleepsUntilTheNextFrameFallsDueAndTheRateFalls) {
     ViewerWithWorkers viewer(20, 2);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(i)->valid);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(getFrame(shownClip(), i)->valid);
     for (int i = 3; i < 20; ++i) viewer.fake.hold("f" + std::to_string(i));
     playClocked(10, 260, 10);  // frames 1 and 2 shown at 100 and 200
     ASSERT_EQ(gViewer.currentFrame, 2);
     ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f3") == 1; }));
     gViewer.presentRequested = false;
-    playbackTick(350);  // frame 3 due, on a worker
+    playbackTick(shownClip(), 350);  // frame 3 due, on a worker
     EXPECT_EQ(gViewer.currentFrame, 2);
-    EXPECT_NEAR(nextFrameDueMs(355), 400, 0.01) << "the loop would poll";
+    EXPECT_NEAR(nextFrameDueMs(shownClip(), 355), 400, 0.01) << "the loop would poll";
 
     int redraws = 0;
     for (double now = 360; now <= 1400; now += 10) {
         gViewer.presentRequested = false;
-        playbackTick(now);
+        playbackTick(shownClip(), now);
         if (gViewer.presentRequested) ++redraws;
     }
     EXPECT_EQ(gViewer.currentFrame, 2);

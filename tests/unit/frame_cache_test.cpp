@@ -1,6 +1,5 @@
 // The frame cache: decode on a miss, remember failures, evict least recently used first, and
 // while playing the frame shown farthest ahead.
-#include "app/frames.h"
 #include "cache/frame_cache.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/frames.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "tests/support/fixtures.h"
@@ -245,7 +245,12 @@ TEST(FrameCache, StoringAFrameKeepsTheByteCountHonest) {
     };
     // A "valid" frame without area, or with fewer bytes than its size says, is no frame: the
     // upload would read past its buffer and the budget would count bytes that do not exist.
-    struct Case { const char* what; FrameImage frame; bool valid; uint64_t bytes; };
+    struct Case {
+        const char* what;
+        FrameImage frame;
+        bool valid;
+        uint64_t bytes;
+    };
     Case cases[] = {
         {"whole", frameOf(10, 100, 4000, true), true, 4000},
         {"0 x 0 but valid", frameOf(0, 0, 0, true), false, 0},
@@ -303,23 +308,24 @@ struct PlayingViewer {
 void setUp(const PlayingViewer& p) {
     gViewer = ViewerState();
     for (int32_t i = 0; i < p.frames; ++i)
-        gViewer.framePaths.push_back("/nowhere/f" + std::to_string(i));
-    gViewer.frameCount = p.frames;
+        shownClip().framePaths.push_back("/nowhere/f" + std::to_string(i));
+    shownClip().frameCount = p.frames;
     gViewer.inFrame = p.in;
     gViewer.outFrame = p.out;
     gViewer.loopPlayback = p.loop;
-    gViewer.frameStep = p.frameStep;
+    shownClip().frameStep = p.frameStep;
     gViewer.playing = p.playing;
-    gViewer.nativeWidth = 2;
-    gViewer.nativeHeight = 1;
-    gViewer.cache.evictionRule = p.rule;
+    shownClip().nativeWidth = 2;
+    shownClip().nativeHeight = 1;
+    shownClip().cache.evictionRule = p.rule;
     for (int32_t index : p.cached) {
         const bool failed = std::count(p.failed.begin(), p.failed.end(), index) > 0;
-        storeFrame(gViewer.cache, index, failed ? FrameImage{} : tinyFrame(), false);
+        storeFrame(shownClip().cache, index, failed ? FrameImage{} : tinyFrame(), false);
     }
-    gViewer.cache.cacheBudgetBytes = gViewer.cache.cacheBytes;
+    shownClip().cache.cacheBudgetBytes = shownClip().cache.cacheBytes;
     // As the playback tick does before it takes the frame due: the cache learns the order.
-    readAheadFrames({p.next});
+    if (p.playing) followPlaybackOrder(shownClip(), PlaybackOrder{p.next, p.in, p.out, p.loop});
+    readAheadFrames(shownClip(), {p.next});
 }
 
 // The rule walked out on the order the transport plays: the cached frame shown last from `next`
@@ -360,7 +366,8 @@ TEST(PlaybackOrderEviction, TheFrameShownFarthestAheadGoesFirst) {
         {"loop: the frame just shown", {10, 0, 9, true, 1, 5, {0, 2, 4, 6, 8}}, 4},
         {"loop: just wrapped to In", {10, 0, 9, true, 1, 0, {1, 5, 9}}, 9},
         {"once: passed frames first, least recently used of them",
-         {10, 0, 9, false, 1, 5, {6, 4, 0, 9}}, 4},
+         {10, 0, 9, false, 1, 5, {6, 4, 0, 9}},
+         4},
         {"once: at Out, every other frame passed", {10, 0, 9, false, 1, 9, {3, 8}}, 3},
         {"In-Out inside: frames outside first", {10, 3, 7, true, 1, 4, {5, 9, 3, 1}}, 9},
         {"In-Out inside: then the farthest round the loop", {10, 3, 7, true, 1, 6, {7, 3, 5}}, 5},
@@ -369,21 +376,23 @@ TEST(PlaybackOrderEviction, TheFrameShownFarthestAheadGoesFirst) {
         {"Step 2: every frame of the list is shown", {10, 0, 9, true, 2, 4, {5, 6, 3}}, 3},
         {"a failed frame takes no room and stays", {10, 0, 9, true, 1, 5, {6, 4}, {4}}, 6},
         {"stopped: least recently used",
-         {10, 0, 9, true, 1, 5, {6, 1, 9}, {}, EvictionRule::FarthestNextShowing, false}, 6},
-        {"least recently used asked for", {10, 0, 9, true, 1, 5, {6, 4}, {},
-                                           EvictionRule::LeastRecentlyUsed}, 6},
+         {10, 0, 9, true, 1, 5, {6, 1, 9}, {}, EvictionRule::FarthestNextShowing, false},
+         6},
+        {"least recently used asked for",
+         {10, 0, 9, true, 1, 5, {6, 4}, {}, EvictionRule::LeastRecentlyUsed},
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setUp(c.viewer);
-        EXPECT_EQ(evictionCandidate(gViewer.cache), c.victim);
+        EXPECT_EQ(evictionCandidate(shownClip().cache), c.victim);
         if (c.viewer.playing && c.viewer.rule == EvictionRule::FarthestNextShowing)
             EXPECT_EQ(c.victim, farthestByWalking(c.viewer));
         // The frame due now comes in, and the one chosen makes its room.
-        ASSERT_NE(storeFrame(gViewer.cache, c.viewer.next, tinyFrame()), nullptr);
-        EXPECT_EQ(gViewer.cache.cacheEntries.count(c.victim), 0u);
-        EXPECT_LE(gViewer.cache.cacheBytes, gViewer.cache.cacheBudgetBytes);
-        EXPECT_EQ(gViewer.cache.cacheEntries.size(), c.viewer.cached.size());
+        ASSERT_NE(storeFrame(shownClip().cache, c.viewer.next, tinyFrame()), nullptr);
+        EXPECT_EQ(shownClip().cache.cacheEntries.count(c.victim), 0u);
+        EXPECT_LE(shownClip().cache.cacheBytes, shownClip().cache.cacheBudgetBytes);
+        EXPECT_EQ(shownClip().cache.cacheEntries.size(), c.viewer.cached.size());
     }
 }
 
@@ -407,8 +416,8 @@ TEST(PlaybackOrderEviction, ReadAheadEvictsOnlyFramesShownAfterTheOneItFetches) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setUp(c.viewer);
-        const int64_t fetchedAt = framesBeforeShown(*gViewer.cache.playbackOrder, c.fetched);
-        EXPECT_EQ(evictionCandidate(gViewer.cache, fetchedAt), c.victim);
+        const int64_t fetchedAt = framesBeforeShown(*shownClip().cache.playbackOrder, c.fetched);
+        EXPECT_EQ(evictionCandidate(shownClip().cache, fetchedAt), c.victim);
         EXPECT_EQ(c.victim, farthestByWalking(c.viewer, c.fetched));
     }
 }

@@ -10,8 +10,8 @@
 #include "app/activation.h"
 #include "app/viewer_state.h"
 #include "sequence/sequence.h"
-#include "ui/open_dialog.h"
 #include "tests/support/temp_dir.h"
+#include "ui/open_dialog.h"
 
 namespace {
 
@@ -129,17 +129,17 @@ TEST(SingleFile, TheFileDialogOffersEveryExtensionThatOpensAndNoOther) {
 }
 
 TEST_F(OpenTest, TurnedDownOpensChangeNothing) {
-    gViewer.frameStep = 3;
-    gViewer.sizeFactor = 2;
-    gViewer.framePaths = {"/old/o_1.png"};
-    gViewer.frameCount = 1;
+    shownClip().frameStep = 3;
+    shownClip().sizeFactor = 2;
+    shownClip().framePaths = {"/old/o_1.png"};
+    shownClip().frameCount = 1;
     gViewer.openDialogActive = true;
 
     // Each says why, for the dialog's warning line.
     EXPECT_EQ(openSequence({true, 4, 2, 1, 10, dir.file("missing/f_0001.png")}),
-              PathProblem::folderUnreadable);                                     // cannot be listed
+              PathProblem::folderUnreadable);  // cannot be listed
     EXPECT_EQ(openSequence({true, 4, 2, 1, 10, dir.file("f_0001.png")}),
-              PathProblem::folderUnreadable);                                     // lists nothing
+              PathProblem::folderUnreadable);  // lists nothing
     writeFile(dir.file("clip.gif"), "GIF89a");
     EXPECT_EQ(openSingle({false, 1, 1, 1, 1, dir.file("clip.gif")}), PathProblem::notAnImageType);
     writeFile(dir.file("noextension"), "");
@@ -148,20 +148,20 @@ TEST_F(OpenTest, TurnedDownOpensChangeNothing) {
     std::filesystem::create_directory(dir.file("folder.png"));
     EXPECT_EQ(openSingle({false, 1, 1, 1, 1, dir.file("folder.png")}), PathProblem::notReadable);
 
-    EXPECT_EQ(gViewer.frameStep, 3);
-    EXPECT_EQ(gViewer.sizeFactor, 2);
-    EXPECT_EQ(gViewer.framePaths, std::vector<std::string>{"/old/o_1.png"});
-    EXPECT_EQ(gViewer.frameCount, 1);
+    EXPECT_EQ(shownClip().frameStep, 3);
+    EXPECT_EQ(shownClip().sizeFactor, 2);
+    EXPECT_EQ(shownClip().framePaths, std::vector<std::string>{"/old/o_1.png"});
+    EXPECT_EQ(shownClip().frameCount, 1);
     EXPECT_TRUE(gViewer.openDialogActive);
 }
 
 TEST_F(OpenTest, SequenceActivatesTheSteppedRangeOfAFreshScan) {
     std::string chosen = makeSequence(100);
     openSequence({true, 2, 3, 10, 20, chosen});
-    EXPECT_EQ(gViewer.framePaths, onDisk({10, 13, 16, 19}));
-    EXPECT_EQ(gViewer.frameCount, 4);
-    EXPECT_EQ(gViewer.frameStep, 3);
-    EXPECT_EQ(gViewer.sizeFactor, 2);
+    EXPECT_EQ(shownClip().framePaths, onDisk({10, 13, 16, 19}));
+    EXPECT_EQ(shownClip().frameCount, 4);
+    EXPECT_EQ(shownClip().frameStep, 3);
+    EXPECT_EQ(shownClip().sizeFactor, 2);
     EXPECT_FALSE(gViewer.openDialogActive);
 }
 
@@ -171,11 +171,11 @@ TEST_F(OpenTest, SequenceUsesTheDirectoryAsItIsAtAccept) {
         std::filesystem::remove(dir.file("f_" + std::to_string(1000 + i) + ".png"));
 
     openSequence({true, 1, 1, 90, 100, chosen});
-    EXPECT_EQ(gViewer.framePaths, onDisk({80}));
+    EXPECT_EQ(shownClip().framePaths, onDisk({80}));
     openSequence({true, 4, 1, 1, 100, chosen});
-    EXPECT_EQ(gViewer.framePaths.size(), 80u);
-    EXPECT_EQ(gViewer.framePaths.back(), onDisk({80}).front());
-    EXPECT_EQ(gViewer.sizeFactor, 4);
+    EXPECT_EQ(shownClip().framePaths.size(), 80u);
+    EXPECT_EQ(shownClip().framePaths.back(), onDisk({80}).front());
+    EXPECT_EQ(shownClip().sizeFactor, 4);
 }
 
 TEST_F(OpenTest, SingleActivatesThePathAloneAndIgnoresStepAndRange) {
@@ -183,10 +183,10 @@ TEST_F(OpenTest, SingleActivatesThePathAloneAndIgnoresStepAndRange) {
     writeFile(chosen, "");
     writeFile(dir.file("A2.PNG"), "");
     openSingle({false, 4, 3, 5, 9, chosen});
-    EXPECT_EQ(gViewer.framePaths, std::vector<std::string>{chosen});
-    EXPECT_EQ(gViewer.frameCount, 1);
-    EXPECT_EQ(gViewer.frameStep, 1);
-    EXPECT_EQ(gViewer.sizeFactor, 4);
+    EXPECT_EQ(shownClip().framePaths, std::vector<std::string>{chosen});
+    EXPECT_EQ(shownClip().frameCount, 1);
+    EXPECT_EQ(shownClip().frameStep, 1);
+    EXPECT_EQ(shownClip().sizeFactor, 4);
     EXPECT_FALSE(gViewer.openDialogActive);
 }
 

@@ -9,10 +9,10 @@
 
 #include <cstdio>
 
-#include "shell/redraw.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "render/zoom_rules.h"
+#include "shell/redraw.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ void openPausedSequence(int32_t count, int32_t current) {
     for (int32_t i = 0; i < count; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "/nonexistent/kinetto/shot_%04d.png", i);
-        gViewer.framePaths.push_back(name);
+        shownClip().framePaths.push_back(name);
     }
-    gViewer.frameCount = count;
+    shownClip().frameCount = count;
     gViewer.inFrame = 0;
     gViewer.outFrame = count - 1;
     gViewer.currentFrame = current;
@@ -71,8 +71,8 @@ TEST(Keys, MoveThePlayheadStartStopAndQuitByTheTable) {
         {"Ctrl+Q quits a playing loading pass", GLFW_KEY_Q, press, control, false, true, true, 20,
          true, true},
         {"Super+Q too", GLFW_KEY_Q, press, super, false, true, true, 20, true, true},
-        {"other keys wait for a playing loading pass", GLFW_KEY_RIGHT, press, 0, false, true,
-         true, 20, true, false},
+        {"other keys wait for a playing loading pass", GLFW_KEY_RIGHT, press, 0, false, true, true,
+         20, true, false},
         {"Home waits too", GLFW_KEY_HOME, press, 0, false, true, true, 20, true, false},
         {"Ctrl+Q", GLFW_KEY_Q, press, control, false, false, false, 20, false, true},
         {"Super+Q held", GLFW_KEY_Q, repeat, super, false, false, false, 20, false, true},
@@ -82,8 +82,8 @@ TEST(Keys, MoveThePlayheadStartStopAndQuitByTheTable) {
         // viewer that would not close.
         {"Ctrl+Q while the GUI has the keyboard", GLFW_KEY_Q, press, control, true, false, false,
          20, false, true},
-        {"Super+Q held while the GUI has it", GLFW_KEY_Q, repeat, super, true, true, true, 20,
-         true, true},
+        {"Super+Q held while the GUI has it", GLFW_KEY_Q, repeat, super, true, true, true, 20, true,
+         true},
         {"Space while the GUI has the keyboard", GLFW_KEY_SPACE, press, 0, true, true, true, 20,
          true, false},
         {"Ctrl+Q released", GLFW_KEY_Q, release, control, false, false, false, 20, false, false},
@@ -306,7 +306,7 @@ TEST(Drop, TheFirstPathOpensTheDialogAndTheSequenceStays) {
     handleDrop(3, paths);
     EXPECT_EQ(gViewer.pendingOpenPath, "/shots/b_0001.exr");
     EXPECT_TRUE(gViewer.openDialogActive);
-    EXPECT_EQ(gViewer.frameCount, 5);
+    EXPECT_EQ(shownClip().frameCount, 5);
     EXPECT_TRUE(gViewer.playing) << "it keeps playing behind the dialog";
 
     gViewer.openDialogActive = false;
@@ -354,6 +354,6 @@ TEST(Fit, AResizeWithoutAFrameToFitFallsBackToZoomOne) {
     EXPECT_EQ(gViewer.panY, 0.0f);
 
     gViewer.zoom = 3;
-    fitToWindow();
+    fitToWindow(shownClip());
     EXPECT_EQ(gViewer.zoom, 3.0f) << "fit itself changes nothing when it cannot compute";
 }

@@ -34,17 +34,16 @@ FrameImage countedDecode(const std::string& path, const DecodeSettings& settings
     return decodeFrame(path, settings);
 }
 
-
 struct LayerFixture : testing::Test {
     TempDir dir;
     std::vector<std::string> paths;
     void SetUp() override {
         mainThread = std::this_thread::get_id();
         gViewer = ViewerState();
-        startDecodePool(2, countedDecode, nullptr);
+        startDecodePool(shownClip(), DecodeWorkersSetup{2, countedDecode, nullptr});
     }
     void TearDown() override {
-        stopDecodePool();
+        shownClip().cache.decodePool.reset();
         gViewer = ViewerState();
     }
     void open(int frames, const ExrPart& part) {
@@ -57,20 +56,21 @@ struct LayerFixture : testing::Test {
         activateSequence(paths);
         gViewer.loadingPass = false;
         gViewer.playing = false;
-        for (int32_t i = 0; i < gViewer.frameCount; ++i) ASSERT_NE(getFrame(i), nullptr);
+        for (int32_t i = 0; i < shownClip().frameCount; ++i)
+            ASSERT_NE(getFrame(shownClip(), i), nullptr);
     }
     // Runs the loop's background decoding until it has nothing left; false after 10 s.
     static bool decodeAgainUntilDone() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!gViewer.framesToRecheck.empty()) {
+        while (!shownClip().framesToRecheck.empty()) {
             if (std::chrono::steady_clock::now() > until) return false;
-            recheckFailedFrames();
+            recheckFailedFrames(shownClip());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
     static std::array<uint8_t, 4> pixelOf(int32_t index) {
-        const FrameImage* frame = getFrame(index);
+        const FrameImage* frame = getFrame(shownClip(), index);
         return {frame->pixels[0], frame->pixels[1], frame->pixels[2], frame->pixels[3]};
     }
 };
@@ -84,9 +84,9 @@ std::array<uint8_t, 4> toned(float r, float g, float b) {
 TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayheadKept) {
     open(48, blenderStyleRender(8, 4));
     ASSERT_EQ(
-        gViewer.layers.names,
+        shownClip().layers.names,
         (std::vector<std::string>{"ViewLayer.Combined", "ViewLayer.Depth", "ViewLayer.Normal"}));
-    EXPECT_EQ(gViewer.layerShown, 0);
+    EXPECT_EQ(shownClip().layerShown, 0);
     EXPECT_EQ(pixelOf(5), toned(0.5f, 0.25f, 0.125f));
     gViewer.currentFrame = 5;
     gViewer.zoom = 2;
@@ -105,10 +105,11 @@ TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayhea
         decodes = 0;
         decodesOnMainThread = 0;
         handleKey(input::keyL, input::press, s.mods, false);
-        EXPECT_EQ(gViewer.layerShown, s.shown) << s.what;
-        EXPECT_EQ(gViewer.cache.cacheLayer, gViewer.layers.names[size_t(s.shown)]) << s.what;
+        EXPECT_EQ(shownClip().layerShown, s.shown) << s.what;
+        EXPECT_EQ(shownClip().cache.cacheLayer, shownClip().layers.names[size_t(s.shown)])
+            << s.what;
         ASSERT_TRUE(decodeAgainUntilDone()) << s.what;
-        EXPECT_EQ(gViewer.cache.cacheEntries.size(), 48u) << s.what;
+        EXPECT_EQ(shownClip().cache.cacheEntries.size(), 48u) << s.what;
         EXPECT_EQ(decodes, 48) << s.what;
         EXPECT_EQ(decodesOnMainThread, 0) << s.what;
         EXPECT_EQ(gViewer.currentFrame, 5) << s.what;
@@ -118,7 +119,7 @@ TEST_F(LayerFixture, EachKeyDecodesTheCachedFramesOnceOnTheWorkersWithThePlayhea
     }
     // A held key does not step again on each repeat.
     handleKey(input::keyL, input::repeat, 0, false);
-    EXPECT_EQ(gViewer.layerShown, 2);
+    EXPECT_EQ(shownClip().layerShown, 2);
 }
 
 TEST_F(LayerFixture, OneLayerOnlyLeavesTheCacheAlone) {
@@ -128,14 +129,14 @@ TEST_F(LayerFixture, OneLayerOnlyLeavesTheCacheAlone) {
     for (const char* name : {"A", "B", "G", "R"})
         part.channels.push_back({name, std::vector<float>(32, 1)});
     open(3, part);
-    EXPECT_EQ(gViewer.layers.names, std::vector<std::string>{"RGBA"});
-    const uint64_t generation = gViewer.cache.generation;
+    EXPECT_EQ(shownClip().layers.names, std::vector<std::string>{"RGBA"});
+    const uint64_t generation = shownClip().cache.generation;
     decodes = 0;
-    stepLayer(1);
-    stepLayer(-1);
-    EXPECT_EQ(gViewer.cache.generation, generation);
+    stepLayer(shownClip(), 1);
+    stepLayer(shownClip(), -1);
+    EXPECT_EQ(shownClip().cache.generation, generation);
     EXPECT_EQ(decodes, 0);
-    EXPECT_TRUE(gViewer.cache.cacheLayer.empty());
+    EXPECT_TRUE(shownClip().cache.cacheLayer.empty());
 }
 
 TEST(LayerOrder, TheCachedFramesFromThePlayheadOnThenRoundFromTheFirst) {

@@ -1,12 +1,13 @@
 // The picture as the viewer's core describes it to the renderer, without a display: what the
 // area above the panel shows, the scale and pan it is drawn with, and which pixels it is, from
 // which the renderer decides whether to upload them again.
+#include "app/presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "app/frames.h"
-#include "app/presentation.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "tests/support/recording_window.h"
@@ -25,22 +26,22 @@ FrameImage solidFrame(int32_t width, int32_t height) {
 // `frames` cached as if decoded; frame 0 gives the reference size when it is valid.
 void openFrames(std::vector<FrameImage> frames) {
     ViewerState& v = gViewer;
-    v.framePaths.assign(frames.size(), "/nonexistent/presented.png");
-    v.frameCount = static_cast<int32_t>(frames.size());
+    shownClip(v).framePaths.assign(frames.size(), "/nonexistent/presented.png");
+    shownClip(v).frameCount = static_cast<int32_t>(frames.size());
     v.currentFrame = 0;
-    v.outFrame = v.frameCount - 1;
+    v.outFrame = shownClip(v).frameCount - 1;
     if (frames[0].valid) {
-        v.nativeWidth = frames[0].width;
-        v.nativeHeight = frames[0].height;
+        shownClip(v).nativeWidth = frames[0].width;
+        shownClip(v).nativeHeight = frames[0].height;
     }
     for (size_t i = 0; i < frames.size(); ++i)
-        storeFrame(v.cache, static_cast<int32_t>(i), std::move(frames[i]), false);
+        storeFrame(shownClip(v).cache, static_cast<int32_t>(i), std::move(frames[i]), false);
 }
 
 struct Presentation : testing::Test {
     void SetUp() override { gViewer = ViewerState(); }
     void TearDown() override {
-        clearFrameCache();
+        clearFrameCache(shownClip());
         gViewer = ViewerState();
     }
 };
@@ -58,9 +59,11 @@ TEST_F(Presentation, AFrameIsDescribedWithItsLayoutLookAndIdentity) {
     gViewer.presentRequested = true;
 
     const PictureToDraw picture = describeCurrentPicture();
+    EXPECT_EQ(gViewer.panX, 5000) << "describing changes nothing";
+    notePictureDescribed(picture);
     EXPECT_FALSE(gViewer.presentRequested) << "the request is answered";
     ASSERT_EQ(picture.content, PictureContent::frame);
-    EXPECT_EQ(picture.frame, getFrame(0));
+    EXPECT_EQ(picture.frame, getFrame(shownClip(), 0));
     EXPECT_TRUE(picture.look == gViewer.look);
     EXPECT_EQ(picture.panelPixels, 112);
     EXPECT_EQ(picture.layout.areaHeight, 200);
@@ -74,7 +77,7 @@ TEST_F(Presentation, AFrameIsDescribedWithItsLayoutLookAndIdentity) {
     gViewer.currentFrame = 1;
     const PictureIdentity second = describeCurrentPicture().identity;
     EXPECT_FALSE(second == picture.identity);
-    storeFrame(gViewer.cache, 1, solidFrame(200, 100), false);
+    storeFrame(shownClip().cache, 1, solidFrame(200, 100), false);
     EXPECT_FALSE(describeCurrentPicture().identity == second);
 }
 

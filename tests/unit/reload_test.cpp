@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/input.h"
-#include "app/viewer_state.h"
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/input.h"
+#include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "sequence/sequence.h"
@@ -46,7 +46,8 @@ void writeFrame(const TempDir& dir, int number, int width = 8) {
 // Every frame of the open sequence asked for once, as playback would; the decodes it took.
 int decodesForEveryFrame() {
     decodesCounted = 0;
-    for (int32_t i = 0; i < gViewer.frameCount; ++i) EXPECT_NE(getFrame(i), nullptr);
+    for (int32_t i = 0; i < shownClip().frameCount; ++i)
+        EXPECT_NE(getFrame(shownClip(), i), nullptr);
     return decodesCounted;
 }
 
@@ -54,10 +55,10 @@ struct ReloadFixture : testing::Test {
     TempDir dir;
     void SetUp() override {
         gViewer = ViewerState();
-        startDecodePool(1, countedDecode, nullptr);
+        startDecodePool(shownClip(), DecodeWorkersSetup{1, countedDecode, nullptr});
     }
     void TearDown() override {
-        stopDecodePool();
+        shownClip().cache.decodePool.reset();
         gViewer = ViewerState();
     }
     void open(int step) {
@@ -145,9 +146,11 @@ TEST(ReloadCache, MovedFramesKeepTheirPixelsOnlyWhileTheirFileIsUnchanged) {
     storeFrame(cache, 3, frameFrom(FileStamp{}));  // "d": made without a file
     EXPECT_EQ(cache.failedFrames, (std::vector<bool>{false, false, true, false}));
     const std::vector<std::string> newPaths = {"0", "a", "b", "c", "d", "e"};
-    const size_t kept = carryCacheOverReload(
-        cache, indicesAfterReload({"a", "b", "c", "d"}, newPaths), newPaths,
-        [&](const std::string& path) { return path == "b" ? FileStamp{true, 120, 9} : stamp; });
+    const size_t kept =
+        carryCacheOverReload(cache, indicesAfterReload({"a", "b", "c", "d"}, newPaths), newPaths,
+                             [&](const std::string& path) {
+                                 return path == "b" ? FileStamp{true, 120, 9} : stamp;
+                             });
     EXPECT_EQ(kept, 1u);
     EXPECT_EQ(cache.lruOrder, std::vector<int32_t>{1});
     ASSERT_EQ(cache.cacheEntries.count(1), 1u);
@@ -162,10 +165,10 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     const std::string whole = readWholeFile(frameName(dir, 4));
     writeFile(frameName(dir, 4), whole.substr(0, whole.size() / 2));
     open(1);
-    ASSERT_EQ(gViewer.frameCount, 5);
+    ASSERT_EQ(shownClip().frameCount, 5);
     EXPECT_EQ(decodesForEveryFrame(), 4);  // frame 0 was decoded by the activation
-    EXPECT_FALSE(getFrame(3)->valid);
-    EXPECT_TRUE(gViewer.cache.failedFrames[3]);
+    EXPECT_FALSE(getFrame(shownClip(), 3)->valid);
+    EXPECT_TRUE(shownClip().cache.failedFrames[3]);
 
     gViewer.currentFrame = 2;
     gViewer.inFrame = 1;
@@ -178,30 +181,31 @@ TEST_F(ReloadFixture, KeepsUnchangedFramesDecodesTheRestAndAppendsNewFiles) {
     writeFrame(dir, 6);
     writeFrame(dir, 7);
     decodesCounted = 0;
-    reloadSequence();
+    reloadSequence(shownClip());
 
     const ViewerState& v = gViewer;
-    EXPECT_EQ(v.frameCount, 7);
-    EXPECT_EQ(v.framePaths.back(), frameName(dir, 7));
+    EXPECT_EQ(shownClip(v).frameCount, 7);
+    EXPECT_EQ(shownClip(v).framePaths.back(), frameName(dir, 7));
     EXPECT_EQ(v.currentFrame, 2);
     EXPECT_EQ(v.inFrame, 1);
     EXPECT_EQ(v.outFrame, 6) << "Out was at the last frame and follows it";
     EXPECT_EQ(v.zoom, 3);
     EXPECT_EQ(v.panX, 12);
     EXPECT_EQ(v.look.hue, 40);
-    EXPECT_EQ(v.cache.failedFrames.size(), 7u);
+    EXPECT_EQ(shownClip(v).cache.failedFrames.size(), 7u);
     // The rewritten frame, the completed one (asked of the workers by the reload, as it had
     // failed) and the two new ones; nothing else.
-    for (int32_t i = 0; i < gViewer.frameCount; ++i) EXPECT_NE(getFrame(i), nullptr);
+    for (int32_t i = 0; i < shownClip().frameCount; ++i)
+        EXPECT_NE(getFrame(shownClip(), i), nullptr);
     EXPECT_EQ(decodesCounted, 4);
-    EXPECT_EQ(getFrame(1)->width, 10);
-    EXPECT_TRUE(getFrame(3)->valid);
-    EXPECT_FALSE(v.cache.failedFrames[3]);
+    EXPECT_EQ(getFrame(shownClip(), 1)->width, 10);
+    EXPECT_TRUE(getFrame(shownClip(), 3)->valid);
+    EXPECT_FALSE(shownClip(v).cache.failedFrames[3]);
 
     // Nothing changed since: a reload decodes nothing at all.
-    reloadSequence();
+    reloadSequence(shownClip());
     EXPECT_EQ(decodesForEveryFrame(), 0);
-    EXPECT_EQ(v.frameCount, 7);
+    EXPECT_EQ(shownClip(v).frameCount, 7);
 }
 
 // Paused, the marks follow the files without the user visiting each frame: the frames that had
@@ -212,37 +216,37 @@ TEST_F(ReloadFixture, WhilePausedFramesThatHadFailedAreCheckedAgainAtOnce) {
     writeFile(frameName(dir, 3), whole.substr(0, 40));
     open(1);
     decodesForEveryFrame();
-    ASSERT_EQ(gViewer.cache.failedFrames, (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(shownClip().cache.failedFrames, (std::vector<bool>{false, false, true, false}));
 
     auto turnUntilChecked = [] {
-        for (int turn = 0; turn < 2000 && !gViewer.framesToRecheck.empty(); ++turn) {
-            recheckFailedFrames();
+        for (int turn = 0; turn < 2000 && !shownClip().framesToRecheck.empty(); ++turn) {
+            recheckFailedFrames(shownClip());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return gViewer.framesToRecheck.empty();
+        return shownClip().framesToRecheck.empty();
     };
-    reloadSequence();  // still cut: checked again, still failed
+    reloadSequence(shownClip());  // still cut: checked again, still failed
     ASSERT_TRUE(turnUntilChecked());
-    EXPECT_EQ(gViewer.cache.failedFrames, (std::vector<bool>{false, false, true, false}));
-    EXPECT_EQ(gViewer.cache.cacheEntries.count(2), 1u) << "the cut frame was not decoded again";
+    EXPECT_EQ(shownClip().cache.failedFrames, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(shownClip().cache.cacheEntries.count(2), 1u) << "the cut frame was not decoded again";
 
     writeFile(frameName(dir, 3), whole);
-    reloadSequence();
+    reloadSequence(shownClip());
     ASSERT_TRUE(turnUntilChecked());
-    EXPECT_EQ(gViewer.cache.failedFrames, (std::vector<bool>(4, false)));
+    EXPECT_EQ(shownClip().cache.failedFrames, (std::vector<bool>(4, false)));
     EXPECT_EQ(gViewer.currentFrame, 0) << "checking a frame does not move the playhead";
 }
 
 TEST_F(ReloadFixture, WithAStepNewFilesContinueTheStepping) {
     for (int n = 1; n <= 5; ++n) writeFrame(dir, n);
     open(2);
-    ASSERT_EQ(gViewer.frameCount, 3);  // 1, 3, 5
+    ASSERT_EQ(shownClip().frameCount, 3);  // 1, 3, 5
     for (int n = 6; n <= 9; ++n) writeFrame(dir, n);
     handleKey(GLFW_KEY_R, GLFW_PRESS, 0, false);
-    EXPECT_EQ(gViewer.framePaths,
+    EXPECT_EQ(shownClip().framePaths,
               (std::vector<std::string>{frameName(dir, 1), frameName(dir, 3), frameName(dir, 5),
                                         frameName(dir, 7), frameName(dir, 9)}));
-    EXPECT_EQ(gViewer.frameStep, 2);
+    EXPECT_EQ(shownClip().frameStep, 2);
 }
 
 // Reload read the folder first and forgot the noticed files after: a file a render closed
@@ -251,29 +255,30 @@ TEST_F(ReloadFixture, AFileClosedWhileTheFolderIsReadKeepsItsNote) {
     for (int n = 1; n <= 3; ++n) writeFrame(dir, n);
     open(1);
     writeFrame(dir, 4);
-    for (int i = 0; i < 200 && noticedFileCount(gViewer.runWatch) < 1; ++i)
+    for (int i = 0; i < 200 && noticedFileCount(shownClip().runWatch) < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(noticedFileCount(gViewer.runWatch), 1);
+    ASSERT_EQ(noticedFileCount(shownClip().runWatch), 1);
 
-    reloadSequenceWith([&](const OpenOptions& openedWith, const std::string& firstPath) {
-        std::vector<std::string> listed = rescanForReload(openedWith, firstPath);
-        const int before = noticedFileCount(gViewer.runWatch);
-        writeFrame(dir, 5);  // closed just after the listing, and noticed
-        for (int i = 0; i < 200 && noticedFileCount(gViewer.runWatch) == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return listed;
-    });
-    EXPECT_EQ(gViewer.frameCount, 4) << "frame 4 is picked up";
-    EXPECT_EQ(noticedFileCount(gViewer.runWatch), 1) << "frame 5 is still to be picked up";
-    reloadSequence();
-    EXPECT_EQ(gViewer.frameCount, 5);
-    EXPECT_EQ(noticedFileCount(gViewer.runWatch), 0);
+    reloadSequenceWith(
+        shownClip(), [&](const OpenOptions& openedWith, const std::string& firstPath) {
+            std::vector<std::string> listed = rescanForReload(openedWith, firstPath);
+            const int before = noticedFileCount(shownClip().runWatch);
+            writeFrame(dir, 5);  // closed just after the listing, and noticed
+            for (int i = 0; i < 200 && noticedFileCount(shownClip().runWatch) == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return listed;
+        });
+    EXPECT_EQ(shownClip().frameCount, 4) << "frame 4 is picked up";
+    EXPECT_EQ(noticedFileCount(shownClip().runWatch), 1) << "frame 5 is still to be picked up";
+    reloadSequence(shownClip());
+    EXPECT_EQ(shownClip().frameCount, 5);
+    EXPECT_EQ(noticedFileCount(shownClip().runWatch), 0);
 }
 
 TEST_F(ReloadFixture, AListNotOpenedThroughTheDialogIsLeftAlone) {
     writeFrame(dir, 1);
     activateSequence({frameName(dir, 1)});
     writeFrame(dir, 2);
-    reloadSequence();
-    EXPECT_EQ(gViewer.frameCount, 1);
+    reloadSequence(shownClip());
+    EXPECT_EQ(shownClip().frameCount, 1);
 }

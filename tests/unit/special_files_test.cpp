@@ -95,11 +95,11 @@ TEST(SpecialFiles, SingleDoesNotOpenThemAndTheOpenSequenceStays) {
     gViewer = ViewerState{};
     SpecialFiles files;
     openSingle({false, 1, 1, 1, 1, files.regular});
-    ASSERT_EQ(gViewer.framePaths, std::vector<std::string>{files.regular});
+    ASSERT_EQ(shownClip().framePaths, std::vector<std::string>{files.regular});
     for (const std::string& path : {files.pipe, files.socket, files.device}) {
         ASSERT_TRUE(files.returnsPromptly([&] { openSingle({false, 2, 1, 1, 1, path}); })) << path;
-        EXPECT_EQ(gViewer.framePaths, std::vector<std::string>{files.regular}) << path;
-        EXPECT_EQ(gViewer.sizeFactor, 1) << path;
+        EXPECT_EQ(shownClip().framePaths, std::vector<std::string>{files.regular}) << path;
+        EXPECT_EQ(shownClip().sizeFactor, 1) << path;
     }
     gViewer = ViewerState{};
 }

@@ -1,6 +1,5 @@
 // The playhead under a clock the test controls: the loading pass, clocked LOOP and ONCE
 // playback with their wraps and stalls, and the window title's text.
-#include "app/frames.h"
 #include "app/transport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/viewer_state.h"
 
 namespace {
@@ -23,9 +23,9 @@ void openSequence(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "/nonexistent/kinetto/shot_%04d.png", i);
-        gViewer.framePaths.push_back(name);
+        shownClip().framePaths.push_back(name);
     }
-    gViewer.frameCount = count;
+    shownClip().frameCount = count;
     gViewer.outFrame = count - 1;
 }
 
@@ -34,14 +34,14 @@ void playClocked(double fps, double nowMs, bool loop = true) {
     gViewer.loadingPass = false;
     gViewer.loopPlayback = loop;
     gViewer.playbackFps = fps;
-    startPlaybackAt(nowMs);
+    startPlaybackAt(shownClip(), nowMs);
 }
 
 // The frame shown after a tick at each of `times`.
 std::vector<int32_t> framesAt(const std::vector<double>& times) {
     std::vector<int32_t> shown;
     for (double t : times) {
-        playbackTick(t);
+        playbackTick(shownClip(), t);
         shown.push_back(gViewer.currentFrame);
     }
     return shown;
@@ -57,14 +57,14 @@ TEST(LoadingPass, VisitsEveryFrameOnceThenHandsOverToTheClock) {
         gViewer.outFrame = 4;
         gViewer.loopPlayback = loop;
         gViewer.playbackFps = 60;
-        startPlaybackAt(0);  // activation leaves the playhead on frame 0
+        startPlaybackAt(shownClip(), 0);  // activation leaves the playhead on frame 0
         ASSERT_TRUE(gViewer.loadingPass);
 
         std::vector<int32_t> visited;
         double now = 0;
         while (gViewer.loadingPass) {
             ASSERT_LT(visited.size(), 10u) << "the pass never ends";
-            playbackTick(now += 1000);  // the clock plays no part while loading
+            playbackTick(shownClip(), now += 1000);  // the clock plays no part while loading
             visited.push_back(gViewer.currentFrame);
         }
         int32_t target = loop ? 2 : 4;
@@ -80,13 +80,14 @@ TEST(LoadingPass, VisitsEveryFrameOnceThenHandsOverToTheClock) {
 
 TEST(LoadingPass, StoppingKeepsThePassWhichResumesWhereItWas) {
     openSequence(10);
-    startPlaybackAt(0);
+    startPlaybackAt(shownClip(), 0);
     framesAt({100, 200, 300});  // each a display interval apart: each frame is shown
-    stopPlayback();
+    stopPlayback(shownClip());
     EXPECT_TRUE(gViewer.loadingPass);
-    playbackTick(400);  // the main loop does not tick while stopped; a stray tick changes nothing
+    playbackTick(shownClip(),
+                 400);  // the main loop does not tick while stopped; a stray tick changes nothing
     EXPECT_EQ(gViewer.currentFrame, 3);
-    startPlaybackAt(1000);
+    startPlaybackAt(shownClip(), 1000);
     EXPECT_EQ(framesAt({1100, 1200}), (std::vector<int32_t>{4, 5}));
 }
 
@@ -123,7 +124,7 @@ TEST(ClockedPlayback, FrameStepDividesTheRate) {
 
     // 240 frames at 24 fps taken every second file: 12 frames a second, 20 s per cycle.
     openSequence(240);
-    gViewer.frameStep = 2;
+    shownClip().frameStep = 2;
     playClocked(24, 0);
     EXPECT_EQ(framesAt({1000, 19999, 20000, 21000}), (std::vector<int32_t>{12, 239, 0, 12}));
 }
@@ -137,7 +138,7 @@ TEST(ClockedPlayback, RateChangeContinuesFromTheFrameShown) {
     EXPECT_EQ(framesAt({5000, 5500}), (std::vector<int32_t>{100, 130}));
 
     // While stopped only the rate changes; the next start anchors afresh.
-    stopPlayback();
+    stopPlayback(shownClip());
     setPlaybackRate(30, 9000);
     EXPECT_EQ(gViewer.playbackFps, 30);
     EXPECT_EQ(gViewer.playStartTime, 5000);
@@ -154,7 +155,7 @@ TEST(ClockedPlayback, OnceShowsTheOutFrameAndStopsInTheSameTick) {
 
     // Starting on the out frame starts again from In.
     gViewer.inFrame = 3;
-    startPlaybackAt(70000);
+    startPlaybackAt(shownClip(), 70000);
     EXPECT_EQ(gViewer.currentFrame, 3);
     EXPECT_EQ(framesAt({70150}), (std::vector<int32_t>{4}));
 }
@@ -181,7 +182,7 @@ TEST(ClockedPlayback, StartBeforeInPlaysFromThePlayhead) {
 
 TEST(ClockedPlayback, SingleImageUnderLoopKeepsPlaying) {
     openSequence(1);
-    startPlaybackAt(0);
+    startPlaybackAt(shownClip(), 0);
     framesAt({1, 2, 1000, 5000});
     EXPECT_TRUE(gViewer.playing);
     EXPECT_FALSE(gViewer.loadingPass);
@@ -190,9 +191,9 @@ TEST(ClockedPlayback, SingleImageUnderLoopKeepsPlaying) {
 
 TEST(Transport, NothingMovesWithoutASequence) {
     gViewer = ViewerState();
-    seekTo(5);
-    startPlaybackAt(10);
-    playbackTick(20);
+    seekTo(shownClip(), 5);
+    startPlaybackAt(shownClip(), 10);
+    playbackTick(shownClip(), 20);
     EXPECT_EQ(gViewer.currentFrame, 0);
     EXPECT_FALSE(gViewer.playing);
 }
@@ -203,7 +204,7 @@ TEST(Transport, SeekClampsToTheSequenceNotToThePlayRange) {
     gViewer.outFrame = 6;
     const int32_t cases[][2] = {{-5, 0}, {0, 0}, {8, 8}, {9, 9}, {10, 9}, {INT32_MAX, 9}};
     for (const auto& c : cases) {
-        seekTo(c[0]);
+        seekTo(shownClip(), c[0]);
         EXPECT_EQ(gViewer.currentFrame, c[1]) << c[0];
     }
 }
@@ -249,8 +250,8 @@ TEST(WindowTitle, DigitsEndingTheStemBecomeTheMarkWhilePlaying) {
         {"/s/...", "..."},  // dots only: no extension
         {"/s/été_12.png", "été_####.png"},
         {"relative/7.PNG", "####.PNG"},
-        {"/s/s.-0005.exr", "s.####.exr"},       // a pre-roll frame names the same run
-        {"/s/take-2.png", "take-####.png"},     // a dash after a letter is no sign
+        {"/s/s.-0005.exr", "s.####.exr"},    // a pre-roll frame names the same run
+        {"/s/take-2.png", "take-####.png"},  // a dash after a letter is no sign
     };
     for (const Case& c : cases) {
         EXPECT_EQ(titleDisplayName(c.path, true), c.playing) << c.path;
@@ -300,17 +301,17 @@ TEST(NextFrameDue, WakingWhenDueShowsEachFrameOfTheCycleOnce) {
     gViewer.outFrame = 3;
     gViewer.currentFrame = 1;
     playClocked(24, 1000);
-    playbackTick(1000);
+    playbackTick(shownClip(), 1000);
     double t = 1000;
     std::vector<int32_t> shown;
     for (int i = 0; i < 9; ++i) {
-        double due = nextFrameDueMs(t);
+        double due = nextFrameDueMs(shownClip(), t);
         ASSERT_GT(due, t);
         EXPECT_NEAR(due - t, 1000.0 / 24, 0.002);
-        playbackTick(due - 0.01);  // a moment early: nothing yet
+        playbackTick(shownClip(), due - 0.01);  // a moment early: nothing yet
         EXPECT_EQ(gViewer.currentFrame, shown.empty() ? 1 : shown.back());
         t = due;
-        playbackTick(t);
+        playbackTick(shownClip(), t);
         shown.push_back(gViewer.currentFrame);
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 1, 2, 3, 1, 2, 3, 1}));
@@ -319,19 +320,20 @@ TEST(NextFrameDue, WakingWhenDueShowsEachFrameOfTheCycleOnce) {
 TEST(NextFrameDue, NowWhileLoadingOrBehindNeverWhileNothingCanChange) {
     const double never = std::numeric_limits<double>::infinity();
     openSequence(4);
-    EXPECT_EQ(nextFrameDueMs(500), never) << "stopped";
-    startPlaybackAt(500);  // the loading pass: a frame every turn
-    EXPECT_EQ(nextFrameDueMs(510), 510);
+    EXPECT_EQ(nextFrameDueMs(shownClip(), 500), never) << "stopped";
+    startPlaybackAt(shownClip(), 500);  // the loading pass: a frame every turn
+    EXPECT_EQ(nextFrameDueMs(shownClip(), 510), 510);
 
     playClocked(10, 1000);  // step 2 halves the rate: a frame every 200 ms
-    gViewer.frameStep = 2;
-    EXPECT_NEAR(nextFrameDueMs(1050), 1200, 0.002);
-    EXPECT_EQ(nextFrameDueMs(1250), 1250) << "a turn came late: frame 1 is due already";
+    shownClip().frameStep = 2;
+    EXPECT_NEAR(nextFrameDueMs(shownClip(), 1050), 1200, 0.002);
+    EXPECT_EQ(nextFrameDueMs(shownClip(), 1250), 1250)
+        << "a turn came late: frame 1 is due already";
 
     openSequence(1);  // a still image keeps playing under LOOP, on its one frame
     playClocked(30, 0);
-    playbackTick(0);
-    EXPECT_EQ(nextFrameDueMs(5000), never);
+    playbackTick(shownClip(), 0);
+    EXPECT_EQ(nextFrameDueMs(shownClip(), 5000), never);
     EXPECT_EQ(gViewer.currentFrame, 0);
 }
 
@@ -351,8 +353,8 @@ TEST(ClockedPlayback, ExactFilmAndVideoRatesKeepTimeOverAnHour) {
         SCOPED_TRACE(std::to_string(c.numerator) + "/1001 over " + std::to_string(c.frames));
         openSequence(c.frames);
         // One missing file throughout: its failure is told once, not once per frame visited.
-        const std::string path = gViewer.framePaths[0];
-        gViewer.framePaths.assign(static_cast<size_t>(c.frames), path);
+        const std::string path = shownClip().framePaths[0];
+        shownClip().framePaths.assign(static_cast<size_t>(c.frames), path);
         playClocked(c.numerator / 1001.0, 0);
         // Frame n is due at exactly n * 1001 / numerator seconds; look a microsecond either side.
         auto dueAtMs = [&](int64_t n) { return n * 1001000.0 / c.numerator; };
@@ -362,9 +364,9 @@ TEST(ClockedPlayback, ExactFilmAndVideoRatesKeepTimeOverAnHour) {
         for (int64_t n = 1; n < c.framesInTheHour; n += stride) checked.insert(n);
         for (int64_t n = c.framesInTheHour - 2; n <= c.framesInTheHour + 1; ++n) checked.insert(n);
         for (int64_t n : checked) {
-            playbackTick(dueAtMs(n) - 0.001);
+            playbackTick(shownClip(), dueAtMs(n) - 0.001);
             ASSERT_EQ(gViewer.currentFrame, (n - 1) % c.frames) << "before frame " << n;
-            playbackTick(dueAtMs(n) + 0.001);
+            playbackTick(shownClip(), dueAtMs(n) + 0.001);
             ASSERT_EQ(gViewer.currentFrame, n % c.frames) << "at frame " << n;
         }
         EXPECT_LE(dueAtMs(c.framesInTheHour), 3600000);
@@ -401,7 +403,7 @@ TEST(PlaybackHealth, AStallOfKPeriodsDropsKMinusOneFrames) {
         gViewer.outFrame = c.out;
         gViewer.currentFrame = c.startFrame;
         playClocked(10, 1000, c.loop);
-        for (double t : c.ticksMs) playbackTick(1000 + t);
+        for (double t : c.ticksMs) playbackTick(shownClip(), 1000 + t);
         EXPECT_EQ(gViewer.currentFrame, c.shown);
         EXPECT_EQ(gViewer.playbackHealth.droppedFrames, c.dropped);
     }
@@ -410,7 +412,7 @@ TEST(PlaybackHealth, AStallOfKPeriodsDropsKMinusOneFrames) {
     gViewer.inFrame = gViewer.outFrame = 4;
     gViewer.currentFrame = 4;
     playClocked(10, 0);
-    for (double t : {50, 350, 2000}) playbackTick(t);
+    for (double t : {50, 350, 2000}) playbackTick(shownClip(), t);
     EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
 }
 
@@ -421,8 +423,8 @@ TEST(PlaybackHealth, ASteadyRunDropsNothingAndReadsItsRate) {
     playClocked(24, 0);
     double now = 0;
     for (int i = 0; i < 240; ++i) {
-        now = nextFrameDueMs(now) + (i % 3) * 0.4;
-        playbackTick(now);
+        now = nextFrameDueMs(shownClip(), now) + (i % 3) * 0.4;
+        playbackTick(shownClip(), now);
     }
     EXPECT_EQ(gViewer.currentFrame, 0);
     EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
@@ -433,7 +435,7 @@ TEST(PlaybackHealth, PlaySeekRateChangeAndTheEndOfTheLoadingPassStartTheCountAfr
     auto stalled = [] {
         openSequence(100);
         playClocked(10, 0);
-        playbackTick(500);  // frames 1 ... 4 dropped
+        playbackTick(shownClip(), 500);  // frames 1 ... 4 dropped
         EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 4);
         EXPECT_EQ(gViewer.playbackHealth.shownHeld, 1);
     };
@@ -445,27 +447,27 @@ TEST(PlaybackHealth, PlaySeekRateChangeAndTheEndOfTheLoadingPassStartTheCountAfr
     stalled();
     setPlaybackRate(20, 600);
     restartedAt(600);
-    playbackTick(650);
+    playbackTick(shownClip(), 650);
     EXPECT_EQ(gViewer.currentFrame, 6) << "the new rate runs from the frame shown";
     EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
 
     stalled();
-    seekTo(40);  // a playhead moved while playing, as by the panel's range markers
+    seekTo(shownClip(), 40);  // a playhead moved while playing, as by the panel's range markers
     reanchorPlaybackAt(700);
     restartedAt(700);
-    playbackTick(800);
+    playbackTick(shownClip(), 800);
     EXPECT_EQ(gViewer.currentFrame, 41);
     EXPECT_EQ(gViewer.playbackHealth.droppedFrames, 0);
 
     stalled();
-    stopPlayback();
-    startPlaybackAt(900);
+    stopPlayback(shownClip());
+    startPlaybackAt(shownClip(), 900);
     restartedAt(900);
 
     stalled();
     gViewer.loadingPass = true;  // a new sequence's loading pass, which ends on the next tick
     gViewer.currentFrame = gViewer.loadedThrough = gViewer.outFrame;
-    playbackTick(1000);
+    playbackTick(shownClip(), 1000);
     EXPECT_FALSE(gViewer.loadingPass);
     restartedAt(1000);
 }

@@ -35,27 +35,27 @@ TEST(ViewerReset, AFreshStateRecordKeepsNothingOfTheRunBefore) {
         EXPECT_EQ(v.controls.fpsChoiceIndex, ViewerState().controls.fpsChoiceIndex);
         EXPECT_EQ(v.controls.seekDragMode, SeekDragMode::None);
         for (const SliderDragState& slider : v.controls.sliders) EXPECT_FALSE(slider.dragging);
-        EXPECT_TRUE(v.cache.cacheEntries.empty());
-        EXPECT_EQ(v.cache.decodePool, nullptr);
-        EXPECT_EQ(noticedFileCount(v.runWatch), 0);
+        EXPECT_TRUE(shownClip(v).cache.cacheEntries.empty());
+        EXPECT_EQ(shownClip(v).cache.decodePool, nullptr);
+        EXPECT_EQ(noticedFileCount(shownClip(v).runWatch), 0);
         EXPECT_EQ(v.window, nullptr);
 
         // A run that leaves something everywhere.
         RecordingWindow window({1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 0, 0});
-        startDecodePool(1, decodeFrame, nullptr);
+        startDecodePool(shownClip(), DecodeWorkersSetup{1, decodeFrame, nullptr});
         gViewer.openDialog.inputType = 1;
         gViewer.openDialog.stepChoice = 2;
         openSequence({true, 1, 1, 1, 2, first});
-        ASSERT_EQ(v.frameCount, 2);
+        ASSERT_EQ(shownClip(v).frameCount, 2);
         handleMouseButton(input::buttonLeft, input::press, 5, 5, 1000, false);
         gViewer.pointer.cursorKnown = true;
         gViewer.controls.fpsChoiceIndex = 2;
         gViewer.controls.seekDragMode = SeekDragMode::OutPoint;
         gViewer.controls.sliders[3].dragging = true;
         writeFile(dir.file("shot_0003.png"), "written while open");
-        for (int i = 0; i < 200 && noticedFileCount(v.runWatch) == 0; ++i)
+        for (int i = 0; i < 200 && noticedFileCount(shownClip(v).runWatch) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(noticedFileCount(v.runWatch), 1);
+        EXPECT_EQ(noticedFileCount(shownClip(v).runWatch), 1);
         std::remove(dir.file("shot_0003.png").c_str());
     }
     gViewer = ViewerState();

@@ -41,15 +41,15 @@ TEST_F(WindowRules, TheTitleFollowsTheSequenceAndLeavesTheOpenDialogsOwnAlone) {
     const std::vector<std::string> paths = writeSolidSequence(dir.path, "shot_", 3, 40, 30);
     activateSequence(paths);  // the loading pass plays
     EXPECT_EQ(window.title(), "Kinetto " + dash + " shot_####.png / 3f");
-    stopPlayback();
-    seekTo(2);
+    stopPlayback(shownClip());
+    seekTo(shownClip(), 2);
     EXPECT_EQ(window.title(), "Kinetto " + dash + " shot_0003.png / 3f");
 
     // A file dropped: the dialog's title stands while the sequence behind it is moved.
     const char* dropped[] = {paths[0].c_str()};
     handleDrop(1, dropped);
     window.setTitle("Open " + dash + " shot_0001.png");
-    seekTo(0);
+    seekTo(shownClip(), 0);
     EXPECT_EQ(window.title(), "Open " + dash + " shot_0001.png");
 }
 

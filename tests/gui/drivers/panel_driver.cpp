@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "app/activation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
-#include "app/activation.h"
 #include "cache/frame_cache.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ std::string stateLine() {
                   "frame=%d playing=%d in=%d out=%d loop=%d fps=%g zoom=%.4f sat=%.3f channel=%d "
                   "held=%d typing=%d",
                   v.currentFrame, v.playing, v.inFrame, v.outFrame, v.loopPlayback, v.playbackFps,
-                  static_cast<double>(v.zoom), static_cast<double>(v.look.saturation), v.look.channelMode,
-                  ImGui::IsAnyItemActive(), ImGui::GetIO().WantTextInput);
+                  static_cast<double>(v.zoom), static_cast<double>(v.look.saturation),
+                  v.look.channelMode, ImGui::IsAnyItemActive(), ImGui::GetIO().WantTextInput);
     return line;
 }
 
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     while (mainLoopTurn()) {
         if (!ready && !gViewer.loadingPass) {
             if (paused) {
-                stopPlayback();
-                seekTo(gViewer.inFrame);
+                stopPlayback(shownClip());
+                seekTo(shownClip(), gViewer.inFrame);
                 mainLoopTurn();  // draws the frame it stopped on
             }
             ready = true;

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "app/activation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
-#include "app/activation.h"
 #include "cache/frame_cache.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void sayAnchor() {
 // What the loading pass hands over to: the rate the test asked for, or a pause.
 void afterLoadingPass(const Options& o) {
     say("loaded %.3f\n", clockMs());
-    if (o.pause && gViewer.playing) stopPlayback();
+    if (o.pause && gViewer.playing) stopPlayback(shownClip());
     if (!gViewer.playing) {
         say("stopped %.0f\n", gViewer.currentFrame);
         return;
@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
     gViewer.loopPlayback = !o.once;
     activateSequence(o.frames);
     if (o.budgetFrames > 0)
-        gViewer.cache.cacheBudgetBytes =
-            static_cast<uint64_t>(o.budgetFrames) *
-            frameByteSize(gViewer.nativeWidth, gViewer.nativeHeight, gViewer.nativeFormat);
+        shownClip().cache.cacheBudgetBytes =
+            static_cast<uint64_t>(o.budgetFrames) * frameByteSize(shownClip().nativeWidth,
+                                                                  shownClip().nativeHeight,
+                                                                  shownClip().nativeFormat);
     bool loaded = false;
     // Frame 0 is on screen already: the window's resize to it drew it.
     int32_t lastShown = gViewer.currentFrame;
