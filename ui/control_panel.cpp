@@ -22,6 +22,7 @@
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
+#include "platform/printable_text.h"
 #include "render/render.h"
 #include "render/zoom_rules.h"
 #include "sequence/sequence.h"
@@ -107,8 +108,10 @@ void drawLayerName(const Clip& clip, float rowX) {
     const float room = rowX + panelFirstRowWidth - ImGui::GetCursorPosX();
     if (room <= 0) return;
     const std::string label =
-        layerLabel(clip.layers.names[static_cast<size_t>(clip.layerShown)], clip.layerShown,
-                   static_cast<int32_t>(clip.layers.names.size()), room,
+        // A name may hold a newline or a tab (the file writes what it likes), which would draw
+        // over two lines, into the row below.
+        layerLabel(printableText(clip.layers.names[static_cast<size_t>(clip.layerShown)]),
+                   clip.layerShown, static_cast<int32_t>(clip.layers.names.size()), room,
                    [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; });
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(room, valueSliderHeight));
@@ -346,12 +349,26 @@ void drawCurrentFileNumber(const Clip& clip) {
     ImGui::TextDisabled("%s", digits.c_str());
 }
 
+// Readout lines that the row cannot hold: whole, on a dark strip above the panel (and above the
+// rate line's strip, which may be there too), right-aligned as that one.
+void drawReadoutStrip(const PixelReadoutLines& lines, float left, float width, float panelTop) {
+    const float lineHeight = ImGui::GetTextLineHeight();
+    const float right = left + width;
+    const float bottom = panelTop - 2 * lineHeight - 16.0f;  // clear of the rate line's strip
+    const ImVec2 corner(left - 4.0f, bottom - 2 * lineHeight - 6.0f);
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    draw->AddRectFilled(corner, ImVec2(right + 4.0f, bottom), IM_COL32(20, 19, 26, 220), 3.0f);
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+    draw->AddText(ImVec2(left, corner.y + 3.0f), colour, lines.position.data());
+    draw->AddText(ImVec2(left, corner.y + 3.0f + lineHeight), colour, lines.colour.data());
+}
+
 // At the end of a row `rowHeight` high, while the readout is on and the pointer is over the
 // picture (and over no window of the interface, such as an open list): the frame pixel under
-// it and that pixel's bytes, on two short lines so that it fits beside the rows in a window
-// barely wider than them. Drawn into the draw list over a reserved item, so its height does
-// not move the rows below.
-void drawPixelReadout(Clip& clip, float rowHeight) {
+// it and that pixel's bytes, on two short lines. Drawn into the draw list over a reserved item,
+// so its height does not move the rows below; where the row has no room for them, on the
+// strip above the panel, so that no value is ever cut.
+void drawPixelReadout(Clip& clip, float rowHeight, float panelTop) {
     if (!gViewer.pixelReadout) return;
     const ImVec2 pointer = ImGui::GetIO().MousePos;
     if (!ImGui::IsMousePosValid(&pointer) || ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow))
@@ -361,11 +378,21 @@ void drawPixelReadout(Clip& clip, float rowHeight) {
     const PixelReadoutLines lines =
         under->floatValues ? pixelReadoutLines(under->pixel.x, under->pixel.y, under->values)
                            : pixelReadoutLines(under->pixel.x, under->pixel.y, under->rgba);
-    ImGui::SameLine(0, 12);
     const ImVec2 first = ImGui::CalcTextSize(lines.position.data());
     const ImVec2 second = ImGui::CalcTextSize(lines.colour.data());
+    const float width = std::max(first.x, second.x);
+    constexpr float readoutGap = 12.0f;
+    const float room =
+        ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x - ImGui::GetItemRectMax().x;
+    const PixelReadoutPlace place =
+        placePixelReadout(room, readoutGap, width, ImGui::GetIO().DisplaySize.x - 10.0f);
+    if (!place.inRow) {
+        drawReadoutStrip(lines, place.stripLeft, width, panelTop);
+        return;
+    }
+    ImGui::SameLine(0, readoutGap);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(std::max(first.x, second.x), rowHeight));
+    ImGui::Dummy(ImVec2(width, rowHeight));
     const float lineHeight = ImGui::GetTextLineHeight();
     const float top = corner.y + (rowHeight - 2 * lineHeight) * 0.5f;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -374,7 +401,7 @@ void drawPixelReadout(Clip& clip, float rowHeight) {
     draw->AddText(ImVec2(corner.x, top + lineHeight), colour, lines.colour.data());
 }
 
-void drawTimelineRow(Clip& clip, float rowX) {
+void drawTimelineRow(Clip& clip, float rowX, float panelTop) {
     ImGui::Spacing();
     ImGui::SetCursorPosX(rowX);
     drawCurrentFrameField(clip);
@@ -384,7 +411,7 @@ void drawTimelineRow(Clip& clip, float rowX) {
     std::snprintf(total, sizeof total, "/ %d", clip.frameCount);
     ImGui::TextUnformatted(total);
     drawCurrentFileNumber(clip);
-    drawPixelReadout(clip, seekBarHeight);
+    drawPixelReadout(clip, seekBarHeight, panelTop);
 }
 
 }  // namespace
@@ -448,6 +475,14 @@ std::vector<std::string> rateLineForms(double framesPerSecond, int64_t droppedFr
             std::string(rate) + dot + dropped + " dr", rate};
 }
 
+PixelReadoutPlace placePixelReadout(float room, float gap, float width, float stripRight) {
+    PixelReadoutPlace place;
+    place.inRow = gap + width <= room;
+    // From the right edge, but never off the window's left: the x, which comes first, stays.
+    if (!place.inRow) place.stripLeft = std::max(stripRight - width, 4.0f);
+    return place;
+}
+
 RowNoticesPlan planRowNotices(float room, float gap, const std::string& notice,
                               const std::vector<std::string>& rateForms,
                               const std::function<float(const std::string&)>& width) {
@@ -497,10 +532,11 @@ void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int
     drawChannelSelector();
     drawZoomButtons(clip, windowWidth, windowHeight);
     // A single image has no third row: its readout goes at the end of the first.
-    if (clip.frameCount <= 1) drawPixelReadout(clip, zoomButtonHeight);
+    const float panelTop = static_cast<float>(windowHeight - panelHeight);
+    if (clip.frameCount <= 1) drawPixelReadout(clip, zoomButtonHeight, panelTop);
     if (clip.frameCount > 1) {
-        drawTransportRow(clip, rowX, static_cast<float>(windowHeight - panelHeight));
-        drawTimelineRow(clip, rowX);
+        drawTransportRow(clip, rowX, panelTop);
+        drawTimelineRow(clip, rowX, panelTop);
     }
     ImGui::End();
 }

@@ -59,6 +59,15 @@ PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4])
 // One value as that line writes it: "0.180", "-2.000", "2.5e+04", "nan", "inf", "-inf".
 std::string readoutValueText(float value);
 
+// Where the pixel readout's two lines go: at the end of their row when the row's `room` (right
+// of its last item) holds their `width` and the gap before it; otherwise right-aligned on the
+// strip above the panel, whole. `stripRight` is the strip's right edge in the window.
+struct PixelReadoutPlace {
+    bool inRow = true;
+    float stripLeft = 0;  // the lines' left edge on the strip, when not in the row
+};
+PixelReadoutPlace placePixelReadout(float room, float gap, float width, float stripRight);
+
 // The rate line in its forms, longest first, each shorter than the one before:
 // "23.9 fps · 3 dropped", "23.9 fps · 3 dr", "23.9 · 3 dr", "23.9".
 std::vector<std::string> rateLineForms(double framesPerSecond, int64_t droppedFrames);
@@ -69,8 +78,8 @@ std::vector<std::string> rateLineForms(double framesPerSecond, int64_t droppedFr
 // longest form. Empty texts are not placed.
 struct RowNoticesPlan {
     bool noticeInRow = false, noticeInStrip = false;
-    int32_t rateForm = -1;       // the form drawn in the row; -1: none there
-    bool rateInStrip = false;    // the longest form, in the strip
+    int32_t rateForm = -1;     // the form drawn in the row; -1: none there
+    bool rateInStrip = false;  // the longest form, in the strip
 };
 // `room`: the row's width left after the rate selector; each text placed in the row takes
 // `gap` before it; `width` measures a text.

@@ -257,15 +257,20 @@ int blendedPixels(const Screenshot& shot, int y) {
     return blended;
 }
 
-// White text pixels right of the timeline row, where the readout goes ("/ 20" ends at x 482).
+// White text pixels where the readout goes: right of the timeline row ("/ 20" ends at x 482),
+// or, where the row cannot hold it whole, on the strip above the panel, right of the frame.
 std::vector<bool> readoutInk(const Screenshot& shot) {
     std::vector<bool> ink;
     if (!shot.valid()) return ink;
-    for (int y = 300 - 112 + 70; y < 300 - 4; ++y)
-        for (int x = 490; x < 598; ++x) {
-            Screenshot::Rgb p = shot.at(x, y);
-            ink.push_back(p.r > 200 && p.g > 200 && p.b > 200);
-        }
+    auto scan = [&](int top, int bottom, int left) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < 598; ++x) {
+                Screenshot::Rgb p = shot.at(x, y);
+                ink.push_back(p.r > 200 && p.g > 200 && p.b > 200);
+            }
+    };
+    scan(300 - 112 + 70, 300 - 4, 490);
+    scan(100, areaHeight, 410);
     return ink;
 }
 bool readoutShown(const Screenshot& shot) {

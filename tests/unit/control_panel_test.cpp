@@ -138,6 +138,32 @@ TEST(ControlPanelRules, PixelReadoutNamesThePixelOverItsBytes) {
     EXPECT_STREQ(lines.position.data(), "x 70000  y 123456");
 }
 
+// In a window as narrow as the panel's first row, the readout stopped at the window's edge: "R 58
+// G 55 B 5" and nothing of B or A. What the row cannot hold goes whole on the strip above the
+// panel, from the narrowest window to wide ones.
+TEST(ControlPanelRules, ThePixelReadoutIsNeverCut) {
+    const float readout = 262;  // "R 0.180 G 1.000 B 2.5e+04 A 1.000" in the interface's font
+    struct Case {
+        float windowWidth, rowEnd;
+        bool inRow;
+    };
+    const Case cases[] = {
+        {720, 690, false},   // the narrowest window: the rows fill it
+        {1000, 700, true},   // room for the lines and their gap
+        {1000, 740, false},  // a few units short
+        {1920, 1300, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        const float room = c.windowWidth - 6 - c.rowEnd;
+        const PixelReadoutPlace place = placePixelReadout(room, 12, readout, c.windowWidth - 10);
+        EXPECT_EQ(place.inRow, c.inRow);
+        const float left = place.inRow ? c.rowEnd + 12 : place.stripLeft;
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + readout, c.windowWidth) << "the last value is cut";
+    }
+}
+
 // A float frame's readout gives the file's values: three places, an exponent from 10000 on,
 // and the values no curve can show named as they are.
 TEST(ControlPanelRules, FloatReadoutWritesTheFilesValues) {
