@@ -216,7 +216,10 @@ bool mainLoopTurn() {
 
 bool startViewer(const std::string& startupPath, bool floatPixels) {
     stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
+    // Both records afresh: a run before this one in the process (a driver's, a benchmark's)
+    // leaves its choices, its pointer and its sequence's numbers behind in them.
     shell = ShellState{};
+    gViewer = ViewerState{};
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
     gViewer.openDialog.floatPixels = floatPixels;
