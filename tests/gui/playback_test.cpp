@@ -113,25 +113,30 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     EXPECT_EQ(log.anchor->frame, 0);
     EXPECT_EQ(log.anchor->fps, 24);
 
-    // Two cycles of clocked playback; each frame drawn is one that fell due during the turn
-    // that drew it, counted from the anchor in force (the loop re-anchors at every wrap).
-    ASSERT_TRUE(waitUntil([&] {
-        log = readDriverLog(viewer);
-        return !log.shown.empty() && log.shown.back().timeMs > log.anchor->timeMs + 2000;
-    })) << describe(viewer);
+    // Clocked playback until it has drawn half the frames and come back from the last to the
+    // first, however many cycles a loaded machine takes for that (it skips frames as it falls
+    // behind); each frame drawn is one that fell due during the turn that drew it, counted
+    // from the anchor in force (the loop re-anchors at every wrap).
     std::vector<int> clocked;
     int wraps = 0;
+    auto readClocked = [&] {
+        log = readDriverLog(viewer);
+        clocked.clear();
+        wraps = 0;
+        for (const DriverLog::Shown& s : log.shown) {
+            if (s.anchorsBefore == 0) continue;  // the loading pass
+            if (!clocked.empty() && s.frame < clocked.back()) ++wraps;
+            clocked.push_back(s.frame);
+        }
+        return std::set<int>(clocked.begin(), clocked.end()).size() >= 10u && wraps >= 1;
+    };
+    EXPECT_TRUE(waitUntil(readClocked)) << "clocked frames: " << listed(clocked) << "\n"
+                                        << describe(viewer);
     for (const DriverLog::Shown& s : log.shown) {
-        if (s.anchorsBefore == 0) continue;  // the loading pass
+        if (s.anchorsBefore == 0) continue;
         EXPECT_TRUE(drawnWhenDue(log, s, count)) << "frame " << s.frame << " drawn in a turn from "
                                                  << s.turnStartMs << " to " << s.timeMs << " ms";
-        if (!clocked.empty() && s.frame < clocked.back()) ++wraps;
-        clocked.push_back(s.frame);
     }
-    SCOPED_TRACE("clocked frames: " + listed(clocked));
-    std::set<int> distinct(clocked.begin(), clocked.end());
-    EXPECT_GE(distinct.size(), 10u) << "a loaded machine skips frames, but not most of them";
-    EXPECT_GE(wraps, 1) << "never went from the last frame back to the first";
 
     // What is on screen is a frame the driver drew while the screenshot was taken, or the one
     // on screen when it began.
@@ -206,11 +211,16 @@ TEST(Playback, ASequenceLargerThanTheBudgetKeepsPlayingWithItsWorkers) {
     auto window = waitForWindow(viewer, "^Kinetto");
     ASSERT_TRUE(window) << describe(viewer);
     waitForLoaded(viewer);
-    // Two wraps of the loop: every frame went through the workers and out of the cache again.
-    EXPECT_TRUE(waitUntil([&] { return readDriverLog(viewer).anchors.size() >= 3; }))
+    // Two wraps of the loop, and more frames drawn than the cache holds twice over: frames went
+    // through the workers and out of the cache again. A loaded machine skips frames as it
+    // falls behind, and may take more cycles for that.
+    std::vector<int> shown;
+    EXPECT_TRUE(waitUntil([&] {
+        const DriverLog log = readDriverLog(viewer);
+        shown = framesShown(log);
+        return log.anchors.size() >= 3 && std::set<int>(shown.begin(), shown.end()).size() > 8u;
+    })) << listed(shown) << "\n"
         << describe(viewer);
-    std::vector<int> shown = framesShown(readDriverLog(viewer));
-    EXPECT_GT(std::set<int>(shown.begin(), shown.end()).size(), 8u) << listed(shown);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }
