@@ -54,7 +54,8 @@ TEST(ViewerRestart, ASecondStartInTheProcessSeesNothingOfTheFirstRun) {
     // The loading pass over and the workers idle, so that the shutdown ends them rather than
     // the process.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gViewer.loadingPass && std::chrono::steady_clock::now() < end) ASSERT_TRUE(mainLoopTurn());
+    while (gViewer.loadingPass && std::chrono::steady_clock::now() < end)
+        ASSERT_TRUE(mainLoopTurn());
     ASSERT_FALSE(gViewer.loadingPass);
     gShell.window->requestClose();
     ASSERT_EQ(shutDownViewer(), 0);

@@ -215,12 +215,12 @@ TEST(Playback, ASequenceLargerThanTheBudgetKeepsPlayingWithItsWorkers) {
     // through the workers and out of the cache again. A loaded machine skips frames as it
     // falls behind, and may take more cycles for that.
     std::vector<int> shown;
-    EXPECT_TRUE(waitUntil([&] {
+    const bool looped = waitUntil([&] {
         const DriverLog log = readDriverLog(viewer);
         shown = framesShown(log);
         return log.anchors.size() >= 3 && std::set<int>(shown.begin(), shown.end()).size() > 8u;
-    })) << listed(shown) << "\n"
-        << describe(viewer);
+    });
+    EXPECT_TRUE(looped) << listed(shown) << "\n" << describe(viewer);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }

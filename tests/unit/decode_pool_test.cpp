@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <future>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/transport.h"
-#include "app/viewer_state.h"
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 
 namespace {
@@ -363,7 +363,8 @@ namespace {
 int32_t frameDueNow(double nowMs) {
     const double rate = effectiveRate(gViewer.playbackFps, gViewer.frameStep);
     return gViewer.playStartFrame +
-           static_cast<int32_t>(std::trunc(std::max(0.0, nowMs - gViewer.playStartTime) * rate / 1000));
+           static_cast<int32_t>(
+               std::trunc(std::max(0.0, nowMs - gViewer.playStartTime) * rate / 1000));
 }
 
 // Clocked playback from frame 0 at `fps`, the loading pass over, ticked every `stepMs` of the

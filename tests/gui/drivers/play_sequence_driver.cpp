@@ -29,15 +29,15 @@
 #include <thread>
 #include <vector>
 
-#include "shell/shell.h"
-#include "app/transport.h"
-#include "app/viewer_state.h"
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/transport.h"
+#include "app/viewer_state.h"
 #include "cache/decode_pool.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "shell/loop_wake.h"
+#include "shell/shell.h"
 
 namespace {
 
