@@ -304,9 +304,12 @@ TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder)
     double now = 0;
     PassLog pass = runLoadingPass(now, 4);
     ASSERT_EQ(gViewer.currentFrame, 4) << "the pass did not reach the frame before the held one";
-    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f5") == 1; }));
-    ASSERT_TRUE(eventually([&] { return frameAtHand(6); }))
-        << "a frame after the held one should be waiting";
+    // Frames 5 and 6 are wished by turns after the one that took frame 4.
+    ASSERT_TRUE(eventually([&] {
+        playbackTick(now += 1);
+        return viewer.fake.calls("f5") == 1 && frameAtHand(6);
+    })) << "frame 5 should be on a worker, and frame 6 waiting behind it";
+    ASSERT_EQ(gViewer.currentFrame, 4);
 
     std::atomic<bool> released{false};
     std::promise<void> checked;
@@ -453,9 +456,13 @@ TEST(DecodeAhead, PlaybackNeverWaitsForAFrameStillBeingDecoded) {
 
 TEST(DecodeAhead, ActivationInTheMiddleOfALoadingPassDropsTheOldResults) {
     ViewerWithWorkers viewer(12, 2, {"f5"});
-    ASSERT_EQ(runLoadingPass(4).shown.back(), 4);
-    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f5") == 1; }))
-        << "frame 5 of the old sequence should be on a worker at the switch";
+    double now = 0;
+    ASSERT_EQ(runLoadingPass(now, 4).shown.back(), 4);
+    // Frame 5 is wished by a turn after the one that took frame 4 (the pass waits for it).
+    ASSERT_TRUE(eventually([&] {
+        playbackTick(now += 1);
+        return viewer.fake.calls("f5") == 1;
+    })) << "frame 5 of the old sequence should be on a worker at the switch";
     std::vector<std::string> next = paths(6, 100);  // f100 ... f105
     activateSequence(next);
     viewer.fake.release("f5");
