@@ -219,11 +219,10 @@ bool mainLoopTurn() {
 
 bool startViewer(const std::string& startupPath, bool floatPixels) {
     stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
+    // Both records afresh: a run before this one in the process (a driver's, a benchmark's)
+    // leaves its choices, its pointer and its sequence's numbers behind in them.
     shell = ShellState{};
-    for (Clip& clip : gViewer.clips) {
-        clip.frameStep = 1;
-        clip.sizeFactor = 1;
-    }
+    gViewer = ViewerState{};
     gViewer.openDialog.floatPixels = floatPixels;
     // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
     // ends only once all its threads have: on a loaded machine that thread waited seconds for a

@@ -73,17 +73,18 @@ bool drawnWhenDue(const DriverLog& log, const DriverLog::Shown& s, int count) {
     return false;
 }
 
-// The frames a loading pass of `count` frames showed: frame 0 first, then only forward, never
-// past the last, and the In frame (0) last, where the clock takes over. Drawing does not pace
-// the pass, so frames decoded between two window frames are not all drawn; a pass quicker than
-// a window frame draws none but the first.
-void expectRisingThenIn(const std::vector<int>& shown, int count) {
-    ASSERT_GE(shown.size(), 1u) << listed(shown);
-    EXPECT_EQ(shown.front(), 0) << listed(shown);
+// The frames a loading pass of `count` frames showed when each frame was decoded only once the
+// one before it had been drawn (the driver's --decode-in-turn): every frame in its turn from 0,
+// then the In frame (0), where the clock takes over. The last frame may give way to the In
+// frame in the turn it arrives. Without the hold, frames decoded between two window frames are
+// not all drawn, and a pass quicker than a window frame draws none but the first: the order
+// would go unseen.
+void expectEveryFrameInTurnThenIn(const std::vector<int>& shown, int count) {
+    ASSERT_GE(shown.size(), static_cast<size_t>(count)) << listed(shown);
+    ASSERT_LE(shown.size(), static_cast<size_t>(count) + 1) << listed(shown);
+    for (size_t k = 0; k + 1 < shown.size(); ++k)
+        EXPECT_EQ(shown[k], static_cast<int>(k)) << listed(shown);
     EXPECT_EQ(shown.back(), 0) << listed(shown);
-    for (size_t k = 1; k + 1 < shown.size(); ++k)
-        EXPECT_LT(shown[k - 1], shown[k]) << listed(shown);
-    if (shown.size() >= 2) EXPECT_LT(shown[shown.size() - 2], count) << listed(shown);
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     TempDir dir;
     const int count = 20;
     std::vector<std::string> paths = writeSequence(dir, count);
-    Process viewer = startProgram(driver, withOptions({"--fps", "24"}, paths));
+    Process viewer = startProgram(driver, withOptions({"--fps", "24", "--decode-in-turn"}, paths));
     auto window = waitForWindow(viewer, "^Kinetto — frame_####\\.png / 20f$");
     ASSERT_TRUE(window) << describe(viewer);
 
@@ -103,34 +104,39 @@ TEST(Playback, LoadsInOrderThenPlaysTheFrameDueAndLoops) {
     DriverLog log = waitForLoaded(viewer);
     ASSERT_TRUE(log.anchor) << "the loading pass never handed over to the clock\n"
                             << describe(viewer);
-    // The loading pass shows frames in order as they come, as often as drawing may, and hands
-    // over to the clock on the In frame.
+    // The loading pass shows frames in order as they come, and hands over to the clock on the
+    // In frame.
     std::vector<int> loading;
     for (const DriverLog::Shown& s : log.shown)
         if (s.timeMs <= *log.loadedMs) loading.push_back(s.frame);
-    expectRisingThenIn(loading, count);
+    expectEveryFrameInTurnThenIn(loading, count);
     EXPECT_EQ(log.anchor->frame, 0);
     EXPECT_EQ(log.anchor->fps, 24);
 
-    // Two cycles of clocked playback; each frame drawn is one that fell due during the turn
-    // that drew it, counted from the anchor in force (the loop re-anchors at every wrap).
-    ASSERT_TRUE(waitUntil([&] {
-        log = readDriverLog(viewer);
-        return !log.shown.empty() && log.shown.back().timeMs > log.anchor->timeMs + 2000;
-    })) << describe(viewer);
+    // Clocked playback until it has drawn half the frames and come back from the last to the
+    // first, however many cycles a loaded machine takes for that (it skips frames as it falls
+    // behind); each frame drawn is one that fell due during the turn that drew it, counted
+    // from the anchor in force (the loop re-anchors at every wrap).
     std::vector<int> clocked;
     int wraps = 0;
+    auto readClocked = [&] {
+        log = readDriverLog(viewer);
+        clocked.clear();
+        wraps = 0;
+        for (const DriverLog::Shown& s : log.shown) {
+            if (s.anchorsBefore == 0) continue;  // the loading pass
+            if (!clocked.empty() && s.frame < clocked.back()) ++wraps;
+            clocked.push_back(s.frame);
+        }
+        return std::set<int>(clocked.begin(), clocked.end()).size() >= 10u && wraps >= 1;
+    };
+    EXPECT_TRUE(waitUntil(readClocked)) << "clocked frames: " << listed(clocked) << "\n"
+                                        << describe(viewer);
     for (const DriverLog::Shown& s : log.shown) {
-        if (s.anchorsBefore == 0) continue;  // the loading pass
+        if (s.anchorsBefore == 0) continue;
         EXPECT_TRUE(drawnWhenDue(log, s, count)) << "frame " << s.frame << " drawn in a turn from "
                                                  << s.turnStartMs << " to " << s.timeMs << " ms";
-        if (!clocked.empty() && s.frame < clocked.back()) ++wraps;
-        clocked.push_back(s.frame);
     }
-    SCOPED_TRACE("clocked frames: " + listed(clocked));
-    std::set<int> distinct(clocked.begin(), clocked.end());
-    EXPECT_GE(distinct.size(), 10u) << "a loaded machine skips frames, but not most of them";
-    EXPECT_GE(wraps, 1) << "never went from the last frame back to the first";
 
     // What is on screen is a frame the driver drew while the screenshot was taken, or the one
     // on screen when it began.
@@ -180,13 +186,13 @@ TEST(Playback, TheLoadingPassShowsItsFramesInOrderWithOneWorkerOrSeveral) {
     for (const char* workers : {"1", "4"}) {
         SCOPED_TRACE(std::string(workers) + " workers");
         setenv("KINETTO_DECODE_THREADS", workers, 1);
-        Process viewer = startProgram(driver, withOptions({"--pause"}, paths));
+        Process viewer = startProgram(driver, withOptions({"--pause", "--decode-in-turn"}, paths));
         unsetenv("KINETTO_DECODE_THREADS");
         auto window = waitForWindow(viewer, "^Kinetto");
         ASSERT_TRUE(window) << describe(viewer);
         DriverLog log = waitForLoaded(viewer);
         ASSERT_EQ(log.stoppedOn, 0) << describe(viewer);
-        expectRisingThenIn(framesShown(log), count);
+        expectEveryFrameInTurnThenIn(framesShown(log), count);
         requestClose(*window);
         EXPECT_EQ(waitForExit(viewer), 0);
     }
@@ -205,11 +211,16 @@ TEST(Playback, ASequenceLargerThanTheBudgetKeepsPlayingWithItsWorkers) {
     auto window = waitForWindow(viewer, "^Kinetto");
     ASSERT_TRUE(window) << describe(viewer);
     waitForLoaded(viewer);
-    // Two wraps of the loop: every frame went through the workers and out of the cache again.
-    EXPECT_TRUE(waitUntil([&] { return readDriverLog(viewer).anchors.size() >= 3; }))
-        << describe(viewer);
-    std::vector<int> shown = framesShown(readDriverLog(viewer));
-    EXPECT_GT(std::set<int>(shown.begin(), shown.end()).size(), 8u) << listed(shown);
+    // Two wraps of the loop, and more frames drawn than the cache holds twice over: frames went
+    // through the workers and out of the cache again. A loaded machine skips frames as it
+    // falls behind, and may take more cycles for that.
+    std::vector<int> shown;
+    const bool looped = waitUntil([&] {
+        const DriverLog log = readDriverLog(viewer);
+        shown = framesShown(log);
+        return log.anchors.size() >= 3 && std::set<int>(shown.begin(), shown.end()).size() > 8u;
+    });
+    EXPECT_TRUE(looped) << listed(shown) << "\n" << describe(viewer);
     requestClose(*window);
     EXPECT_EQ(waitForExit(viewer), 0) << describe(viewer);
 }

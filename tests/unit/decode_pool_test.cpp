@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
@@ -37,13 +38,27 @@ struct FakeDecoder {
         std::map<std::string, int> calls;
         std::set<std::string> failing, throwing, held;  // held: wait until released
         std::chrono::milliseconds delay{0};
+        int threadsEnded = 0;  // threads that ran the decoder and have ended since
     };
     std::shared_ptr<Script> script = std::make_shared<Script>();
+
+    // Counts the end of the thread it belongs to: whatever that thread did after its last
+    // decode is done by then.
+    struct ThreadEndWatch {
+        std::shared_ptr<Script> script;
+        ~ThreadEndWatch() {
+            if (!script) return;
+            std::lock_guard<std::mutex> lock(script->mutex);
+            ++script->threadsEnded;
+        }
+    };
 
     FrameDecoder decoder() const {
         std::shared_ptr<Script> s = script;
         return [s](const std::string& path, const DecodeSettings&) {
+            thread_local ThreadEndWatch endWatch;
             std::unique_lock<std::mutex> lock(s->mutex);
+            endWatch.script = s;
             ++s->calls[path];
             s->released.wait(lock, [&] { return !s->held.count(path); });
             bool fail = s->failing.count(path), toss = s->throwing.count(path);
@@ -63,6 +78,10 @@ struct FakeDecoder {
     int calls(const std::string& path) {
         std::lock_guard<std::mutex> lock(script->mutex);
         return script->calls[path];
+    }
+    int threadsEnded() {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        return script->threadsEnded;
     }
     void hold(const std::string& path) {
         std::lock_guard<std::mutex> lock(script->mutex);
@@ -127,9 +146,13 @@ TEST(DecodePool, HoldsNoMoreThanTwoFramesPerWorker) {
     DecodePool pool(2, fake.decoder());
     pool.startSequence(paths(40), {});
     pool.readAhead(std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-    ASSERT_TRUE(eventually([&] { return pool.heldBytes() == 4 * 8u; }));
-    std::this_thread::sleep_for(20ms);
+    // Only a wish queues work: what it left out is never started, whenever the workers run.
+    EXPECT_TRUE(pool.isPending(3) || pool.isFinished(3));
+    EXPECT_FALSE(pool.isPending(4));
+    ASSERT_TRUE(eventually([&] { return pool.heldBytes() >= 4 * 8u; }));
     EXPECT_EQ(pool.heldBytes(), 4 * 8u);
+    EXPECT_FALSE(pool.isPending(4));
+    EXPECT_FALSE(pool.hasStarted(4));
     EXPECT_EQ(fake.calls("f4"), 0);
 }
 
@@ -190,7 +213,9 @@ TEST(DecodePool, StoppingWaitsOnlyAMomentForADecodeInFlight) {
     EXPECT_FALSE(abandoned->stopWithin(50ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     fake.release("f0");
-    std::this_thread::sleep_for(100ms);
+    // Once its thread has ended, the worker has done all it would after its last decode.
+    ASSERT_TRUE(eventually([&] { return fake.threadsEnded() == 1; }))
+        << "the worker never ended after its decode";
     EXPECT_EQ(wakes.load(), 0);
     EXPECT_EQ(fake.calls("f1"), 0) << "queued work was dropped";
 }
@@ -227,11 +252,14 @@ TEST(DecodePool, AFailureOrAnExceptionIsAnInvalidFrame) {
 
 namespace {
 
-// The viewer with a pool of fake workers and a sequence of `count` frames, activated.
+// The viewer with a pool of fake workers and a sequence of `count` frames, activated; the
+// frames `held` wait for their release from the first decode on.
 struct ViewerWithWorkers {
     FakeDecoder fake;
-    explicit ViewerWithWorkers(int count, int workers = 2) {
+    explicit ViewerWithWorkers(int count, int workers = 2,
+                               std::initializer_list<const char*> held = {}) {
         gViewer = ViewerState();
+        for (const char* path : held) fake.hold(path);
         startDecodePool(shownClip(), DecodeWorkersSetup{workers, fake.decoder(), nullptr});
         activateSequence(paths(count));
     }
@@ -243,44 +271,68 @@ struct ViewerWithWorkers {
     }
 };
 
-// Ticks the loading pass until it ends, as turns of the loop would, for 30 s at most; the frames
-// it moved to, and how many turns moved nothing.
+// Ticks the loading pass until it ends (or shows `untilFrame`), as turns of the loop would, a
+// millisecond of the test's clock `now` apart, for 30 s at most; the frames it moved to.
 struct PassLog {
     bool ended = false;
     std::vector<int32_t> shown;
-    int idleTurns = 0;
 };
-PassLog runLoadingPass(int32_t untilFrame = -1) {
+PassLog runLoadingPass(double& now, int32_t untilFrame = -1) {
     PassLog log;
     const auto end = std::chrono::steady_clock::now() + 30s;
-    double now = 0;
     while (gViewer.loadingPass && gViewer.currentFrame != untilFrame &&
            std::chrono::steady_clock::now() < end) {
         int32_t before = gViewer.currentFrame;
         playbackTick(shownClip(), now += 1);
-        if (gViewer.currentFrame != before)
-            log.shown.push_back(gViewer.currentFrame);
-        else
-            ++log.idleTurns;
+        if (gViewer.currentFrame != before) log.shown.push_back(gViewer.currentFrame);
         std::this_thread::sleep_for(50us);
     }
     log.ended = !gViewer.loadingPass;
     return log;
 }
+PassLog runLoadingPass(int32_t untilFrame = -1) {
+    double now = 0;
+    return runLoadingPass(now, untilFrame);
+}
 
 }  // namespace
 
+// Frame 5 is held on its worker while the frames after it decode: the turns answer without it,
+// the picture waits on frame 4, and moves on only once frame 5 has come.
 TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder) {
-    ViewerWithWorkers viewer(24, 3);
-    viewer.fake.script->delay = 2ms;
-    PassLog pass = runLoadingPass();
-    ASSERT_TRUE(pass.ended) << "the loading pass never ended";
-    ASSERT_GE(pass.shown.size(), 2u);
+    ViewerWithWorkers viewer(24, 3, {"f5"});
+    double now = 0;
+    PassLog pass = runLoadingPass(now, 4);
+    ASSERT_EQ(gViewer.currentFrame, 4) << "the pass did not reach the frame before the held one";
+    // Frames 5 and 6 are wished by turns after the one that took frame 4.
+    ASSERT_TRUE(eventually([&] {
+        playbackTick(shownClip(), now += 1);
+        return viewer.fake.calls("f5") == 1 && frameAtHand(shownClip(), 6);
+    })) << "frame 5 should be on a worker, and frame 6 waiting behind it";
+    ASSERT_EQ(gViewer.currentFrame, 4);
+
+    std::atomic<bool> released{false};
+    std::promise<void> checked;
+    std::thread releaser([&, done = checked.get_future()] {
+        done.wait_for(3s);  // only a turn that waited would see the release come first
+        released = true;
+        viewer.fake.release("f5");
+    });
+    for (int turn = 0; turn < 40; ++turn) playbackTick(shownClip(), now += 1);
+    EXPECT_FALSE(released) << "a turn waited for a frame instead of answering";
+    EXPECT_EQ(gViewer.currentFrame, 4) << "a frame after the missing one was shown";
+    EXPECT_TRUE(gViewer.loadingPass);
+    checked.set_value();
+    releaser.join();
+
+    PassLog rest = runLoadingPass(now);
+    ASSERT_TRUE(rest.ended) << "the loading pass never ended";
+    pass.shown.insert(pass.shown.end(), rest.shown.begin(), rest.shown.end());
+    ASSERT_GE(pass.shown.size(), 3u);
     EXPECT_EQ(pass.shown.back(), 0) << "then the clock starts at the In frame";
     for (size_t k = 1; k + 1 < pass.shown.size(); ++k)
         EXPECT_LT(pass.shown[k - 1], pass.shown[k]) << "the picture only moves forward";
     EXPECT_LE(pass.shown[pass.shown.size() - 2], 23);
-    EXPECT_GT(pass.idleTurns, 0) << "a turn waited for a frame instead of answering";
     for (int i = 0; i < 24; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(shownClip(), i)->valid) << i;
 }
@@ -308,16 +360,53 @@ TEST(DecodeAhead, ManyFramesInOneDrawIntervalGiveOnePicture) {
     EXPECT_EQ(gViewer.currentFrame, gViewer.loadedThrough) << "the newest frame, at once";
 }
 
+namespace {
+
+// The frame clocked playback owes at `nowMs`, from its anchor (wrapped by the last tick).
+int32_t frameDueNow(double nowMs) {
+    const double rate = effectiveRate(gViewer.playbackFps, shownClip().frameStep);
+    return gViewer.playStartFrame +
+           static_cast<int32_t>(
+               std::trunc(std::max(0.0, nowMs - gViewer.playStartTime) * rate / 1000));
+}
+
+// Clocked playback from frame 0 at `fps`, the loading pass over, ticked every `stepMs` of the
+// test's clock up to `untilMs`; calls `each` after every tick. Playback never waits for the
+// workers, and on a loaded machine they may fall behind any pace: a tick whose frame was not
+// yet at hand is turned again, once the workers have brought it, so that every frame due is
+// shown and what the workers did in the meantime does not hang on the machine's speed.
+void playClocked(double fps, double untilMs, double stepMs,
+                 const std::function<void(double)>& each = nullptr) {
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = fps;
+    startPlaybackAt(shownClip(), 0);
+    for (double now = 0; now < untilMs; now += stepMs) {
+        playbackTick(shownClip(), now);
+        for (int turn = 0; gViewer.currentFrame != frameDueNow(now); ++turn) {
+            const int32_t due = frameDueNow(now);
+            ASSERT_LT(turn, 100) << "frame " << due << " is at hand but never shown";
+            ASSERT_TRUE(eventually([&] { return frameAtHand(shownClip(), due); }))
+                << "frame " << due << " never came at " << now << " ms";
+            playbackTick(shownClip(), now);
+        }
+        if (each) each(now);
+    }
+}
+
+int decodesOf(FakeDecoder& fake, int frames) {
+    int total = 0;
+    for (int i = 0; i < frames; ++i) total += fake.calls("f" + std::to_string(i));
+    return total;
+}
+
+}  // namespace
+
 TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
     ViewerWithWorkers viewer(20, 2);
     shownClip().cache.cacheBudgetBytes = 10 * 8;  // ten 2 x 1 frames
-    gViewer.loadingPass = false;
-    gViewer.playbackFps = 50;
-    startPlaybackAt(shownClip(), 0);
     int32_t last = -1;
     int frames = 0;
-    for (double now = 0; now < 1000; now += 2) {  // 50 frames: two and a half cycles
-        playbackTick(shownClip(), now);
+    playClocked(50, 1000, 2, [&](double now) {  // 50 frames: two and a half cycles
         uint64_t held = clipDecodePool(shownClip())->heldBytes();
         ASSERT_LE(shownClip().cache.cacheBytes + held, shownClip().cache.cacheBudgetBytes) << now;
         if (gViewer.currentFrame != last) {
@@ -325,11 +414,8 @@ TEST(DecodeAhead, ASequenceTwiceTheBudgetLoopsWithinTheBudget) {
             ++frames;
             ASSERT_EQ(nameOf(*getFrame(shownClip(), last)), last);
         }
-        // Playback does not wait for the workers: a turn of a millisecond gives them time to
-        // keep up, as the loop's sleep between frames does.
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_GE(frames, 40);
+    });
+    EXPECT_EQ(frames, 50) << "every frame in turn";
 }
 
 // A slow turn skips frames, and so does a slow worker: the frame on screen stays until the
@@ -369,11 +455,14 @@ TEST(DecodeAhead, PlaybackNeverWaitsForAFrameStillBeingDecoded) {
 }
 
 TEST(DecodeAhead, ActivationInTheMiddleOfALoadingPassDropsTheOldResults) {
-    ViewerWithWorkers viewer(12, 2);
-    viewer.fake.hold("f5");
-    ASSERT_EQ(runLoadingPass(4).shown.back(), 4);
-    ASSERT_TRUE(eventually([&] { return viewer.fake.calls("f5") == 1; }))
-        << "frame 5 of the old sequence should be on a worker at the switch";
+    ViewerWithWorkers viewer(12, 2, {"f5"});
+    double now = 0;
+    ASSERT_EQ(runLoadingPass(now, 4).shown.back(), 4);
+    // Frame 5 is wished by a turn after the one that took frame 4 (the pass waits for it).
+    ASSERT_TRUE(eventually([&] {
+        playbackTick(shownClip(), now += 1);
+        return viewer.fake.calls("f5") == 1;
+    })) << "frame 5 of the old sequence should be on a worker at the switch";
     std::vector<std::string> next = paths(6, 100);  // f100 ... f105
     activateSequence(next);
     viewer.fake.release("f5");
@@ -460,31 +549,6 @@ TEST(DecodePool, AnInvalidWorkerCountIsToldOnceAndTheMachinesNumberTaken) {
     unsetenv("KINETTO_DECODE_THREADS");
 }
 
-namespace {
-
-// Clocked playback from frame 0 at `fps`, the loading pass over, ticked every `stepMs` of the
-// test's clock up to `untilMs` with a millisecond of real time between ticks, as the loop's
-// sleep gives the workers; calls `each` after every tick.
-void playClocked(double fps, double untilMs, double stepMs,
-                 const std::function<void(double)>& each = nullptr) {
-    gViewer.loadingPass = false;
-    gViewer.playbackFps = fps;
-    startPlaybackAt(shownClip(), 0);
-    for (double now = 0; now < untilMs; now += stepMs) {
-        playbackTick(shownClip(), now);
-        if (each) each(now);
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-int decodesOf(FakeDecoder& fake, int frames) {
-    int total = 0;
-    for (int i = 0; i < frames; ++i) total += fake.calls("f" + std::to_string(i));
-    return total;
-}
-
-}  // namespace
-
 // Least recently used, a loop larger than the budget decoded every frame on every cycle: the
 // frame evicted was always the one needed soonest. Keeping the frames farthest from the
 // playhead's past leaves most of the budget to frames the next cycle shows from memory.
@@ -501,7 +565,7 @@ TEST(DecodeAhead, ALoopLargerThanTheBudgetKeepsFramesForTheNextCycle) {
             if (now == 400) afterFirstCycle = decodesOf(viewer.fake, 20);
             if (gViewer.currentFrame != last) ++shown, last = gViewer.currentFrame;
         });
-        ASSERT_GE(shown, 40) << "playback did not keep up: the counts say nothing";
+        ASSERT_EQ(shown, 59) << "every frame in turn, from frame 1";
         const int laterCycles = decodesOf(viewer.fake, 20) - afterFirstCycle;
         if (farthest)
             EXPECT_LE(laterCycles, 2 * (20 - 4)) << "too few frames stayed for the next cycle";
@@ -524,8 +588,11 @@ TEST(DecodeAhead, ReadAheadStopsWhereItWouldPushOutAFrameShownSooner) {
     followPlaybackOrder(shownClip(), PlaybackOrder{5, gViewer.inFrame, gViewer.outFrame, true});
     readAheadFrames(shownClip(),
                     {5, 6, 7, 8, 9});  // 5 due: 8, shown after it, makes room; 9 finds none
+    // Only the wish queues work: 9, left out of it, is never started, whenever the worker runs.
+    EXPECT_FALSE(clipDecodePool(shownClip())->isPending(9));
     ASSERT_TRUE(eventually([&] { return frameAtHand(shownClip(), 5); }));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(clipDecodePool(shownClip())->isPending(9) ||
+                 clipDecodePool(shownClip())->hasStarted(9));
     EXPECT_EQ(viewer.fake.calls("f9"), 0);
     EXPECT_EQ(decodesOf(viewer.fake, 10), decodesBefore + 1);
     std::vector<int32_t> cached;

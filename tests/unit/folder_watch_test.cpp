@@ -22,18 +22,18 @@
 
 namespace {
 
-// The count once it reaches `wanted`, or what it is after two seconds.
-int countOnceItReaches(const RunWatch& run, int wanted) {
-    for (int i = 0; i < 200 && noticedFileCount(run) < wanted; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return noticedFileCount(run);
-}
-
-// Whether `condition` holds within two seconds.
-bool within2s(const std::function<bool()>& condition) {
-    for (int i = 0; i < 200 && !condition(); ++i)
+// Whether `condition` holds within 30 s: generous, as a loaded machine may keep the watch's
+// thread waiting; a passing test waits only as long as the event takes.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000 && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return condition();
+}
+
+// The count once it reaches `wanted`, or what it is after 30 s.
+int countOnceItReaches(const RunWatch& run, int wanted) {
+    eventually([&] { return noticedFileCount(run) >= wanted; });
+    return noticedFileCount(run);
 }
 
 // A pipe the watch reads as its event source, fed with event records as the system writes
@@ -108,20 +108,28 @@ TEST(RunWatch, CountsTheRunsFilesWrittenOrMovedInNewOrRewritten) {
     writeFile(dir.file("tmp.part"), "d");
     ASSERT_EQ(std::rename(dir.file("tmp.part").c_str(), dir.file("shot_0003.PNG").c_str()), 0);
     EXPECT_EQ(countOnceItReaches(run, 3), 3);
+    // Each file of the run noticed wakes the loop, a file noticed again too: the fourth wake
+    // is the rewrite's, which has been counted by then.
+    ASSERT_TRUE(eventually([&] { return wakes.load() == 3; })) << wakes.load();
     writeFile(dir.file("shot_0002.png"), "e");  // the same file again is still one
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(eventually([&] { return wakes.load() == 4; })) << wakes.load();
     EXPECT_EQ(noticedFileCount(run), 3);
-    EXPECT_GE(wakes.load(), 3);
 
     forgetNoticedFiles(run);
     EXPECT_EQ(noticedFileCount(run), 0);
     writeFile(dir.file("shot_0004.png"), "f");
     EXPECT_EQ(countOnceItReaches(run, 1), 1);
+    ASSERT_TRUE(eventually([&] { return wakes.load() == 5; })) << wakes.load();
 
     stopWatchingRun(run);
+    // A second watch on the folder notices the next file: the system has told of it by then.
+    RunWatch witness;
+    watchRunForNewFiles(witness, dir.file("shot_0001.png"));
     writeFile(dir.file("shot_0005.png"), "g");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(countOnceItReaches(witness, 1), 1);
     EXPECT_EQ(noticedFileCount(run), 1) << "nothing is noticed once stopped";
+    EXPECT_EQ(wakes.load(), 5);
+    stopWatchingRun(witness);
     setNewFilesWakeHook(run, nullptr);
 }
 
@@ -160,7 +168,7 @@ TEST(FolderWatch, AnOverflowIsToldAndTheWatchGoesOn) {
     events.send(IN_Q_OVERFLOW);
     events.send(IN_MOVED_TO, "a_0002.png");
     events.send(IN_CLOSE_WRITE | IN_ISDIR, "a_0003.png");  // a folder is no file
-    ASSERT_TRUE(within2s([&] { return told.namesSoFar().size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return told.namesSoFar().size() == 2; }));
     EXPECT_EQ(told.namesSoFar(), (std::vector<std::string>{"a_0001.png", "a_0002.png"}));
     EXPECT_EQ(told.troublesSoFar(), std::vector<FolderWatchTrouble>{FolderWatchTrouble::eventsLost});
     EXPECT_TRUE(watch.watching());
@@ -197,9 +205,10 @@ TEST(FolderWatch, AFailedWatchStopsAndSaysSoOnce) {
         SCOPED_TRACE(c.what);
         EventPipe events;
         Told told;
-        FolderWatch watch(c.fault(events), told.nameHook(), told.troubleHook());
-        ASSERT_TRUE(within2s([&] { return !watch.watching(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            FolderWatch watch(c.fault(events), told.nameHook(), told.troubleHook());
+            ASSERT_TRUE(eventually([&] { return !watch.watching(); }));
+        }  // its thread joined: it has told all it ever will
         EXPECT_EQ(told.troublesSoFar(),
                   std::vector<FolderWatchTrouble>{FolderWatchTrouble::stopped});
     }
@@ -217,11 +226,11 @@ TEST(RunWatch, AfterAnOverflowTheNoteIsUnknownUntilTheFilesAreForgotten) {
     events.send(IN_CLOSE_WRITE, "s.0002.exr");
     EXPECT_EQ(countOnceItReaches(run, 1), 1);
     events.send(IN_Q_OVERFLOW);
-    ASSERT_TRUE(within2s([&] { return noticedFileCount(run) == noticedFilesUnknown; }));
+    ASSERT_TRUE(eventually([&] { return noticedFileCount(run) == noticedFilesUnknown; }));
     EXPECT_EQ(newFilesText(noticedFileCount(run)), "+? new \xC2\xB7 R");
-    EXPECT_TRUE(within2s([&] { return wakes.load() == 2; })) << "the panel is told at once";
+    EXPECT_TRUE(eventually([&] { return wakes.load() == 2; })) << "the panel is told at once";
     events.send(IN_CLOSE_WRITE, "s.-0003.exr");  // a pre-roll frame belongs to the run
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(eventually([&] { return wakes.load() == 3; })) << "the file was not noticed";
     EXPECT_EQ(noticedFileCount(run), noticedFilesUnknown);
 
     forgetNoticedFiles(run);
@@ -251,8 +260,8 @@ TEST(RunWatch, ARefusedOrFailedWatchIsToldInOneLine) {
     events.send(IN_CLOSE_WRITE, "s.0002.exr");
     EXPECT_EQ(countOnceItReaches(run, 1), 1);
     events.closeWriteEnd();
-    const bool stopped = within2s([&] { return !run.watch->watching(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool stopped = eventually([&] { return !run.watch->watching(); });
+    stopWatchingRun(run);  // its thread joined: it has told all it ever will
     const std::string failed = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(stopped);
     EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << failed;
@@ -261,5 +270,4 @@ TEST(RunWatch, ARefusedOrFailedWatchIsToldInOneLine) {
               0u)
         << failed;
     EXPECT_EQ(noticedFileCount(run), 1) << "what was noticed stays";
-    stopWatchingRun(run);
 }

@@ -255,19 +255,22 @@ TEST_F(ReloadFixture, AFileClosedWhileTheFolderIsReadKeepsItsNote) {
     for (int n = 1; n <= 3; ++n) writeFrame(dir, n);
     open(1);
     writeFrame(dir, 4);
-    for (int i = 0; i < 200 && noticedFileCount(shownClip().runWatch) < 1; ++i)
+    for (int i = 0; i < 3000 && noticedFileCount(shownClip().runWatch) < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(noticedFileCount(shownClip().runWatch), 1);
 
-    reloadSequenceWith(
-        shownClip(), [&](const OpenOptions& openedWith, const std::string& firstPath) {
-            std::vector<std::string> listed = rescanForReload(openedWith, firstPath);
-            const int before = noticedFileCount(shownClip().runWatch);
-            writeFrame(dir, 5);  // closed just after the listing, and noticed
-            for (int i = 0; i < 200 && noticedFileCount(shownClip().runWatch) == before; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return listed;
-        });
+    reloadSequenceWith(shownClip(), [&](const OpenOptions& openedWith,
+                                        const std::string& firstPath) {
+        std::vector<std::string> listed = rescanForReload(openedWith, firstPath);
+        const int before = noticedFileCount(shownClip().runWatch);
+        writeFrame(dir, 5);  // closed just after the listing, and noticed
+        for (int i = 0; i < 3000 && noticedFileCount(shownClip().runWatch) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Noticed before the reload goes on: otherwise a reload that forgot the notes after
+        // reading the folder would keep this one all the same.
+        EXPECT_NE(noticedFileCount(shownClip().runWatch), before) << "frame 5 was never noticed";
+        return listed;
+    });
     EXPECT_EQ(shownClip().frameCount, 4) << "frame 4 is picked up";
     EXPECT_EQ(noticedFileCount(shownClip().runWatch), 1) << "frame 5 is still to be picked up";
     reloadSequence(shownClip());
