@@ -4,6 +4,7 @@
 // operations (app/transport.h) keep the transport fields and the window title consistent.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct SliderDragState {
     bool dragging = false;  // moved more than 2 units since the press: the value follows
     float startMouseX = 0;  // mouse x at the press
     float startValue = 0;   // the value at the press
+    // The slider's last press, on the presses' clock (app/input.h's isDoubleClick).
+    double lastPressMs = -std::numeric_limits<double>::infinity();
 };
 
 // The window frames as the drawing loop measures them.
@@ -47,6 +50,10 @@ struct PanelControls {
     int32_t fpsChoiceIndex = 6;  // the rate selector's entry ("30")
     SeekDragMode seekDragMode = SeekDragMode::None;
     SliderDragState sliders[valueSliderCount + 1];  // and EXPO's, last
+    // The left presses the GUI took since its frame numbered `guiPressesAfterFrame`, on the
+    // presses' clock, oldest first: the GUI sees two presses before one frame as one.
+    std::vector<double> guiPressesMs;
+    int32_t guiPressesAfterFrame = -1;
 };
 
 struct ViewerState {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "shell/frame_render.h"
-#include "shell/loop_wake.h"
 #include "shell/shell.h"
+#include "shell/window_system.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "app/activation.h"

@@ -75,8 +75,8 @@ bool windowFrameOwed();
 // drawn again.
 void drawOwedWindowFrame();
 // Processes pending window events; when `mayWait`, no frame is owed and nothing is due, it
-// first sleeps until an event arrives, the loop is woken (shell/loop_wake.h), the next frame
-// falls due or the GUI's next change.
+// first sleeps until an event arrives, the loop is woken (wakeMainLoop, shell/window_system.h),
+// the next frame falls due or the GUI's next change.
 void waitForWindowEvents(bool mayWait);
 
 // The rule of the wait, on plain values: 0 to poll, infinity to wait for an event alone, else

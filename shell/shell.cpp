@@ -28,11 +28,10 @@
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
 #include "shell/glfw_window.h"
-#include "shell/loop_wake.h"
 #include "shell/redraw.h"
 #include "shell/shell_state.h"
 #include "shell/window_callbacks.h"
-#include "shell/window_system_faults.h"
+#include "shell/window_system.h"
 #include "ui/app_icon.h"
 #include "ui/ui.h"
 
@@ -81,7 +80,7 @@ void runEventsAndPlayback() {
     waitForWindowEvents(!shell.fileDialogRequested && !gViewer.browseRequested &&
                         (shell.windowShown || gViewer.pendingOpenPath.empty()));
     // Every size GLFW reports for a destroyed window is made up: nothing may draw into it.
-    if (windowDestroyedElsewhere()) {
+    if (shell.windowSystem->windowDestroyedElsewhere()) {
         shell.windowLost = true;
         shell.window->requestClose();
         return;
@@ -110,7 +109,7 @@ void shutdownGui() {
 }
 
 void destroyWindow() {
-    stopStampingPresses();  // the hook is on GLFW's connection, which glfwTerminate closes
+    shell.windowSystem.reset();  // its hooks are on GLFW's connection, which glfwTerminate closes
     glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
     shell.window.reset();
@@ -215,7 +214,6 @@ bool mainLoopTurn() {
 }
 
 bool startViewer(const std::string& startupPath, bool floatPixels) {
-    stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
     shell = ShellState{};
     gViewer.frameStep = 1;
     gViewer.sizeFactor = 1;
@@ -260,7 +258,7 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     gViewer.windowFrames = WindowFrameTiming{};
     if (mode && mode->refreshRate > 0)
         gViewer.windowFrames.displayIntervalMs = 1000.0 / mode->refreshRate;
-    stampPresses();
+    shell.windowSystem = connectWindowSystem(window);
     installInputCallbacks(window);  // before the GUI back end, which forwards events to them
     setUpGui(window);
     if (!createDisplayProgram(shell.display)) {
@@ -275,7 +273,7 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     startDecodePool(decodeWorkerCount(), decodeFrame, wakeMainLoop);
     setNewFilesWakeHook(gViewer.runWatch, wakeMainLoop);
     nfdInit();
-    watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
+    shell.windowSystem->watchFaults();  // after GTK, whose connection it covers too
     // A folder opens its first sequence; one without images asks in the file dialog there.
     const std::string folder = isFolder(startupPath) ? startupPath : "";
     const std::string firstPath = folder.empty() ? startupPath : firstImageInFolder(folder);
@@ -305,7 +303,6 @@ int shutDownViewer() {
     releaseSequence();
     releaseDisplayResources(shell.display);
     shutdownGui();
-    stopWatchingWindowSystemFaults();
     destroyWindow();
     nfdQuit();
     if (!workersEnded) endProcessNow(0);

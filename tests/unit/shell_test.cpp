@@ -139,12 +139,26 @@ TEST(PressTimes, EachPressTakesItsOwnStampAcrossTheServersWrap) {
     EXPECT_EQ(takePressMs(stamps, 0, 9000), 5400);
 
     // A press read but never handled (a filtered event) is skipped by the next of another button
-    // and forgotten once the events read are handled; a press without a stamp is taken with the
-    // newest read.
+    // and forgotten once the events read are handled.
     notePressRead(stamps, 2, 600);
     notePressRead(stamps, 1, 700);
     EXPECT_EQ(takePressMs(stamps, 0, 9000), 5400 + (700 - 144));
     notePressRead(stamps, 1, 800);
     forgetUnhandledPresses(stamps);
-    EXPECT_EQ(takePressMs(stamps, 0, 9500), 5400 + (800 - 144));
+    EXPECT_EQ(takePressMs(stamps, 0, 9100), 9100) << "its stamp went with the unhandled";
+}
+
+// When the stamps stop arriving (the window system's hook displaced), a press happened when it
+// was handled: with the last stamp read, every click after the first would read as the second
+// half of a double-click. The clock starts again at the next stamped press and never runs back.
+TEST(PressTimes, PressesWithoutStampsTakeTheirHandlingTime) {
+    PressStamps stamps;
+    notePressRead(stamps, 1, 1000);
+    EXPECT_EQ(takePressMs(stamps, 0, 5000), 5000);
+    EXPECT_EQ(takePressMs(stamps, 0, 6000), 6000);
+    EXPECT_EQ(takePressMs(stamps, 0, 7000), 7000);
+    notePressRead(stamps, 1, 1100);  // stamped again, though long after the last stamp
+    notePressRead(stamps, 1, 1300);
+    EXPECT_EQ(takePressMs(stamps, 0, 7500), 7500);
+    EXPECT_EQ(takePressMs(stamps, 0, 7600), 7700);
 }
