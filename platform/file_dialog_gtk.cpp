@@ -9,6 +9,16 @@ namespace {
 std::string lastError;
 bool gtkReady = false;
 
+// The dialog up, and its answer once given. GTK runs on the main thread alone, and so does
+// everything here.
+struct ShownDialog {
+    GtkWidget* dialog = nullptr;
+    bool answered = false;
+    int response = GTK_RESPONSE_NONE;
+    bool quitAsked = false;
+};
+ShownDialog shown;
+
 void setError(const char* text) { lastError = text; }
 
 // "png,JPG" becomes the patterns "*.[pP][nN][gG]" and "*.[jJ][pP][gG]": GTK matches globs
@@ -40,6 +50,27 @@ void drainGtkEvents() {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
+void onResponse(GtkDialog*, int response, gpointer) {
+    shown.answered = true;
+    shown.response = response;
+}
+
+// The viewer's quit keys end it from the dialog too: the dialog is one of its windows.
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+    const bool quitKey = event->keyval == GDK_KEY_q || event->keyval == GDK_KEY_Q;
+    if (!quitKey || !(event->state & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_MOD4_MASK)))
+        return FALSE;
+    shown.answered = true;
+    shown.quitAsked = true;
+    return TRUE;
+}
+
+void closeShownDialog() {
+    if (shown.dialog) gtk_widget_destroy(shown.dialog);
+    shown = ShownDialog{};
+    drainGtkEvents();
+}
+
 }  // namespace
 
 NfdResult nfdInit() {
@@ -55,10 +86,13 @@ NfdResult nfdInit() {
     return NFD_OKAY;
 }
 
-NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t filterCount,
-                          const char* defaultPath) {
-    *outPath = nullptr;
+NfdResult nfdShowOpenDialog(const NfdFilterItem* filters, size_t filterCount,
+                            const char* defaultPath) {
     if (nfdInit() != NFD_OKAY) return NFD_ERROR;
+    if (shown.dialog) {
+        gtk_window_present(GTK_WINDOW(shown.dialog));
+        return NFD_OKAY;
+    }
 
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new("Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
@@ -84,12 +118,27 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
         gtk_file_chooser_set_current_folder(chooser, workingFolder);
         g_free(workingFolder);
     }
+    shown = ShownDialog{};
+    shown.dialog = dialog;
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), nullptr);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
+    gtk_window_present(GTK_WINDOW(dialog));
+    drainGtkEvents();
+    return NFD_OKAY;
+}
 
+NfdResult nfdTakeDialogAnswer(char** outPath) {
+    *outPath = nullptr;
+    if (!shown.dialog) return NFD_PENDING;
+    drainGtkEvents();
+    if (!shown.answered) return NFD_PENDING;
     NfdResult result = NFD_CANCEL;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (shown.quitAsked) {
+        result = NFD_QUIT;
+    } else if (shown.response == GTK_RESPONSE_ACCEPT) {
         // The file name as the file system spells it: on Linux that is the byte string the
         // viewer opens, which is UTF-8 on any UTF-8 system.
-        gchar* name = gtk_file_chooser_get_filename(chooser);
+        gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown.dialog));
         if (name) {
             *outPath = name;
             result = NFD_OKAY;
@@ -98,15 +147,16 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
             result = NFD_ERROR;
         }
     }
-    gtk_widget_destroy(dialog);
-    drainGtkEvents();
+    closeShownDialog();
     return result;
 }
+
+bool nfdDialogShown() { return shown.dialog != nullptr; }
 
 const char* nfdGetError() { return lastError.empty() ? nullptr : lastError.c_str(); }
 
 void nfdFreePath(char* path) { g_free(path); }
 
 void nfdQuit() {
-    if (gtkReady) drainGtkEvents();
+    if (gtkReady) closeShownDialog();
 }

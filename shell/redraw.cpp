@@ -178,10 +178,11 @@ void drawOwedWindowFrame() {
     r.settleFramesLeft = afterInput ? guiSettleFrames : std::max(0, r.settleFramesLeft - 1);
 }
 
-void waitForWindowEvents(bool mayWait) {
+void waitForWindowEvents(bool mayWait, double longestWaitSeconds) {
     double now = clockMs();
-    double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now, nextFrameDueMs(now),
-                                   guiChangeSeconds(now));
+    double wait = std::min(longestWaitSeconds,
+                           eventWaitSeconds(!mayWait || windowFrameOwed(), now, nextFrameDueMs(now),
+                                            guiChangeSeconds(now)));
     if (wait > 0) gShell.windowSystem->waitForEventsOrWake(wait);
     glfwPollEvents();
     gShell.windowSystem->eventsHandled();

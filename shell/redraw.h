@@ -76,8 +76,8 @@ bool windowFrameOwed();
 void drawOwedWindowFrame();
 // Processes pending window events; when `mayWait`, no frame is owed and nothing is due, it
 // first sleeps until an event arrives, the loop is woken (wakeMainLoop, shell/window_system.h),
-// the next frame falls due or the GUI's next change.
-void waitForWindowEvents(bool mayWait);
+// the next frame falls due or the GUI's next change, and at most `longestWaitSeconds`.
+void waitForWindowEvents(bool mayWait, double longestWaitSeconds);
 
 // The rule of the wait, on plain values: 0 to poll, infinity to wait for an event alone, else
 // the seconds until the earlier of the next due frame (ms on clockMs) and the GUI's next change.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,19 +43,42 @@ ShellState& shell = gShell;
 constexpr int initialClientWidth = 320;
 constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
 constexpr int initialClientHeight = 290;
+constexpr double fileDialogLookSeconds = 0.02;
+constexpr double never = std::numeric_limits<double>::infinity();
 
-// The file dialog, starting in `folder` (empty: the folder the viewer was started in). A file
-// chosen becomes the pending path; cancelled, everything stays as it was.
-void runFileDialogStep(const std::string& folder) {
+void endFileDialog(NfdResult result, char* chosen);
+
+// The file dialog, starting in `folder` (empty: the folder the viewer was started in), shown
+// beside the window while the loop keeps turning: the window redraws under it, and Ctrl+Q or
+// the close box end the viewer at once, the file dialog with it. One up already is raised.
+void showFileDialog(const std::string& folder) {
     shell.fileDialogRequested = false;
     gViewer.browseRequested = false;
-    char* chosen = nullptr;
     const std::string extensions = supportedExtensionList();
     const NfdFilterItem imageFilter = {"Images", extensions.c_str()};
-    NfdResult result =
-        nfdOpenDialogU8(&chosen, &imageFilter, 1, folder.empty() ? nullptr : folder.c_str());
-    if (result == NFD_OKAY && chosen) {
-        gViewer.pendingOpenPath = chosen;
+    if (nfdShowOpenDialog(&imageFilter, 1, folder.empty() ? nullptr : folder.c_str()) ==
+        NFD_ERROR)
+        endFileDialog(NFD_ERROR, nullptr);
+}
+
+// The file dialog's answer, once given. A file chosen becomes the pending path, in the Open
+// dialog (shown again if it was left meanwhile); cancelled, everything stays as it was.
+void takeFileDialogAnswer() {
+    char* chosen = nullptr;
+    const NfdResult result = nfdTakeDialogAnswer(&chosen);
+    if (result != NFD_PENDING) endFileDialog(result, chosen);
+}
+
+void endFileDialog(NfdResult result, char* chosen) {
+    if (result == NFD_QUIT) {
+        shell.window->requestClose();
+    } else if (result == NFD_OKAY && chosen) {
+        if (gViewer.openDialogActive) {
+            gViewer.pendingOpenPath = chosen;
+        } else {
+            const char* paths[] = {chosen};
+            handleDrop(1, paths);
+        }
     } else if (result == NFD_ERROR) {
         // Only a failure is told: without it a dialog that never appeared would go unexplained.
         const char* error = nfdGetError();
@@ -77,8 +101,11 @@ bool closeRequested() { return glfwWindowShouldClose(shell.window->handle()); }
 void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
+    // GTK's events come on a connection of its own, which the wait does not watch: while the
+    // file dialog is up, the loop looks at them fifty times a second.
     waitForWindowEvents(!shell.fileDialogRequested && !gViewer.browseRequested &&
-                        (shell.windowShown || gViewer.pendingOpenPath.empty()));
+                            (shell.windowShown || gViewer.pendingOpenPath.empty()),
+                        nfdDialogShown() ? fileDialogLookSeconds : never);
     // Every size GLFW reports for a destroyed window is made up: nothing may draw into it.
     if (shell.windowSystem->windowDestroyedElsewhere()) {
         shell.windowLost = true;
@@ -90,8 +117,9 @@ void runEventsAndPlayback() {
     if (closeRequested()) return;
     if (gViewer.playing && gViewer.frameCount != 0) playbackTick(clockMs());
     recheckFailedFrames();
-    if (shell.fileDialogRequested) runFileDialogStep(shell.fileDialogFolder);
-    if (gViewer.browseRequested) runFileDialogStep(browseFolderFor(gViewer.pendingOpenPath));
+    if (shell.fileDialogRequested) showFileDialog(shell.fileDialogFolder);
+    if (gViewer.browseRequested) showFileDialog(browseFolderFor(gViewer.pendingOpenPath));
+    if (nfdDialogShown()) takeFileDialogAnswer();
     if (!shell.windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }
 
