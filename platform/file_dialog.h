@@ -13,6 +13,8 @@ struct NfdFilterItem {
     const char* extensions;  // comma-separated extensions without dots, matched in any letter case
 };
 
+// Starts GTK; before any thread that reads the environment starts (without a session bus it sets
+// GSETTINGS_BACKEND, see keepSettingsInMemory).
 NfdResult nfdInit();
 // Shows the dialog, starting in `defaultPath` (null or empty: the working folder), and returns
 // at once; a dialog already up is raised instead. NFD_OKAY when it shows; NFD_ERROR when it
@@ -33,3 +35,11 @@ void nfdFreePath(char* path);
 // Takes a dialog still up off the screen and handles what GTK has left to do.
 void nfdQuit();
 
+
+// Whether GTK should keep its settings in memory for this process (GSETTINGS_BACKEND=memory):
+// the user named no settings backend, and there is no session bus (`sessionBusAddress` unset or
+// empty, and no listener at the user's bus socket, `userBusReachable`) to reach the settings
+// store through. Without a bus the store's backend fails to save each setting the file chooser
+// changes and says so on standard error, dozens of lines a showing.
+bool keepSettingsInMemory(const char* settingsBackend, const char* sessionBusAddress,
+                          bool userBusReachable);

@@ -1,8 +1,14 @@
 #include <gtk/gtk.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/file_dialog.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -71,13 +77,41 @@ void closeShownDialog() {
     drainGtkEvents();
 }
 
+// Whether something listens at the user's session bus socket, where a session bus is found
+// when no address is named: $XDG_RUNTIME_DIR/bus, or /run/user/UID/bus.
+bool userBusReachable() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = runtime && *runtime ? std::string(runtime) + "/bus"
+                                                 : "/run/user/" + std::to_string(getuid()) + "/bus";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool reachable =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return reachable;
+}
+
 }  // namespace
+
+bool keepSettingsInMemory(const char* settingsBackend, const char* sessionBusAddress,
+                          bool userBusReachable) {
+    if (settingsBackend) return false;  // the user's choice, even an empty one
+    if (sessionBusAddress && *sessionBusAddress) return false;
+    return !userBusReachable;
+}
 
 NfdResult nfdInit() {
     if (gtkReady) return NFD_OKAY;
     // GTK would otherwise switch the process to the user's locale, and "%g" in the window
     // title would print "0,5" on a German desktop.
     gtk_disable_setlocale();
+    if (keepSettingsInMemory(std::getenv("GSETTINGS_BACKEND"),
+                             std::getenv("DBUS_SESSION_BUS_ADDRESS"), userBusReachable()))
+        setEnvironmentDefault("GSETTINGS_BACKEND", "memory");
     if (!gtk_init_check(nullptr, nullptr)) {
         setError("GTK could not be initialised (no display?)");
         return NFD_ERROR;

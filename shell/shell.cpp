@@ -298,9 +298,10 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     // a file of the open run written meanwhile, so the panel tells it at once. The wake-up is a
     // signal of the process's own, never closed: a worker left decoding at quit may raise it
     // at any moment without reaching into the window library.
+    // GTK first: it may set the environment, which no other thread may read meanwhile.
+    nfdInit();
     startDecodePool(decodeWorkerCount(), decodeFrame, wakeMainLoop);
     setNewFilesWakeHook(gViewer.runWatch, wakeMainLoop);
-    nfdInit();
     shell.windowSystem->watchFaults();  // after GTK, whose connection it covers too
     // A folder opens its first sequence; one without images asks in the file dialog there.
     const std::string folder = isFolder(startupPath) ? startupPath : "";

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_dialog.h"
 #include "platform/platform.h"
 #include "platform/wake_signal.h"
 #include "tests/support/process_memory.h"
@@ -194,4 +195,28 @@ TEST(Environment, ADefaultLeavesTheUsersOwnValue) {
     setEnvironmentDefault("KINETTO_TEST_DEFAULT", "ours");
     EXPECT_EQ(environmentValue("KINETTO_TEST_DEFAULT"), "the user's");
     unsetenv("KINETTO_TEST_DEFAULT");
+}
+
+// Without a session bus GTK's settings store failed to save what the file chooser changed and
+// said so on standard error, dozens of lines a showing: its settings are kept in memory then,
+// and only then; a backend the user named stands.
+TEST(Environment, GtkSettingsStayInMemoryOnlyWithoutASessionBus) {
+    struct Case {
+        const char* backend;
+        const char* busAddress;
+        bool userBus;
+        bool inMemory;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false, true},
+        {nullptr, "", false, true},
+        {nullptr, "unix:path=/run/user/1000/bus", false, false},
+        {nullptr, nullptr, true, false},
+        {"dconf", nullptr, false, false},
+        {"", nullptr, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keepSettingsInMemory(c.backend, c.busAddress, c.userBus), c.inMemory)
+            << (c.backend ? c.backend : "(unset)") << " / "
+            << (c.busAddress ? c.busAddress : "(unset)") << " / " << c.userBus;
 }
