@@ -139,8 +139,12 @@ void handleMouseButton(int button, int action, double cursorX, double cursorY, d
     }
     if (button != input::buttonLeft || action != input::press) return;
     // Every press counts as the first of a pair, so a quick third click toggles again.
-    if (pressMs - gViewer.pointer.lastClickTime < doubleClickMs) togglePlayback(shownClip());
+    if (isDoubleClick(gViewer.pointer.lastClickTime, pressMs)) togglePlayback(shownClip());
     gViewer.pointer.lastClickTime = pressMs;
+}
+
+bool isDoubleClick(double previousPressMs, double pressMs) {
+    return pressMs - previousPressMs < doubleClickMs;
 }
 
 void handleCursorPos(double x, double y, float contentScale) {

@@ -24,3 +24,7 @@ void refitAfterResize();
 
 // Two left presses closer than this (clockMs) are a double-click.
 constexpr double doubleClickMs = 350.0;
+// Whether a left press at `pressMs` makes a double-click with the one before it at
+// `previousPressMs`, both on the presses' own clock (when they happened, not when they were
+// handled): the picture's and the value sliders' rule.
+bool isDoubleClick(double previousPressMs, double pressMs);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct SliderDragState {
     bool dragging = false;  // moved more than 2 units since the press: the value follows
     float startMouseX = 0;  // mouse x at the press
     float startValue = 0;   // the value at the press
+    // The slider's last press, on the presses' clock (app/input.h's isDoubleClick).
+    double lastPressMs = -std::numeric_limits<double>::infinity();
 };
 
 // How a clip's decode workers are started: how many, what they run, and what each calls on its
@@ -57,6 +60,10 @@ struct PanelControls {
     int32_t fpsChoiceIndex = 6;  // the rate selector's entry ("30")
     SeekDragMode seekDragMode = SeekDragMode::None;
     SliderDragState sliders[valueSliderCount + 1];  // and EXPO's, last
+    // The left presses the GUI took since its frame numbered `guiPressesAfterFrame`, on the
+    // presses' clock, oldest first: the GUI sees two presses before one frame as one.
+    std::vector<double> guiPressesMs;
+    int32_t guiPressesAfterFrame = -1;
 };
 
 struct ViewerState {

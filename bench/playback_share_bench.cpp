@@ -40,9 +40,9 @@
 #include "app/viewer_window.h"
 #include "cache/frame_cache.h"
 #include "shell/frame_render.h"
-#include "shell/loop_wake.h"
 #include "shell/shell.h"
 #include "shell/shell_state.h"
+#include "shell/window_system.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -1,8 +1,10 @@
 // How long the viewer's process takes to end after the user quits, measured from outside as the
 // user waits for it: Ctrl+Q typed (through xdotool, whose start is counted), the close box, and
 // the window destroyed by another program; with the decode workers busy in a loading pass of
-// 1080p frames, idle in a paused one, or feeding clocked playback; beside busy loops that keep
-// the cores loaded. The goal is 0.5 s in every case.
+// 1080p frames, idle in a paused one, or feeding clocked playback; and while a sequence of
+// 3840 x 2160 OpenEXR frames larger than the cache (KINETTO_CACHE_MB=600) plays, its frames
+// decoded as they come due; beside busy loops that keep the cores loaded. The goal is 0.5 s in
+// every case.
 //
 //   DISPLAY=:NN ./quit_bench [--viewer PATH] [--repeat 6] [--load 2] [--only SCENARIO]
 //
@@ -40,7 +42,7 @@ struct Options {
     std::string only;
 };
 
-enum class Workers { loading, paused, playing };
+enum class Workers { loading, paused, playing, playingLargerThanCache };
 enum class Quit { ctrlQ, closeBox, destroyed };
 struct Scenario {
     const char* name;
@@ -53,9 +55,14 @@ constexpr Scenario scenarios[] = {
     {"Ctrl+Q, playing", Workers::playing, Quit::ctrlQ},
     {"close box, loading pass", Workers::loading, Quit::closeBox},
     {"destroyed, loading pass", Workers::loading, Quit::destroyed},
+    {"Ctrl+Q, 4K EXR over cache", Workers::playingLargerThanCache, Quit::ctrlQ},
 };
 
 constexpr int frameCount = 60;
+// The OpenEXR sequence: frames of 3840 x 2160, 33 MB each in the cache, so that 40 of them are
+// twice the cache's 600 MB.
+constexpr int largeFrameCount = 40;
+constexpr int largeWidth = 3840, largeHeight = 2160;
 
 double nowMs() {
     using namespace std::chrono;
@@ -92,14 +99,22 @@ bool waitUntil(Fact fact) {
     return false;
 }
 
-pid_t startViewer(const std::string& viewer, const std::string& path) {
+pid_t startViewer(const std::string& viewer, const std::string& path, const char* cacheMb) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv = {const_cast<char*>(viewer.c_str()), const_cast<char*>(path.c_str()),
                                nullptr};
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v)
+        if (std::strncmp(*v, "KINETTO_CACHE_MB=", 17) != 0) variables.push_back(*v);
+    if (cacheMb) variables.push_back(std::string("KINETTO_CACHE_MB=") + cacheMb);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, viewer.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, viewer.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -142,7 +157,8 @@ void sendToWindow(unsigned long window, Quit quit) {
 // One quit: the milliseconds from just before the request to the end of the process; nothing
 // when the viewer did not get that far (it is killed then).
 std::optional<double> quitOnce(const Options& o, const std::string& first, Scenario s) {
-    const pid_t pid = startViewer(o.viewer, first);
+    const bool large = s.workers == Workers::playingLargerThanCache;
+    const pid_t pid = startViewer(o.viewer, first, large ? "600" : nullptr);
     if (pid < 0) return std::nullopt;
     auto kill = [&] {
         ::kill(pid, SIGKILL);
@@ -155,9 +171,10 @@ std::optional<double> quitOnce(const Options& o, const std::string& first, Scena
     run("xdotool windowfocus --sync " + std::to_string(*window) + " key Return");
     if (!waitUntil([&] { return titleOf(*window).find("####") != std::string::npos; }))
         return kill();
-    if (s.workers == Workers::playing) {
-        // Past the loading pass: clocked playback, its title still the pattern.
-        sleepMs(8000);
+    if (s.workers == Workers::playing || large) {
+        // Past the loading pass: clocked playback, its title still the pattern. Over the cache,
+        // the frames past the budget are decoded as playback comes to them.
+        sleepMs(large ? 15000 : 8000);
     } else {
         sleepMs(1000);
     }
@@ -209,6 +226,35 @@ Options parse(int argc, char** argv) {
 
 }  // namespace
 
+// The first of `count` links to one file written by `write` as dir/NAME_0001.EXT.
+std::string writeLinkedSequence(const std::string& dir, const char* name, const char* extension,
+                                int count, bool (*write)(const std::string&)) {
+    auto pathOf = [&](int i) {
+        char file[64];
+        std::snprintf(file, sizeof file, "/%s_%04d.%s", name, i, extension);
+        return dir + file;
+    };
+    if (!write(pathOf(1))) return "";
+    for (int i = 2; i <= count; ++i) std::filesystem::create_hard_link(pathOf(1), pathOf(i));
+    return pathOf(1);
+}
+
+bool writeBenchPng(const std::string& path) { return writePng(path, patternImage(1920, 1080), 3); }
+
+// A render-like frame: smooth gradients that ZIP compresses as it does a render.
+bool writeBenchExr(const std::string& path) {
+    std::vector<float> rgba(static_cast<size_t>(largeWidth) * largeHeight * 4);
+    for (int y = 0; y < largeHeight; ++y)
+        for (int x = 0; x < largeWidth; ++x) {
+            float* p = &rgba[(static_cast<size_t>(y) * largeWidth + x) * 4];
+            p[0] = static_cast<float>(x) / largeWidth;
+            p[1] = static_cast<float>(y) / largeHeight;
+            p[2] = 0.5f * static_cast<float>((x ^ y) & 255) / 255.0f;
+            p[3] = 1.0f;
+        }
+    return writeExr(path, largeWidth, largeHeight, rgba);
+}
+
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     if (!std::getenv("DISPLAY")) {
@@ -217,12 +263,13 @@ int main(int argc, char** argv) {
     }
     char dir[] = "/tmp/kinetto-quit-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
-    const std::string first = std::string(dir) + "/shot_0001.png";
-    if (!writePng(first, patternImage(1920, 1080), 3)) return 1;
-    for (int i = 2; i <= frameCount; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/shot_%04d.png", i);
-        std::filesystem::create_hard_link(first, dir + std::string(name));
+    const std::string first = writeLinkedSequence(dir, "shot", "png", frameCount, writeBenchPng);
+    if (first.empty()) return 1;
+    std::string firstLarge;
+    if (o.only.empty() ||
+        std::string("Ctrl+Q, 4K EXR over cache").find(o.only) != std::string::npos) {
+        firstLarge = writeLinkedSequence(dir, "plate", "exr", largeFrameCount, writeBenchExr);
+        if (firstLarge.empty()) return 1;
     }
 
     std::atomic<bool> stop{false};
@@ -243,7 +290,8 @@ int main(int argc, char** argv) {
         int failed = 0;
         const std::string loadBefore = loadAverage();
         for (int r = 0; r < o.repeat; ++r) {
-            std::optional<double> t = quitOnce(o, first, s);
+            std::optional<double> t =
+                quitOnce(o, s.workers == Workers::playingLargerThanCache ? firstLarge : first, s);
             if (t)
                 ms.push_back(*t);
             else

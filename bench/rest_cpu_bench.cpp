@@ -26,8 +26,8 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "shell/frame_render.h"
-#include "shell/loop_wake.h"
 #include "shell/shell.h"
+#include "shell/window_system.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -1,13 +1,29 @@
 #include <gtk/gtk.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/file_dialog.h"
+#include "platform/platform.h"
 
 namespace {
 
 std::string lastError;
 bool gtkReady = false;
+
+// The dialog up, and its answer once given. GTK runs on the main thread alone, and so does
+// everything here.
+struct ShownDialog {
+    GtkWidget* dialog = nullptr;
+    bool answered = false;
+    int response = GTK_RESPONSE_NONE;
+    bool quitAsked = false;
+};
+ShownDialog shown;
 
 void setError(const char* text) { lastError = text; }
 
@@ -40,13 +56,62 @@ void drainGtkEvents() {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
+void onResponse(GtkDialog*, int response, gpointer) {
+    shown.answered = true;
+    shown.response = response;
+}
+
+// The viewer's quit keys end it from the dialog too: the dialog is one of its windows.
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+    const bool quitKey = event->keyval == GDK_KEY_q || event->keyval == GDK_KEY_Q;
+    if (!quitKey || !(event->state & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_MOD4_MASK)))
+        return FALSE;
+    shown.answered = true;
+    shown.quitAsked = true;
+    return TRUE;
+}
+
+void closeShownDialog() {
+    if (shown.dialog) gtk_widget_destroy(shown.dialog);
+    shown = ShownDialog{};
+    drainGtkEvents();
+}
+
+// Whether something listens at the user's session bus socket, where a session bus is found
+// when no address is named: $XDG_RUNTIME_DIR/bus, or /run/user/UID/bus.
+bool userBusReachable() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = runtime && *runtime ? std::string(runtime) + "/bus"
+                                                 : "/run/user/" + std::to_string(getuid()) + "/bus";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool reachable =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return reachable;
+}
+
 }  // namespace
+
+bool keepSettingsInMemory(const char* settingsBackend, const char* sessionBusAddress,
+                          bool userBusReachable) {
+    if (settingsBackend) return false;  // the user's choice, even an empty one
+    if (sessionBusAddress && *sessionBusAddress) return false;
+    return !userBusReachable;
+}
 
 NfdResult nfdInit() {
     if (gtkReady) return NFD_OKAY;
     // GTK would otherwise switch the process to the user's locale, and "%g" in the window
     // title would print "0,5" on a German desktop.
     gtk_disable_setlocale();
+    if (keepSettingsInMemory(std::getenv("GSETTINGS_BACKEND"),
+                             std::getenv("DBUS_SESSION_BUS_ADDRESS"), userBusReachable()))
+        setEnvironmentDefault("GSETTINGS_BACKEND", "memory");
     if (!gtk_init_check(nullptr, nullptr)) {
         setError("GTK could not be initialised (no display?)");
         return NFD_ERROR;
@@ -55,10 +120,13 @@ NfdResult nfdInit() {
     return NFD_OKAY;
 }
 
-NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t filterCount,
-                          const char* defaultPath) {
-    *outPath = nullptr;
+NfdResult nfdShowOpenDialog(const NfdFilterItem* filters, size_t filterCount,
+                            const char* defaultPath) {
     if (nfdInit() != NFD_OKAY) return NFD_ERROR;
+    if (shown.dialog) {
+        gtk_window_present(GTK_WINDOW(shown.dialog));
+        return NFD_OKAY;
+    }
 
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new("Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
@@ -84,12 +152,27 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
         gtk_file_chooser_set_current_folder(chooser, workingFolder);
         g_free(workingFolder);
     }
+    shown = ShownDialog{};
+    shown.dialog = dialog;
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), nullptr);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
+    gtk_window_present(GTK_WINDOW(dialog));
+    drainGtkEvents();
+    return NFD_OKAY;
+}
 
+NfdResult nfdTakeDialogAnswer(char** outPath) {
+    *outPath = nullptr;
+    if (!shown.dialog) return NFD_PENDING;
+    drainGtkEvents();
+    if (!shown.answered) return NFD_PENDING;
     NfdResult result = NFD_CANCEL;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (shown.quitAsked) {
+        result = NFD_QUIT;
+    } else if (shown.response == GTK_RESPONSE_ACCEPT) {
         // The file name as the file system spells it: on Linux that is the byte string the
         // viewer opens, which is UTF-8 on any UTF-8 system.
-        gchar* name = gtk_file_chooser_get_filename(chooser);
+        gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown.dialog));
         if (name) {
             *outPath = name;
             result = NFD_OKAY;
@@ -98,15 +181,16 @@ NfdResult nfdOpenDialogU8(char** outPath, const NfdFilterItem* filters, size_t f
             result = NFD_ERROR;
         }
     }
-    gtk_widget_destroy(dialog);
-    drainGtkEvents();
+    closeShownDialog();
     return result;
 }
+
+bool nfdDialogShown() { return shown.dialog != nullptr; }
 
 const char* nfdGetError() { return lastError.empty() ? nullptr : lastError.c_str(); }
 
 void nfdFreePath(char* path) { g_free(path); }
 
 void nfdQuit() {
-    if (gtkReady) drainGtkEvents();
+    if (gtkReady) closeShownDialog();
 }

@@ -3,7 +3,6 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +16,6 @@
 #include "render/render.h"
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
-#include "shell/loop_wake.h"
-#include "shell/press_times.h"
 #include "shell/shell_state.h"
 #include "ui/imgui_compat.h"
 
@@ -100,11 +97,10 @@ bool guiItemHeld() {
 // The GUI changes on its own only by blinking the cursor of an active text field. Its timer
 // stands as the last window frame left it.
 double guiChangeSeconds(double nowMs) {
-    ImGuiContext* gui = ImGui::GetCurrentContext();
-    if (!gui || !ImGui::GetIO().WantTextInput || !ImGui::GetIO().ConfigInputTextCursorBlink)
+    if (!ImGui::GetCurrentContext() || !ImGui::GetIO().WantTextInput ||
+        !ImGui::GetIO().ConfigInputTextCursorBlink)
         return never;
-    return cursorBlinkSeconds(gui->InputTextState.CursorAnim) -
-           (nowMs - redraw().drawnAtMs) / 1000.0;
+    return cursorBlinkSeconds(guiTextCursorTimer()) - (nowMs - redraw().drawnAtMs) / 1000.0;
 }
 
 }  // namespace
@@ -183,13 +179,14 @@ void drawOwedWindowFrame() {
     r.settleFramesLeft = afterInput ? guiSettleFrames : std::max(0, r.settleFramesLeft - 1);
 }
 
-void waitForWindowEvents(bool mayWait) {
+void waitForWindowEvents(bool mayWait, double longestWaitSeconds) {
     double now = clockMs();
-    double wait = eventWaitSeconds(!mayWait || windowFrameOwed(), now,
-                                   nextFrameDueMs(shownClip(), now), guiChangeSeconds(now));
-    if (wait > 0) waitForDisplayOrWake(wait);
+    double wait = std::min(longestWaitSeconds, eventWaitSeconds(!mayWait || windowFrameOwed(), now,
+                                                                nextFrameDueMs(shownClip(), now),
+                                                                guiChangeSeconds(now)));
+    if (wait > 0) gShell.windowSystem->waitForEventsOrWake(wait);
     glfwPollEvents();
-    forgetUnhandledPresses();
+    gShell.windowSystem->eventsHandled();
 }
 
 double eventWaitSeconds(bool frameOwed, double nowMs, double nextFrameDueMs,

@@ -33,7 +33,7 @@ struct VisibleState {
     float zoom = 1, panX = 0, panY = 0;
     PictureLook look;  // taken whole: a field added to the look is compared with the rest
     bool helpShown = false;
-    int32_t noticedFiles = 0;        // "+K new": counted by the folder watcher's thread
+    int32_t noticedFiles = 0;  // "+K new": counted by the folder watcher's thread
     // The timeline's red ticks, which a decode can change: counted, not copied, as a sequence of
     // fifty thousand frames would otherwise be copied and compared on every turn.
     uint64_t failedFramesChanges = 0;
@@ -56,9 +56,9 @@ struct HeldKeyRelease {
 // afresh with the window (watchWindowEvents).
 struct RedrawState {
     bool windowEventArrived = false;
-    int settleFramesLeft = 1;  // the first window frame is owed from the start
-    VisibleState drawnState;   // what the last window frame showed
-    double drawnAtMs = 0;      // when, on clockMs
+    int settleFramesLeft = 1;              // the first window frame is owed from the start
+    VisibleState drawnState;               // what the last window frame showed
+    double drawnAtMs = 0;                  // when, on clockMs
     GLFWkeyfun nextKeyCallback = nullptr;  // the key callback the watcher stands in front of
     std::bitset<GLFW_KEY_LAST + 1> pressedSinceWindowFrame;
     std::vector<HeldKeyRelease> heldReleases;
@@ -75,9 +75,9 @@ bool windowFrameOwed();
 // drawn again.
 void drawOwedWindowFrame();
 // Processes pending window events; when `mayWait`, no frame is owed and nothing is due, it
-// first sleeps until an event arrives, the loop is woken (shell/loop_wake.h), the next frame
-// falls due or the GUI's next change.
-void waitForWindowEvents(bool mayWait);
+// first sleeps until an event arrives, the loop is woken (wakeMainLoop, shell/window_system.h),
+// the next frame falls due or the GUI's next change, and at most `longestWaitSeconds`.
+void waitForWindowEvents(bool mayWait, double longestWaitSeconds);
 
 // The rule of the wait, on plain values: 0 to poll, infinity to wait for an event alone, else
 // the seconds until the earlier of the next due frame (ms on clockMs) and the GUI's next change.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,11 +29,10 @@
 #include "sequence/sequence.h"
 #include "shell/frame_render.h"
 #include "shell/glfw_window.h"
-#include "shell/loop_wake.h"
 #include "shell/redraw.h"
 #include "shell/shell_state.h"
 #include "shell/window_callbacks.h"
-#include "shell/window_system_faults.h"
+#include "shell/window_system.h"
 #include "ui/app_icon.h"
 #include "ui/ui.h"
 
@@ -43,19 +43,41 @@ ShellState& shell = gShell;
 constexpr int initialClientWidth = 320;
 constexpr double quitPatienceMs = 200;  // for decodes in flight at shutdown
 constexpr int initialClientHeight = 290;
+constexpr double fileDialogLookSeconds = 0.02;
+constexpr double never = std::numeric_limits<double>::infinity();
 
-// The file dialog, starting in `folder` (empty: the folder the viewer was started in). A file
-// chosen becomes the pending path; cancelled, everything stays as it was.
-void runFileDialogStep(const std::string& folder) {
+void endFileDialog(NfdResult result, char* chosen);
+
+// The file dialog, starting in `folder` (empty: the folder the viewer was started in), shown
+// beside the window while the loop keeps turning: the window redraws under it, and Ctrl+Q or
+// the close box end the viewer at once, the file dialog with it. One up already is raised.
+void showFileDialog(const std::string& folder) {
     shell.fileDialogRequested = false;
     gViewer.browseRequested = false;
-    char* chosen = nullptr;
     const std::string extensions = supportedExtensionList();
     const NfdFilterItem imageFilter = {"Images", extensions.c_str()};
-    NfdResult result =
-        nfdOpenDialogU8(&chosen, &imageFilter, 1, folder.empty() ? nullptr : folder.c_str());
-    if (result == NFD_OKAY && chosen) {
-        gViewer.pendingOpenPath = chosen;
+    if (nfdShowOpenDialog(&imageFilter, 1, folder.empty() ? nullptr : folder.c_str()) == NFD_ERROR)
+        endFileDialog(NFD_ERROR, nullptr);
+}
+
+// The file dialog's answer, once given. A file chosen becomes the pending path, in the Open
+// dialog (shown again if it was left meanwhile); cancelled, everything stays as it was.
+void takeFileDialogAnswer() {
+    char* chosen = nullptr;
+    const NfdResult result = nfdTakeDialogAnswer(&chosen);
+    if (result != NFD_PENDING) endFileDialog(result, chosen);
+}
+
+void endFileDialog(NfdResult result, char* chosen) {
+    if (result == NFD_QUIT) {
+        shell.window->requestClose();
+    } else if (result == NFD_OKAY && chosen) {
+        if (gViewer.openDialogActive) {
+            gViewer.pendingOpenPath = chosen;
+        } else {
+            const char* paths[] = {chosen};
+            handleDrop(1, paths);
+        }
     } else if (result == NFD_ERROR) {
         // Only a failure is told: without it a dialog that never appeared would go unexplained.
         const char* error = nfdGetError();
@@ -78,10 +100,13 @@ bool closeRequested() { return glfwWindowShouldClose(shell.window->handle()); }
 void runEventsAndPlayback() {
     // The loop sleeps only while there is nothing to do: a window to show or a file dialog to
     // open are work of this turn.
+    // GTK's events come on a connection of its own, which the wait does not watch: while the
+    // file dialog is up, the loop looks at them fifty times a second.
     waitForWindowEvents(!shell.fileDialogRequested && !gViewer.browseRequested &&
-                        (shell.windowShown || gViewer.pendingOpenPath.empty()));
+                            (shell.windowShown || gViewer.pendingOpenPath.empty()),
+                        nfdDialogShown() ? fileDialogLookSeconds : never);
     // Every size GLFW reports for a destroyed window is made up: nothing may draw into it.
-    if (windowDestroyedElsewhere()) {
+    if (shell.windowSystem->windowDestroyedElsewhere()) {
         shell.windowLost = true;
         shell.window->requestClose();
         return;
@@ -92,8 +117,9 @@ void runEventsAndPlayback() {
     Clip& clip = shownClip();
     if (gViewer.playing && clip.frameCount != 0) playbackTick(clip, clockMs());
     for (Clip& each : gViewer.clips) recheckFailedFrames(each);
-    if (shell.fileDialogRequested) runFileDialogStep(shell.fileDialogFolder);
-    if (gViewer.browseRequested) runFileDialogStep(browseFolderFor(gViewer.pendingOpenPath));
+    if (shell.fileDialogRequested) showFileDialog(shell.fileDialogFolder);
+    if (gViewer.browseRequested) showFileDialog(browseFolderFor(gViewer.pendingOpenPath));
+    if (nfdDialogShown()) takeFileDialogAnswer();
     if (!shell.windowShown && !gViewer.pendingOpenPath.empty()) showWindowForFirstPath();
 }
 
@@ -111,7 +137,7 @@ void shutdownGui() {
 }
 
 void destroyWindow() {
-    stopStampingPresses();  // the hook is on GLFW's connection, which glfwTerminate closes
+    shell.windowSystem.reset();  // its hooks are on GLFW's connection, which glfwTerminate closes
     glfwDestroyWindow(shell.window->handle());
     gViewer.window = nullptr;
     shell.window.reset();
@@ -218,7 +244,6 @@ bool mainLoopTurn() {
 }
 
 bool startViewer(const std::string& startupPath, bool floatPixels) {
-    stopWatchingWindowSystemFaults();  // a run before this one in the process left nothing open
     // Both records afresh: a run before this one in the process (a driver's, a benchmark's)
     // leaves its choices, its pointer and its sequence's numbers behind in them.
     shell = ShellState{};
@@ -264,7 +289,7 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     gViewer.windowFrames = WindowFrameTiming{};
     if (mode && mode->refreshRate > 0)
         gViewer.windowFrames.displayIntervalMs = 1000.0 / mode->refreshRate;
-    stampPresses();
+    shell.windowSystem = connectWindowSystem(window);
     installInputCallbacks(window);  // before the GUI back end, which forwards events to them
     setUpGui(window);
     if (!createDisplayProgram(shell.display)) {
@@ -276,13 +301,14 @@ bool startViewer(const std::string& startupPath, bool floatPixels) {
     // a file of the open run written meanwhile, so the panel tells it at once. The wake-up is a
     // signal of the process's own, never closed: a worker left decoding at quit may raise it
     // at any moment without reaching into the window library.
+    // GTK first: it may set the environment, which no other thread may read meanwhile.
+    nfdInit();
     gViewer.decodeWorkers = DecodeWorkersSetup{decodeWorkerCount(), decodeFrame, wakeMainLoop};
     for (Clip& clip : gViewer.clips) {
         startDecodePool(clip, gViewer.decodeWorkers);
         setNewFilesWakeHook(clip.runWatch, wakeMainLoop);
     }
-    nfdInit();
-    watchWindowSystemFaults(window);  // after GTK, whose connection it covers too
+    shell.windowSystem->watchFaults();  // after GTK, whose connection it covers too
     // A folder opens its first sequence; one without images asks in the file dialog there.
     const std::string folder = isFolder(startupPath) ? startupPath : "";
     const std::string firstPath = folder.empty() ? startupPath : firstImageInFolder(folder);
@@ -312,7 +338,6 @@ int shutDownViewer() {
     releaseSequences();
     releaseDisplayResources(shell.display);
     shutdownGui();
-    stopWatchingWindowSystemFaults();
     destroyWindow();
     nfdQuit();
     if (!workersEnded) endProcessNow(0);

@@ -10,9 +10,8 @@
 
 #include "render/display_resources.h"
 #include "shell/glfw_window.h"
-#include "shell/press_times.h"
 #include "shell/redraw.h"
-#include "shell/window_system_faults.h"
+#include "shell/window_system.h"
 
 struct ShellState {
     std::unique_ptr<GlfwViewerWindow> window;
@@ -23,8 +22,9 @@ struct ShellState {
     bool renderInProgress = false;     // renderFrame is running; a nested call returns at once
     DisplayResources display;          // the display program and the picture's texture
     RedrawState redraw;
-    WindowSystemWatch windowSystem;
-    PressWatch presses;  // when the mouse presses happened, by the window system's stamps
+    // The window system's back end: the loop's wait, the presses' times, the faults watched.
+    // Made with the window, gone before GLFW is terminated.
+    std::unique_ptr<WindowSystem> windowSystem;
     // What GLFW said during one attempt to connect, held back until it is known to be final.
     std::string heldGlfwErrors;
 };

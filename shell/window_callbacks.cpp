@@ -9,7 +9,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "shell/frame_render.h"
-#include "shell/press_times.h"
+#include "shell/shell_state.h"
 #include "ui/ui.h"
 
 // The handlers read the window system's numbers under names of their own.
@@ -62,8 +62,11 @@ void onScroll(GLFWwindow* window, double /*xOffset*/, double yOffset) {
 
 void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
     const PointerAt at = pointerAtEvent(window);
-    const double pressMs = action == GLFW_PRESS ? pressTimeMs(button, clockMs()) : clockMs();
-    handleMouseButton(button, action, at.x, at.y, pressMs, guiTakesMouseAt(at.x, at.y));
+    const double pressMs =
+        action == GLFW_PRESS ? gShell.windowSystem->pressTimeMs(button, clockMs()) : clockMs();
+    const bool guiTakes = guiTakesMouseAt(at.x, at.y);
+    if (guiTakes && button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS) noteGuiPress(pressMs);
+    handleMouseButton(button, action, at.x, at.y, pressMs, guiTakes);
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {
@@ -82,13 +85,22 @@ void onDrop(GLFWwindow*, int count, const char** paths) {
     forgetCursor();  // the dialog's window was resized and centred
 }
 
+// A window another program destroyed still sends GLFW a last size or refresh, and answers with
+// made-up sizes: the GL driver crashed drawing into it. The loop's turn ends the viewer after.
+bool windowStillThere() {
+    return !gShell.windowSystem || !gShell.windowSystem->windowDestroyedElsewhere();
+}
+
 void onWindowSize(GLFWwindow*, int /*width*/, int /*height*/) {
     forgetCursor();
+    if (!windowStillThere()) return;
     if (shownClip().frameCount != 0) refitAfterResize();
     renderFrame();  // the content follows an interactive resize
 }
 
-void onWindowRefresh(GLFWwindow*) { renderFrame(); }
+void onWindowRefresh(GLFWwindow*) {
+    if (windowStillThere()) renderFrame();
+}
 
 }  // namespace
 

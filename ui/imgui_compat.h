@@ -1,6 +1,8 @@
 #pragma once
 // The differences between the Dear ImGui we build against (Debian's 1.86) and later versions,
-// named once here rather than spread through the code.
+// named once here rather than spread through the code; and the few things the viewer reads of
+// Dear ImGui's internals (imgui_internal.h, which changes without notice between versions),
+// asked through the functions at the end, defined in imgui_compat.cpp: nothing else includes it.
 
 #include <imgui.h>
 
@@ -74,3 +76,17 @@ inline void feedShift(bool down) {
     io.KeyShift = down;
 #endif
 }
+
+// What the viewer reads of the GUI's internal state, as its last frame left it. Each needs a
+// current GUI context.
+
+// Whether a popup (a combo's list) is open.
+bool guiPopupOpen();
+// Whether `point` (window units) is over a window the GUI drew last frame that takes the mouse,
+// by its clipped outline widened where the GUI widens it, as the GUI finds its hovered window.
+bool guiWindowAt(ImVec2 point);
+// Whether the active item is a text field being typed in.
+bool guiTextFieldActive();
+// The blink timer of the cursor of the text field typed in last, in seconds (see
+// cursorBlinkSeconds in shell/redraw.h).
+float guiTextCursorTimer();

@@ -1,6 +1,6 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
+#include "ui/imgui_compat.h"
 #include "ui/ui.h"
 
 // The input state's WantCaptureKeyboard is computed as a frame starts, from the item active at
@@ -11,10 +11,9 @@
 // holds now is read instead.
 bool guiHoldsKeyboard(bool mouseButtonDown) {
     if (!ImGui::GetCurrentContext()) return false;
-    const ImGuiID active = ImGui::GetActiveID();
-    if (active == 0) return false;
+    if (!ImGui::IsAnyItemActive()) return false;
     // A drag field clicked without a drag becomes a text field in the frame of the release.
-    if (ImGui::GetInputTextState(active)) return true;
+    if (guiTextFieldActive()) return true;
     // A slider or the timeline while dragged; a button whose release the window system has
     // reported but the GUI has not seen yet holds nothing.
     return mouseButtonDown;

@@ -1,6 +1,6 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
+#include "ui/imgui_compat.h"
 #include "ui/ui.h"
 
 // The input state's WantCaptureMouse is computed as a frame starts, from where the pointer stood
@@ -23,34 +23,15 @@ int earliestHeldButton() {
     return earliest;
 }
 
-// As the GUI finds its hovered window: each window drawn last frame that takes the mouse, by its
-// clipped outline, widened where the GUI widens it.
-bool overAGuiWindow(const ImVec2& point) {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    for (const ImGuiWindow* window : g.Windows) {
-        if (!window->Active || window->Hidden) continue;
-        if (window->Flags & ImGuiWindowFlags_NoMouseInputs) continue;
-        ImRect outline = window->OuterRectClipped;
-        const bool resizable =
-            !(window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoResize |
-                               ImGuiWindowFlags_AlwaysAutoResize));
-        outline.Expand(resizable && g.IO.ConfigWindowsResizeFromEdges ? g.WindowsHoverPadding
-                                                                      : g.Style.TouchExtraPadding);
-        if (outline.Contains(point)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool guiTakesMouseAt(double x, double y) {
     if (!ImGui::GetCurrentContext()) return false;
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
     // An open popup takes every press, also outside it: the press closes it.
-    if (!g.OpenPopupStack.empty()) return true;
+    if (guiPopupOpen()) return true;
     // While a button is held, the mouse stays with whoever took its press: a slider dragged off
     // the panel is the GUI's, a pan dragged over it the picture's.
     const int held = earliestHeldButton();
-    if (held >= 0) return g.IO.MouseDownOwned[held];
-    return overAGuiWindow(ImVec2(static_cast<float>(x), static_cast<float>(y)));
+    if (held >= 0) return ImGui::GetIO().MouseDownOwned[held];
+    return guiWindowAt(ImVec2(static_cast<float>(x), static_cast<float>(y)));
 }

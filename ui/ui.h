@@ -34,6 +34,11 @@ bool guiHoldsKeyboard(bool mouseButtonDown);
 // tells where the pointer stood when the last frame began.
 bool guiTakesMouseAt(double x, double y);
 
+// A left press the GUI takes (guiTakesMouseAt), at `pressMs` on the presses' own clock, noted
+// as it is handled, before the GUI frame that sees it: a value slider judges its double-click by
+// these times (app/input.h's isDoubleClick), not by the GUI's frame times.
+void noteGuiPress(double pressMs);
+
 // Emits the list of every key and mouse binding, centred over the viewer area (the window's
 // width and the height above the panel, in window units). Inside a GUI frame; takes no input.
 void drawHelpOverlay(float windowWidth, float viewerHeight);

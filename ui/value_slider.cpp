@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/input.h"
+#include "ui/ui.h"
+
 namespace {
 
 constexpr float sliderWidth = valueSliderWidth;
@@ -71,7 +74,30 @@ bool followDrag(SliderDragState& state, float& value, float minValue, float maxV
     return true;
 }
 
+// Whether the press that activated the slider this frame made a double-click with its press
+// before. Judged on the presses' own times: a loaded loop takes a press late, or both presses
+// of a pair before one GUI frame, which then sees a single press.
+bool pressedTwice(SliderDragState& state) {
+    const PanelControls& controls = gViewer.controls;
+    if (controls.guiPressesAfterFrame != ImGui::GetFrameCount() - 1) return false;
+    bool twice = false;
+    for (double pressMs : controls.guiPressesMs) {
+        // Every press counts as the first of a pair, as on the picture.
+        if (isDoubleClick(state.lastPressMs, pressMs)) twice = true;
+        state.lastPressMs = pressMs;
+    }
+    return twice;
+}
+
 }  // namespace
+
+void noteGuiPress(double pressMs) {
+    PanelControls& controls = gViewer.controls;
+    const int32_t frame = ImGui::GetFrameCount();
+    if (controls.guiPressesAfterFrame != frame) controls.guiPressesMs.clear();
+    controls.guiPressesAfterFrame = frame;
+    controls.guiPressesMs.push_back(pressMs);
+}
 
 float sliderDragValue(float startValue, float dx, float minValue, float maxValue, bool fine) {
     float perUnit = (maxValue - minValue) / dragUnitsPerRange;
@@ -97,9 +123,10 @@ bool valueSlider(int32_t index, const char* label, float& value, float defaultVa
     ImGui::InvisibleButton("##db", ImVec2(sliderWidth, sliderHeight));
     drawSlider(p, label, value, sliderAtDefault(value, defaultValue), decimals);
 
-    bool changed = followDrag(stateFor(index), value, minValue, maxValue);
+    SliderDragState& state = stateFor(index);
+    bool changed = followDrag(state, value, minValue, maxValue);
     const bool hovered = ImGui::IsItemHovered();
-    if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
+    if (ImGui::IsItemActivated() && pressedTwice(state) &&
         std::fabs(value - defaultValue) > changeEpsilon) {
         value = defaultValue;
         changed = true;

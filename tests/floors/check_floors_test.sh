@@ -24,11 +24,11 @@ status=$?
 
 first_source() { (cd "$copy" && ls "$1"/*.cpp "$1"/*.h 2>/dev/null | head -n 1); }
 
-# FOLDER INCLUDE RULE: the include appended to a source of FOLDER must be reported with RULE
-# (empty: it keeps the floors and must pass).
+# WHERE INCLUDE RULE: the include appended to a source of the folder WHERE (or to the file WHERE)
+# must be reported with RULE (empty: it keeps the floors and must pass).
 plant() {
   local file include=$2 rule=$3
-  file=$(first_source "$1")
+  if [ -f "$copy/$1" ]; then file=$1; else file=$(first_source "$1"); fi
   cp "$copy/$file" "$copy/$file.kept"
   echo "$include" >>"$copy/$file"
   local line
@@ -55,7 +55,12 @@ plant app      '#include <imgui.h>'         'only ui/ and shell/ use Dear ImGui'
 plant ui       '#include <imgui_impl_glfw.h>' "Dear ImGui's back ends live in shell/"
 plant cache    '#include <turbojpeg.h>'     'only decode/ calls the image libraries'
 plant decode   '#include <sys/mman.h>'      'only platform/ calls the operating system'
-plant render   '#include <X11/Xlib.h>'      'only platform/ and shell/'
+plant render   '#include <X11/Xlib.h>'      'only the X11 back end'
+plant shell    '#include <X11/Xlib.h>'      'only the X11 back end'
+plant platform '#include <X11/Xlib.h>'      'only the X11 back end'
+plant shell/shell.cpp '#include <GLFW/glfw3native.h>' 'only the X11 back end'
+plant ui       '#include <imgui_internal.h>' "Dear ImGui's internals are read only in ui/imgui_compat"
+plant shell    '#include <imgui_internal.h>' "Dear ImGui's internals are read only in ui/imgui_compat"
 plant decode   '#include "tests/support/fixtures.h"' 'decode/ includes tests/'
 # Its own floor, the floors below, and each library where it belongs.
 plant shell    '#include "platform/platform.h"' ''
@@ -63,6 +68,8 @@ plant render   '#include "render/render.h"' ''
 plant render   '#include <epoxy/gl.h>'      ''
 plant ui       '#include <imgui.h>'         ''
 plant platform '#include <unistd.h>'        ''
+plant shell/window_system_x11.cpp '#include <X11/Xutil.h>' ''
+plant ui/imgui_compat.cpp '#include <imgui_internal.h>' ''
 
 [ "$failures" -eq 0 ] || exit 1
 echo "check-floors: every planted include judged as expected"

@@ -1,12 +1,14 @@
 #pragma once
 // A Dear ImGui context without a display or back end, for driving widgets and panels frame by
 // frame: the test gives each frame its mouse position, left button and Shift, and the code
-// that emits the GUI. Header only; one context per object.
+// that emits the GUI. A left press is noted for the GUI (noteGuiPress) as the shell notes it,
+// at the frames' own clock. Header only; one context per object.
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "ui/imgui_compat.h"
+#include "ui/ui.h"
 
 class HeadlessGui {
 public:
@@ -27,12 +29,17 @@ public:
     // One GUI frame `seconds` after the last, with this input; `draw` emits the GUI.
     template <class Draw>
     void frame(ImVec2 mouse, bool leftDown, Draw&& draw, float seconds = 1.0f / 60.0f) {
+        clockMs_ += static_cast<double>(seconds) * 1000.0;
+        if (leftDown && !leftDown_) noteGuiPress(clockMs_);
+        leftDown_ = leftDown;
         feedMouse(mouse, leftDown);
         ImGui::GetIO().DeltaTime = seconds;
         ImGui::NewFrame();
         draw();
         ImGui::Render();
     }
+    // The clock of the frames, in ms: when the last frame's input happened.
+    double clockMs() const { return clockMs_; }
     // A press and release at `at`, a frame apart, then a long pause so that the next press is
     // not taken for the second half of a double-click.
     template <class Draw>
@@ -86,4 +93,6 @@ public:
 
 private:
     ImGuiContext* context_ = nullptr;
+    double clockMs_ = 0;
+    bool leftDown_ = false;
 };

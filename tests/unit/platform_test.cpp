@@ -1,4 +1,6 @@
 // The platform layer's answers the rest of the viewer builds on.
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_dialog.h"
 #include "platform/wake_signal.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/sanitizers.h"
@@ -177,8 +179,7 @@ TEST(WakeSignal, ARaiseEndsTheNextWaitOnceFromAnyThreadAndInputStillCounts) {
     worker.join();
 
     ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
-    EXPECT_EQ(waitForInputOrWakeUp(input, std::numeric_limits<double>::infinity()),
-              WaitEnd::input);
+    EXPECT_EQ(waitForInputOrWakeUp(input, std::numeric_limits<double>::infinity()), WaitEnd::input);
     raiseWakeUp();
     EXPECT_EQ(waitForInputOrWakeUp(input, patience), WaitEnd::input) << "input wins";
     EXPECT_EQ(waitForInputOrWakeUp(-1, glance), WaitEnd::neither) << "the raise was taken with it";
@@ -194,4 +195,28 @@ TEST(Environment, ADefaultLeavesTheUsersOwnValue) {
     setEnvironmentDefault("KINETTO_TEST_DEFAULT", "ours");
     EXPECT_EQ(environmentValue("KINETTO_TEST_DEFAULT"), "the user's");
     unsetenv("KINETTO_TEST_DEFAULT");
+}
+
+// Without a session bus GTK's settings store failed to save what the file chooser changed and
+// said so on standard error, dozens of lines a showing: its settings are kept in memory then,
+// and only then; a backend the user named stands.
+TEST(Environment, GtkSettingsStayInMemoryOnlyWithoutASessionBus) {
+    struct Case {
+        const char* backend;
+        const char* busAddress;
+        bool userBus;
+        bool inMemory;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false, true},
+        {nullptr, "", false, true},
+        {nullptr, "unix:path=/run/user/1000/bus", false, false},
+        {nullptr, nullptr, true, false},
+        {"dconf", nullptr, false, false},
+        {"", nullptr, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keepSettingsInMemory(c.backend, c.busAddress, c.userBus), c.inMemory)
+            << (c.backend ? c.backend : "(unset)") << " / "
+            << (c.busAddress ? c.busAddress : "(unset)") << " / " << c.userBus;
 }

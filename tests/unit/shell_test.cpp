@@ -8,16 +8,18 @@
 #include "ui/control_panel.h"
 
 TEST(OpenDialogWindow, OuterSizeIncludesTheFrameUnlessItLeavesTooLittle) {
-    struct Case { FrameExtents frame; bool sequence; int width, height; };
+    struct Case {
+        FrameExtents frame;
+        bool sequence;
+        int width, height;
+    };
     const Case cases[] = {
-        {{0, 0, 0, 0}, true, 320, 322},
-        {{0, 0, 0, 0}, false, 320, 230},
-        {{4, 28, 4, 4}, true, 312, 290},
-        {{4, 28, 4, 4}, false, 312, 198},
-        {{41, 20, 40, 4}, true, 320, 290},   // 320 - 81 < 240
-        {{0, 111, 0, 0}, false, 320, 198},   // 230 - 111 < 120
-        {{0, 110, 0, 0}, false, 320, 120},   // exactly 120 is acceptable
-        {{40, 0, 40, 0}, true, 240, 322},    // exactly 240 is acceptable
+        {{0, 0, 0, 0}, true, 320, 322},    {{0, 0, 0, 0}, false, 320, 230},
+        {{4, 28, 4, 4}, true, 312, 290},   {{4, 28, 4, 4}, false, 312, 198},
+        {{41, 20, 40, 4}, true, 320, 290},  // 320 - 81 < 240
+        {{0, 111, 0, 0}, false, 320, 198},  // 230 - 111 < 120
+        {{0, 110, 0, 0}, false, 320, 120},  // exactly 120 is acceptable
+        {{40, 0, 40, 0}, true, 240, 322},   // exactly 240 is acceptable
     };
     for (const Case& c : cases) {
         WindowRect r = openDialogClientSize(c.frame, c.sequence);
@@ -44,12 +46,15 @@ TEST(CenterWindow, CentresTheWholeWindowTruncatingTowardZero) {
 }
 
 TEST(ActivatedWindow, SizedToFrameZeroWithinTheScreen) {
-    struct Case { int fw, fh, count, x, y, width, height; };
+    struct Case {
+        int fw, fh, count, x, y, width, height;
+    };
     const Case cases[] = {
-        {300, 200, 100, 660, 384, 600, 312},     // 200 + 112 panel
-        {300, 200, 1, 660, 390, 600, 300},       // 200 + 50 is below 300
-        {4000, 3000, 100, 20, -6, 1880, 1092},   // reduced to 1880 wide; may be taller than the screen
-        {1920, 1080, 10, 20, -6, 1880, 1092},    // 1920 > 1880: reduced; height min(980, 1057.5)
+        {300, 200, 100, 660, 384, 600, 312},  // 200 + 112 panel
+        {300, 200, 1, 660, 390, 600, 300},    // 200 + 50 is below 300
+        {4000, 3000, 100, 20, -6, 1880,
+         1092},  // reduced to 1880 wide; may be taller than the screen
+        {1920, 1080, 10, 20, -6, 1880, 1092},  // 1920 > 1880: reduced; height min(980, 1057.5)
         {1280, 720, 96, 320, 124, 1280, 832},
     };
     for (const Case& c : cases) {
@@ -78,7 +83,13 @@ TEST(ActivatedWindow, TheWholeWindowFitsTheWorkArea) {
     const Case cases[] = {
         {"small keeps its size", 300, 200, 100, screen, none, {660, 384, 600, 312}},
         {"small single image", 300, 200, 1, screen, none, {660, 390, 600, 300}},
-        {"small, decorated", 300, 200, 100, screen, decorated, {660, 23 + (1053 - 312) / 2, 600, 312}},
+        {"small, decorated",
+         300,
+         200,
+         100,
+         screen,
+         decorated,
+         {660, 23 + (1053 - 312) / 2, 600, 312}},
         {"small under a top bar", 300, 200, 100, {0, 30, 1920, 1050}, none, {660, 399, 600, 312}},
         {"720p fits", 1280, 720, 96, screen, decorated, {320, 23 + (1053 - 832) / 2, 1280, 832}},
         // 968 rows of picture above the panel: 1920 * 968 / 1080 = 1720.9 columns.
@@ -117,11 +128,11 @@ TEST(PanelHeight, ScalesWithTheFramebufferRoundingHalvesAway) {
     EXPECT_EQ(scaledPanelHeight(112, 800, 800), 112);
     EXPECT_EQ(scaledPanelHeight(112, 1600, 800), 224);
     EXPECT_EQ(scaledPanelHeight(50, 3, 2), 75);
-    EXPECT_EQ(scaledPanelHeight(50, 101, 200), 25);   // 25.25
-    EXPECT_EQ(scaledPanelHeight(50, 201, 400), 25);   // 25.125
-    EXPECT_EQ(scaledPanelHeight(112, 5, 448), 1);     // 1.25
-    EXPECT_EQ(scaledPanelHeight(50, 1, 100), 1);      // 0.5 rounds away from zero
-    EXPECT_EQ(scaledPanelHeight(112, 500, 0), 112);   // no window height: ratio 1
+    EXPECT_EQ(scaledPanelHeight(50, 101, 200), 25);  // 25.25
+    EXPECT_EQ(scaledPanelHeight(50, 201, 400), 25);  // 25.125
+    EXPECT_EQ(scaledPanelHeight(112, 5, 448), 1);    // 1.25
+    EXPECT_EQ(scaledPanelHeight(50, 1, 100), 1);     // 0.5 rounds away from zero
+    EXPECT_EQ(scaledPanelHeight(112, 500, 0), 112);  // no window height: ratio 1
 }
 
 // The presses are handed their stamps in the order they were read, each button its own (GLFW's
@@ -139,12 +150,26 @@ TEST(PressTimes, EachPressTakesItsOwnStampAcrossTheServersWrap) {
     EXPECT_EQ(takePressMs(stamps, 0, 9000), 5400);
 
     // A press read but never handled (a filtered event) is skipped by the next of another button
-    // and forgotten once the events read are handled; a press without a stamp is taken with the
-    // newest read.
+    // and forgotten once the events read are handled.
     notePressRead(stamps, 2, 600);
     notePressRead(stamps, 1, 700);
     EXPECT_EQ(takePressMs(stamps, 0, 9000), 5400 + (700 - 144));
     notePressRead(stamps, 1, 800);
     forgetUnhandledPresses(stamps);
-    EXPECT_EQ(takePressMs(stamps, 0, 9500), 5400 + (800 - 144));
+    EXPECT_EQ(takePressMs(stamps, 0, 9100), 9100) << "its stamp went with the unhandled";
+}
+
+// When the stamps stop arriving (the window system's hook displaced), a press happened when it
+// was handled: with the last stamp read, every click after the first would read as the second
+// half of a double-click. The clock starts again at the next stamped press and never runs back.
+TEST(PressTimes, PressesWithoutStampsTakeTheirHandlingTime) {
+    PressStamps stamps;
+    notePressRead(stamps, 1, 1000);
+    EXPECT_EQ(takePressMs(stamps, 0, 5000), 5000);
+    EXPECT_EQ(takePressMs(stamps, 0, 6000), 6000);
+    EXPECT_EQ(takePressMs(stamps, 0, 7000), 7000);
+    notePressRead(stamps, 1, 1100);  // stamped again, though long after the last stamp
+    notePressRead(stamps, 1, 1300);
+    EXPECT_EQ(takePressMs(stamps, 0, 7500), 7500);
+    EXPECT_EQ(takePressMs(stamps, 0, 7600), 7700);
 }

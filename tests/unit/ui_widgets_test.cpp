@@ -176,6 +176,7 @@ protected:
     void SetUp() override {
         satValue = 1;
         satChanges = 0;
+        gViewer.controls = PanelControls{};  // the sliders' last presses too
     }
     void frame(ImVec2 mouse, bool down, float seconds = 1.0f / 60.0f) {
         gui.frame(
@@ -251,6 +252,36 @@ TEST_F(ValueSliderGui, DoubleClickRestoresTheDefaultOnlyWhenChanged) {
     frame(elsewhere, true);
     frame(elsewhere, false);
     EXPECT_EQ(satValue, 2.5f);
+}
+
+// The double-click is judged by when the presses happened, as the shell notes them, not by the
+// GUI's frames: a loaded loop takes both presses of a pair before one GUI frame, which sees a
+// single press, or takes two slow clicks in one turn.
+TEST_F(ValueSliderGui, ADoubleClickCountsByWhenThePressesHappened) {
+    struct Case {
+        double firstBeforeSecondMs;  // the first press, noted this long before the second
+        bool resets;
+    };
+    const Case cases[] = {{10, true}, {340, true}, {360, false}, {900, false}};
+    for (const Case& c : cases) {
+        satValue = 2.5f;
+        frame(centre, false, 1.0f);
+        // The first press and its release were handled before the GUI's next frame: the GUI
+        // sees the second press alone, half a second later.
+        noteGuiPress(gui.clockMs() + 500 - c.firstBeforeSecondMs);
+        frame(centre, true, 0.5f);
+        frame(centre, false);
+        EXPECT_EQ(satValue, c.resets ? 1.0f : 2.5f) << c.firstBeforeSecondMs << " ms apart";
+    }
+
+    // Each slider pairs only its own presses.
+    satValue = 2.5f;
+    frame(ImVec2(200, 60), false, 1.0f);
+    frame(ImVec2(200, 60), true);
+    frame(ImVec2(200, 60), false);
+    frame(centre, true);  // 33 ms after a press elsewhere, a second after its own
+    frame(centre, false);
+    EXPECT_EQ(satValue, 2.5f) << "a press elsewhere is not the first of the slider's pair";
 }
 
 namespace {

@@ -36,8 +36,8 @@
 #include "cache/decode_pool.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
-#include "shell/loop_wake.h"
 #include "shell/shell.h"
+#include "shell/window_system.h"
 
 namespace {
 

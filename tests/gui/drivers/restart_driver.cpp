@@ -15,7 +15,6 @@
 #include "app/viewer_state.h"
 #include "shell/shell.h"
 #include "shell/shell_state.h"
-#include "shell/window_system_faults.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     for (int run = 1; run <= 2; ++run) {
         if (!startViewer(argv[1])) return 1;
-        const bool destroyedAtStart = windowDestroyedElsewhere();
+        const bool destroyedAtStart = gShell.windowSystem->windowDestroyedElsewhere();
         for (int turn = 0; turn < 3 && mainLoopTurn(); ++turn) {
         }
         gShell.window->requestClose();
