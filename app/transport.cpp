@@ -38,7 +38,8 @@ double unwrappedFrameDue(const ViewerState& v, double nowMs, double rate) {
 
 // The order playback shows the clip's frames in from `next` on, for eviction and read-ahead.
 PlaybackOrder playbackOrderFrom(int32_t next) {
-    return PlaybackOrder{next, gViewer.inFrame, gViewer.outFrame, gViewer.loopPlayback};
+    return PlaybackOrder{next, gViewer.inFrame, gViewer.outFrame, gViewer.loopPlayback,
+                         gViewer.currentFrame};
 }
 
 std::string fileNameOf(const std::string& path) {

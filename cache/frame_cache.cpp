@@ -66,6 +66,7 @@ int32_t farthestShown(const FrameCache& cache, int64_t framesBeforeFetched) {
     for (int32_t index : cache.lruOrder) {  // least recently used first: ties keep the first
         auto entry = cache.cacheEntries.find(index);
         if (entry == cache.cacheEntries.end() || frameCost(entry->second) == 0) continue;
+        if (index == cache.playbackOrder->onScreen) continue;
         const int64_t distance = framesBeforeShown(*cache.playbackOrder, index);
         if (distance > victimDistance) {
             victim = index;

@@ -25,6 +25,10 @@ struct PlaybackOrder {
     int32_t inFrame = 0;
     int32_t outFrame = 0;
     bool loop = true;
+    // The frame on screen until `next` replaces it (-1: none). It is shown again last of all,
+    // yet it never goes: every window frame drawn meanwhile (a key pressed, the panel's rate
+    // line) draws it again, and a frame gone would be decoded anew on the main thread.
+    int32_t onScreen = -1;
 };
 // How many frames playback shows before it shows `frame` in `order` (0: `frame` is `next`);
 // frameNeverShown when it never does (outside In-Out, or passed under ONCE).

@@ -303,6 +303,7 @@ struct PlayingViewer {
     std::vector<int32_t> failed;  // cached as invalid frames, which take no room
     EvictionRule rule = EvictionRule::FarthestNextShowing;
     bool playing = true;
+    int32_t onScreen = -1;  // the frame shown until `next` replaces it
 };
 
 void setUp(const PlayingViewer& p) {
@@ -324,7 +325,8 @@ void setUp(const PlayingViewer& p) {
     }
     shownClip().cache.cacheBudgetBytes = shownClip().cache.cacheBytes;
     // As the playback tick does before it takes the frame due: the cache learns the order.
-    if (p.playing) followPlaybackOrder(shownClip(), PlaybackOrder{p.next, p.in, p.out, p.loop});
+    if (p.playing)
+        followPlaybackOrder(shownClip(), PlaybackOrder{p.next, p.in, p.out, p.loop, p.onScreen});
     readAheadFrames(shownClip(), {p.next});
 }
 
@@ -341,7 +343,7 @@ int32_t farthestByWalking(const PlayingViewer& p, int32_t fetched = -1) {
     int32_t victim = -1;
     int64_t farthest = fetched < 0 ? -1 : showing(fetched);
     for (int32_t f : p.cached) {
-        if (std::count(p.failed.begin(), p.failed.end(), f)) continue;
+        if (std::count(p.failed.begin(), p.failed.end(), f) || f == p.onScreen) continue;
         if (showing(f) > farthest) {
             victim = f;
             farthest = showing(f);
@@ -375,6 +377,11 @@ TEST(PlaybackOrderEviction, TheFrameShownFarthestAheadGoesFirst) {
         {"playhead moved forward while playing", {10, 0, 9, true, 1, 8, {0, 2, 7, 9}}, 7},
         {"Step 2: every frame of the list is shown", {10, 0, 9, true, 2, 4, {5, 6, 3}}, 3},
         {"a failed frame takes no room and stays", {10, 0, 9, true, 1, 5, {6, 4}, {4}}, 6},
+        // Shown again last of all, but any window frame drawn before the next one draws it
+        // again: gone, it was decoded anew on the main thread, and quitting waited for that.
+        {"the frame on screen stays",
+         {10, 0, 9, true, 1, 5, {0, 2, 4}, {}, EvictionRule::FarthestNextShowing, true, 4},
+         2},
         {"stopped: least recently used",
          {10, 0, 9, true, 1, 5, {6, 1, 9}, {}, EvictionRule::FarthestNextShowing, false},
          6},
