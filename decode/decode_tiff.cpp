@@ -26,6 +26,8 @@ struct TiffLayout {
     uint32_t length = 0;
     uint16_t bitsPerSample = 8;    // kept when the file does not give the tag
     uint16_t samplesPerPixel = 4;  // likewise
+    // The kind of the first extra sample (EXTRASAMPLE_*): the alpha's, when there is one.
+    uint16_t firstExtraSample = EXTRASAMPLE_UNSPECIFIED;
 };
 
 TiffLayout readLayout(TIFF* tiff) {
@@ -34,6 +36,11 @@ TiffLayout readLayout(TIFF* tiff) {
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.length);
     TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
     TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    uint16_t extraCount = 0;
+    const uint16_t* extraKinds = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0 &&
+        extraKinds != nullptr)
+        layout.firstExtraSample = extraKinds[0];
     return layout;
 }
 
@@ -147,13 +154,31 @@ bool readTiles16(TIFF* tiff, const TiffLayout& layout, uint32_t tileWidth, uint3
     return true;
 }
 
+// Whether libtiff's RGBA interface delivers colour multiplied by alpha: associated alpha as
+// stored, and unassociated alpha of colour samples, which it multiplies in itself. Grey with
+// unassociated alpha it leaves straight.
+bool rgbaInterfacePremultiplies(const TIFFRGBAImage& image) {
+    if (image.alpha == EXTRASAMPLE_ASSOCALPHA) return true;
+    return image.alpha == EXTRASAMPLE_UNASSALPHA && image.photometric != PHOTOMETRIC_MINISBLACK &&
+           image.photometric != PHOTOMETRIC_MINISWHITE;
+}
+
 // Everything else through libtiff's RGBA interface (palette, grey, YCbCr, CMYK, 16-bit samples
 // cut to 8 bits, tiles), top row first. Each raster word holds red in its lowest byte.
-bool readRgbaImage(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels) {
+// `premultiplied` tells how the interface delivered the alpha.
+bool readRgbaImage(TIFF* tiff, const TiffLayout& layout, uint8_t* pixels, bool& premultiplied) {
     auto* raster = reinterpret_cast<uint32_t*>(pixels);
-    if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.length, raster, ORIENTATION_TOPLEFT,
-                                   0))
+    char why[1024] = "";
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageOK(tiff, why) || !TIFFRGBAImageBegin(&image, tiff, 0, why)) {
+        TIFFErrorExtR(tiff, TIFFFileName(tiff), "%s", why);
         return false;
+    }
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    const int read = TIFFRGBAImageGet(&image, raster, layout.width, layout.length);
+    premultiplied = rgbaInterfacePremultiplies(image);
+    TIFFRGBAImageEnd(&image);
+    if (!read) return false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     const size_t count = static_cast<size_t>(layout.width) * layout.length;
     for (size_t i = 0; i < count; ++i) {
@@ -247,11 +272,13 @@ FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes) {
         read = scanlinePath ? readScanlines16(tiff.get(), layout, pixels.data())
                             : readTiles16(tiff.get(), layout, tileWidth, tileLength, pixels.data());
         if (read) frame.pixels = std::move(pixels);
+        const bool alpha = layout.samplesPerPixel == 2 || layout.samplesPerPixel >= 4;
+        frame.alphaPremultiplied = alpha && layout.firstExtraSample == EXTRASAMPLE_ASSOCALPHA;
     } else {
         // Zero-filled like the raster libtiff expects: with stop-on-error off, a damaged file
         // still gives a defined picture. Fresh pages cost nothing to clear.
         ByteBuffer pixels = ByteBuffer::allocateZeroed(byteCount);
-        read = readRgbaImage(tiff.get(), layout, pixels.data());
+        read = readRgbaImage(tiff.get(), layout, pixels.data(), frame.alphaPremultiplied);
         if (read) frame.pixels = std::move(pixels);
     }
     if (!read) return tiffFailure(complaints, "the image data cannot be read");

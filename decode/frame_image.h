@@ -106,8 +106,14 @@ struct FrameImage {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // how `pixels` holds each pixel
-    // R, G and B are already multiplied by A (OpenEXR's rule); otherwise alpha is straight.
+    // R, G and B are already multiplied by A: OpenEXR's rule, a TIFF's associated alpha, and
+    // what libtiff's RGBA interface makes of a colour TIFF's unassociated alpha. Otherwise alpha
+    // is straight (and an opaque frame says straight).
     bool alphaPremultiplied = false;
+    // An Rgba8 frame whose colour bytes are the fixed tone curve of the file's linear values
+    // (exrColourByte: an OpenEXR file or a TIFF of float samples decoded without keepFloat), so
+    // that the linear values can be had back from them; false for every other frame.
+    bool toneCurveEncoded = false;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
     // The file as it was when these pixels were read from it, so that a reload can tell an
