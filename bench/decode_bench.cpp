@@ -3,7 +3,8 @@
 // against their 8-bit decode, the reduction (8-bit and half frames) against a memcpy of the
 // 8-bit frame, a cache hit, an OpenEXR render of eight layers (one part, and a part a layer)
 // against a file of its Combined layer alone, and a data window placed in a larger display
-// window against the same pixels without one. Prints tables of ratios after the runs:
+// window against the same pixels without one, and a TIFF of float samples against an OpenEXR
+// file of the same float channels. Prints tables of ratios after the runs:
 //   build-release/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -178,6 +179,25 @@ void writeSamples() {
     addSample("tiff16_zip", Library::TiffScanlines,
               writeTiff(at("tiff16_zip"), w, h, samples16, tiff));
     std::vector<float> hdr = renderLikeFloat(w, h, 4, 4.0f);
+    // Float samples as renderers write them, against an OpenEXR file of the same 32-bit float
+    // channels, both uncompressed: the same bytes to read and the same rounding to halves.
+    TiffOptions floats;
+    floats.bitsPerSample = 32;
+    floats.samplesPerPixel = 4;
+    floats.alphaKind = EXTRASAMPLE_ASSOCALPHA;
+    floats.rowsPerStrip = 16;
+    addSample("tiff_float_none", Library::TiffScanlines,
+              writeFloatTiff(at("tiff_float_none"), w, h, hdr, floats));
+    ExrPart floatPart;
+    floatPart.dataWidth = w;
+    floatPart.dataHeight = h;
+    for (size_t c = 0; c < 4; ++c) {
+        ExrChannel channel{std::string(1, "RGBA"[c]), {}, true};
+        for (size_t i = c; i < hdr.size(); i += 4) channel.values.push_back(hdr[i]);
+        floatPart.channels.push_back(std::move(channel));
+    }
+    addSample("exr_float_none", Library::OpenExrCombined,
+              writeExrParts(at("exr_float_none"), {floatPart}, 0));
     ExrOptions zip, piz;
     piz.compression = 4;
     addSample("exr_zip", Library::OpenExr, writeExr(at("exr_zip"), w, h, hdr, zip));
@@ -457,6 +477,8 @@ public:
                       {"exr_8parts_zip", "exr_combined_zip"}});
         printAgainst("a data window placed in a display window against the same pixels alone",
                      {{"exr_zip_placed", "exr_zip"}});
+        printAgainst("a TIFF of 32-bit floats against an OpenEXR file of the same float channels",
+                     {{"tiff_float_none", "exr_float_none"}});
         for (const auto& entry : seconds)
             if (entry.first.rfind("cache_hit", 0) == 0)
                 std::printf("%-24s %8.1f ns\n", entry.first.c_str(), entry.second);
@@ -509,7 +531,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
         if (s.library == Library::OpenExr || s.library == Library::OpenExrCombined ||
-            s.name == "hdr")
+            s.name == "hdr" || s.name == "tiff_float_none")
             benchmark::RegisterBenchmark(("decodeFrame_float/" + s.name).c_str(),
                                          BM_DecodeFrameFloat, &s)
                 ->Unit(benchmark::kNanosecond)

@@ -112,7 +112,7 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
             frame.toneCurveEncoded = frame.valid && !settings.keepFloat;
             break;
         case ImageFamily::Tiff:
-            frame = decodeTiffFile(path, maxFrameBytes);
+            frame = decodeTiffFile(path, maxFrameBytes, settings.keepFloat);
             break;
         case ImageFamily::Jpeg:
             frame = decodeJpegBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);

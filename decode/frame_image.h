@@ -152,8 +152,9 @@ void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);
 
 // How a file is to be decoded: the reduction, the most its frame may take decoded at full size
-// (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR) keeps its values
-// as RgbaHalf instead of going through the tone curve to Rgba8. Other files ignore keepFloat.
+// (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR, a TIFF of float
+// samples) keeps its values as RgbaHalf instead of going through the tone curve to Rgba8. Other
+// files ignore keepFloat.
 // `layer` names the OpenEXR layer to show (one of ImageLayers::names); empty, or a name the
 // file lacks, shows the file's first (see probeImageLayers). Other files ignore it.
 struct DecodeSettings {
@@ -186,8 +187,8 @@ std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Decodes the file at `path` (format told by its first bytes, never by its name) and
 // reduces it by `settings.sizeFactor` when that is 2 or more. With `settings.keepFloat`, an
-// OpenEXR or Radiance HDR file gives an RgbaHalf frame of its own values; every other file,
-// and every file without it, gives Rgba8. Invalid frame with its failure on any failure, also
+// OpenEXR, Radiance HDR or float TIFF file gives an RgbaHalf frame of its own values; every other
+// file, and every file without it, gives Rgba8. Invalid frame with its failure on any failure, also
 // when the size the file claims would take more than `settings.maxFrameBytes` decoded at full
 // size in the format it decodes to (0: no limit); such a frame is refused before its memory is
 // taken.
@@ -222,9 +223,10 @@ struct ImageProbe {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // the format of the frame decodeFrame would give
-    // The file holds high-dynamic-range values (OpenEXR or Radiance HDR): one that keepFloat
-    // decodes to RgbaHalf. Told by the file's first bytes, as decodeFrame tells it, so it is
-    // set even when the header gives no size.
+    // The file holds high-dynamic-range values (OpenEXR, Radiance HDR, or a TIFF of float
+    // samples): one that keepFloat decodes to RgbaHalf. Told by the file's first bytes, as
+    // decodeFrame tells it (a TIFF's by its directory), so it is set even when the header gives
+    // no size.
     bool highDynamicRange = false;
 };
 // The same probe with the pixel format the file decodes to under `keepFloat` (the setting of
