@@ -51,6 +51,12 @@ bool frameWithinLimit(uint64_t width, uint64_t height, PixelFormat format, uint6
 
 namespace {
 
+// The last component of a path: what the OpenEXR library's messages call the file.
+std::string fileBaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const uint8_t* framePixelAt(const FrameImage& frame, int32_t x, int32_t y) {
     const size_t index =
         static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
@@ -106,7 +112,7 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
     switch (file.family) {
         case ImageFamily::Exr:
             frame = decodeExrBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes,
-                                   settings.keepFloat, settings.layer);
+                                   settings.keepFloat, settings.layer, fileBaseName(path));
             // OpenEXR stores colour multiplied by alpha; the checkerboard composites it so.
             frame.alphaPremultiplied = true;
             frame.toneCurveEncoded = frame.valid && !settings.keepFloat;

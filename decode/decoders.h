@@ -95,12 +95,17 @@ FrameImage decodeRadianceHalfBytes(const uint8_t* bytes, size_t length, uint64_t
 // the RGBA interface converts it; any other layer's one channel is grey. Absent alpha is 1.
 // With keepFloat the frame is RgbaHalf, the file's values bit for bit; without it, Rgba8
 // through the tone curve. A file with no layer that can be shown (deep data only, no
-// channels) gives a failure that names its channels.
+// channels) gives a failure that names its channels; one that lacks the layer asked for, a
+// failure that names the layer; a layer with subsampled channels, a failure that says so.
+// A display window over 65 536 pixels on a side is not believed: the frame is then the data
+// window, and its warning says so. The library's messages name the stream `fileName`.
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0,
-                          bool keepFloat = false, const std::string& layer = "");
+                          bool keepFloat = false, const std::string& layer = "",
+                          const std::string& fileName = "image");
 // The size of the frame decodeExrBytes gives for the layer shown first (its part's display
-// window) into width and height; true when both are above 0. A data window without area keeps
-// its extents even when they are not positive; on other failures both are 0. Never throws.
+// window, or its data window when the display window is not believed) into width and height; true
+// when both are above 0. A data window without area keeps its extents even when they are not
+// positive; on other failures both are 0. Never throws.
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height);
 // The layers of the OpenEXR bytes and the one shown first; none when they cannot be read.
 // Never throws.

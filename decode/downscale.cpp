@@ -208,6 +208,9 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
 void downscaleFrame(FrameImage& frame, int32_t factor) {
     if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
     const FileStamp source = frame.source;
+    std::string warning = std::move(frame.warning);
     frame = downscaledCopy(frame, factor);
-    if (frame.valid) frame.source = source;
+    if (!frame.valid) return;
+    frame.source = source;
+    frame.warning = std::move(warning);
 }

@@ -116,6 +116,10 @@ struct FrameImage {
     bool toneCurveEncoded = false;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
+    // A valid frame that is not quite what the file claims says why here (an OpenEXR display
+    // window not believed): told once per file on the "[Decode]" line, as failures are.
+    // Empty for almost every frame.
+    std::string warning;
     // The file as it was when these pixels were read from it, so that a reload can tell an
     // unchanged file (keep the frame) from a rewritten one; not known for frames made otherwise.
     FileStamp source;
@@ -155,8 +159,9 @@ void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[
 // (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR, a TIFF of float
 // samples) keeps its values as RgbaHalf instead of going through the tone curve to Rgba8. Other
 // files ignore keepFloat.
-// `layer` names the OpenEXR layer to show (one of ImageLayers::names); empty, or a name the
-// file lacks, shows the file's first (see probeImageLayers). Other files ignore it.
+// `layer` names the OpenEXR layer to show (one of ImageLayers::names); empty shows the file's
+// first (see probeImageLayers), and a name the file lacks is a failure that names it. Other
+// files ignore it.
 struct DecodeSettings {
     int32_t sizeFactor = 1;
     uint64_t maxFrameBytes = 0;

@@ -337,8 +337,9 @@ Imf::Header exrPartHeader(const ExrPart& part, int compression, bool multiPart) 
     Imf::Header header(display, data);
     header.compression() = static_cast<Imf::Compression>(part.deep ? 0 : compression);
     for (const ExrChannel& c : part.channels)
-        header.channels().insert(c.name,
-                                 Imf::Channel(c.asFloat || part.deep ? Imf::FLOAT : Imf::HALF));
+        header.channels().insert(
+            c.name, Imf::Channel(c.asFloat || part.deep ? Imf::FLOAT : Imf::HALF, c.sampling,
+                                 c.sampling));
     if (multiPart) {
         header.setName(part.name);
         header.setType(part.deep ? Imf::DEEPSCANLINE : Imf::SCANLINEIMAGE);
@@ -368,8 +369,9 @@ Imf::FrameBuffer exrFrameBuffer(const ExrPart& part, ExrPartPixels& pixels) {
             base = reinterpret_cast<char*>(pixels.halves.back().data() - origin);
             size = sizeof(half);
         }
-        buffer.insert(c.name,
-                      Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size, size * width));
+        buffer.insert(c.name, Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size,
+                                         size * (width / static_cast<size_t>(c.sampling)),
+                                         c.sampling, c.sampling));
     }
     return buffer;
 }
@@ -422,7 +424,8 @@ ExrPart blenderStyleRender(int width, int height) {
 bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression) {
     for (const ExrPart& part : parts)
         for (const ExrChannel& c : part.channels)
-            if (c.values.size() != static_cast<size_t>(part.dataWidth) * part.dataHeight)
+            if (c.values.size() != static_cast<size_t>(part.dataWidth / c.sampling) *
+                                       static_cast<size_t>(part.dataHeight / c.sampling))
                 return false;
     try {
         if (parts.size() == 1 && parts[0].name.empty() && !parts[0].deep) {

@@ -80,6 +80,9 @@ struct ExrChannel {
     std::string name;
     std::vector<float> values;
     bool asFloat = false;  // stored as 32-bit floats, as renderers store depth; else halves
+    // Stored at every `sampling`-th pixel across and down (its values one per stored pixel);
+    // above 1 only in a part whose data window starts at 0, 0 and whose sides it divides.
+    int sampling = 1;
 };
 // One part: its name (none for a single-part file), channels and windows. A display window of
 // width 0 is the data window.
