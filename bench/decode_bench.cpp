@@ -4,7 +4,8 @@
 // 8-bit frame, a cache hit, an OpenEXR render of eight layers (one part, and a part a layer)
 // against a file of its Combined layer alone, and a data window placed in a larger display
 // window against the same pixels without one, and a TIFF of float samples against an OpenEXR
-// file of the same float channels. Prints tables of ratios after the runs:
+// file of the same float channels, and the range of a float frame's values against its decode.
+// Prints tables of ratios after the runs:
 //   build-release/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -404,6 +405,12 @@ void BM_DownscaleHalf(benchmark::State& state) {
     reduceLent(state, source);
 }
 
+// The range of values decodeFrame finds in every float frame, on a 1080p render.
+void BM_ValueRange(benchmark::State& state) {
+    static FrameImage source = decodeFrame(sampleNamed("exr_zip").path, DecodeSettings{1, 0, true});
+    for (auto _ : state) benchmark::DoNotOptimize(frameValueRange(source));
+}
+
 void BM_MemcpyFrame(benchmark::State& state) {
     static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     std::vector<uint8_t> copy(source.pixels.size());
@@ -475,6 +482,14 @@ public:
                       {"exr_8parts_none", "exr_combined_none"},
                       {"exr_8layers_zip", "exr_combined_zip"},
                       {"exr_8parts_zip", "exr_combined_zip"}});
+        auto range = seconds.find("value_range_1920x1080");
+        for (const char* decode : {"decodeFrame_float/exr_zip", "decodeFrame/exr_zip"}) {
+            auto whole = seconds.find(decode);
+            if (range != seconds.end() && whole != seconds.end())
+                std::printf("%-26s %8.3f ms  %-26s %8.3f ms  ratio %6.3f\n",
+                            "value_range_1920x1080", range->second / 1e6, decode,
+                            whole->second / 1e6, range->second / whole->second);
+        }
         printAgainst("a data window placed in a display window against the same pixels alone",
                      {{"exr_zip_placed", "exr_zip"}});
         printAgainst("a TIFF of 32-bit floats against an OpenEXR file of the same float channels",
@@ -555,6 +570,7 @@ int main(int argc, char** argv) {
         ->Arg(4)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memcpy_frame_1920x1080", BM_MemcpyFrame)->UseRealTime();
+    benchmark::RegisterBenchmark("value_range_1920x1080", BM_ValueRange)->UseRealTime();
     benchmark::RegisterBenchmark("cache_hit", BM_CacheHit)->Arg(300)->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -201,6 +201,9 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     copy.format = frame.format;
     copy.alphaPremultiplied = frame.alphaPremultiplied;
     copy.toneCurveEncoded = frame.toneCurveEncoded;
+    // Each mean lies within its block's values: the source's range holds the copy's.
+    copy.valueRange = frame.valueRange;
+    copy.vectorLayer = frame.vectorLayer;
     copy.valid = true;
     return copy;
 }

@@ -95,6 +95,15 @@ constexpr bool floatPixelFormat(PixelFormat format) {
     return false;
 }
 
+// The least and the greatest of a float frame's values, for a view that maps them onto black
+// to white: R, G and B, finite and below 1e9 in magnitude (a renderer's empty background, 1e10
+// in a depth layer, is left out; alpha is no value of the picture). Not known for Rgba8 frames
+// and for a frame without one such value.
+struct ValueRange {
+    bool known = false;
+    float min = 0, max = 0;
+};
+
 // One decoded frame. Rows top to bottom, packed, each pixel as `format` lays it out.
 // valid == true: width, height >= 1 and pixels holds frameByteSize(*this) bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and
@@ -114,6 +123,10 @@ struct FrameImage {
     // (exrColourByte: an OpenEXR file or a TIFF of float samples decoded without keepFloat), so
     // that the linear values can be had back from them; false for every other frame.
     bool toneCurveEncoded = false;
+    // Of a float frame (RgbaHalf), found once by decodeFrame on the thread that decodes.
+    ValueRange valueRange;
+    // R, G and B hold a layer's X, Y and Z (normals, positions, motion), not colour.
+    bool vectorLayer = false;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
     // A valid frame that is not quite what the file claims says why here (an OpenEXR display
@@ -151,6 +164,8 @@ inline bool frameDrawable(const FrameImage& frame) {
 // what the 8-bit decode of an OpenEXR file gives for the same values; a Radiance frame's bytes
 // come from the same curve, not from stb_image's.
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
+// The ValueRange of a drawable frame's pixels, as decodeFrame sets it (not known for Rgba8).
+ValueRange frameValueRange(const FrameImage& frame);
 // Pixel (x, y) of a drawable frame as R, G, B, A values: bytes / 255 for Rgba8, the half's own
 // value for RgbaHalf (NaN and infinities as they are); x and y must lie within the frame.
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);
