@@ -72,9 +72,9 @@ a file named -h.
 Options (only as the first word):
   -h, --help    print this help and exit
   --version     print the version and exit
-  --float       keep OpenEXR and Radiance HDR frames as half floats (the Open dialog's
-                Pixels choice "Float"): exposure (E, EXPO) and the view (V) then act on the
-                file's own values, at twice the memory of 8-bit frames
+  --float       keep OpenEXR, Radiance HDR and float TIFF frames as half floats (the Open
+                dialog's Pixels choice "Float"): exposure (E, EXPO) and the view (V) then
+                act on the file's own values, at twice the memory of 8-bit frames
 
 Keys and mouse:
 )";

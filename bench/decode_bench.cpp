@@ -3,7 +3,9 @@
 // against their 8-bit decode, the reduction (8-bit and half frames) against a memcpy of the
 // 8-bit frame, a cache hit, an OpenEXR render of eight layers (one part, and a part a layer)
 // against a file of its Combined layer alone, and a data window placed in a larger display
-// window against the same pixels without one. Prints tables of ratios after the runs:
+// window against the same pixels without one, and a TIFF of float samples against an OpenEXR
+// file of the same float channels, and the range of a float frame's values against its decode.
+// Prints tables of ratios after the runs:
 //   build-release/decode_bench --benchmark_min_time=0.5
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -178,6 +180,25 @@ void writeSamples() {
     addSample("tiff16_zip", Library::TiffScanlines,
               writeTiff(at("tiff16_zip"), w, h, samples16, tiff));
     std::vector<float> hdr = renderLikeFloat(w, h, 4, 4.0f);
+    // Float samples as renderers write them, against an OpenEXR file of the same 32-bit float
+    // channels, both uncompressed: the same bytes to read and the same rounding to halves.
+    TiffOptions floats;
+    floats.bitsPerSample = 32;
+    floats.samplesPerPixel = 4;
+    floats.alphaKind = EXTRASAMPLE_ASSOCALPHA;
+    floats.rowsPerStrip = 16;
+    addSample("tiff_float_none", Library::TiffScanlines,
+              writeFloatTiff(at("tiff_float_none"), w, h, hdr, floats));
+    ExrPart floatPart;
+    floatPart.dataWidth = w;
+    floatPart.dataHeight = h;
+    for (size_t c = 0; c < 4; ++c) {
+        ExrChannel channel{std::string(1, "RGBA"[c]), {}, true};
+        for (size_t i = c; i < hdr.size(); i += 4) channel.values.push_back(hdr[i]);
+        floatPart.channels.push_back(std::move(channel));
+    }
+    addSample("exr_float_none", Library::OpenExrCombined,
+              writeExrParts(at("exr_float_none"), {floatPart}, 0));
     ExrOptions zip, piz;
     piz.compression = 4;
     addSample("exr_zip", Library::OpenExr, writeExr(at("exr_zip"), w, h, hdr, zip));
@@ -384,6 +405,12 @@ void BM_DownscaleHalf(benchmark::State& state) {
     reduceLent(state, source);
 }
 
+// The range of values decodeFrame finds in every float frame, on a 1080p render.
+void BM_ValueRange(benchmark::State& state) {
+    static FrameImage source = decodeFrame(sampleNamed("exr_zip").path, DecodeSettings{1, 0, true});
+    for (auto _ : state) benchmark::DoNotOptimize(frameValueRange(source));
+}
+
 void BM_MemcpyFrame(benchmark::State& state) {
     static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     std::vector<uint8_t> copy(source.pixels.size());
@@ -455,8 +482,18 @@ public:
                       {"exr_8parts_none", "exr_combined_none"},
                       {"exr_8layers_zip", "exr_combined_zip"},
                       {"exr_8parts_zip", "exr_combined_zip"}});
+        auto range = seconds.find("value_range_1920x1080");
+        for (const char* decode : {"decodeFrame_float/exr_zip", "decodeFrame/exr_zip"}) {
+            auto whole = seconds.find(decode);
+            if (range != seconds.end() && whole != seconds.end())
+                std::printf("%-26s %8.3f ms  %-26s %8.3f ms  ratio %6.3f\n",
+                            "value_range_1920x1080", range->second / 1e6, decode,
+                            whole->second / 1e6, range->second / whole->second);
+        }
         printAgainst("a data window placed in a display window against the same pixels alone",
                      {{"exr_zip_placed", "exr_zip"}});
+        printAgainst("a TIFF of 32-bit floats against an OpenEXR file of the same float channels",
+                     {{"tiff_float_none", "exr_float_none"}});
         for (const auto& entry : seconds)
             if (entry.first.rfind("cache_hit", 0) == 0)
                 std::printf("%-24s %8.1f ns\n", entry.first.c_str(), entry.second);
@@ -509,7 +546,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kNanosecond)
             ->UseRealTime();
         if (s.library == Library::OpenExr || s.library == Library::OpenExrCombined ||
-            s.name == "hdr")
+            s.name == "hdr" || s.name == "tiff_float_none")
             benchmark::RegisterBenchmark(("decodeFrame_float/" + s.name).c_str(),
                                          BM_DecodeFrameFloat, &s)
                 ->Unit(benchmark::kNanosecond)
@@ -533,6 +570,7 @@ int main(int argc, char** argv) {
         ->Arg(4)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memcpy_frame_1920x1080", BM_MemcpyFrame)->UseRealTime();
+    benchmark::RegisterBenchmark("value_range_1920x1080", BM_ValueRange)->UseRealTime();
     benchmark::RegisterBenchmark("cache_hit", BM_CacheHit)->Arg(300)->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

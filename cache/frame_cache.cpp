@@ -30,10 +30,14 @@ FrameImage wholeOrInvalid(FrameImage frame) {
 }
 
 // Told here, on the main thread, rather than by the decoder: decodes run on workers too, and
-// the same file is decoded again when its invalid entry is evicted or a loop comes round.
+// the same file is decoded again when its invalid entry is evicted or a loop comes round. A
+// valid frame's warning is told the same way, once.
 void reportFailureOnce(FrameCache& cache, const std::string& path, const FrameImage& frame) {
-    if (frame.valid || !cache.reportedFailures.insert(path).second) return;
-    const std::string reason = frame.failure.empty() ? "cannot be decoded" : frame.failure;
+    if (frame.valid && frame.warning.empty()) return;
+    if (!cache.reportedFailures.insert(path).second) return;
+    const std::string reason = frame.valid             ? frame.warning
+                               : frame.failure.empty() ? "cannot be decoded"
+                                                       : frame.failure;
     std::fprintf(stderr, "[Decode] %s: %s\n", printableText(path).c_str(),
                  printableText(reason).c_str());
 }

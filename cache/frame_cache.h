@@ -53,8 +53,8 @@ struct FrameCache {
     int32_t cacheSizeFactor = 1;                           // passed to every decode
     bool cacheKeepsFloat = false;  // and so is this: high-dynamic-range files stay half floats
     std::string cacheLayer;        // and this: the OpenEXR layer shown (empty: each file's first)
-    // Paths whose failure to decode is written already: each is told once per activation,
-    // however often its frame is dropped and decoded again (playback loops, eviction).
+    // Paths whose failure to decode (or warning) is written already: each is told once per
+    // activation, however often its frame is dropped and decoded again (playback loops, eviction).
     std::unordered_set<std::string> reportedFailures;
     // One flag per frame of the sequence: its last decode failed. Sized at activation (and by
     // reload), kept when the failed entry is evicted, so the frame stays marked until a decode
@@ -78,8 +78,8 @@ struct FrameCache {
 // The frame for `index` of `paths`, decoding it on a miss. Null exactly when the index is
 // outside `paths` (and then nothing changes). A failed decode comes back as an invalid frame,
 // and so does a frame whose full-size decode alone would exceed the budget; the first failure
-// of each path is written to the standard error stream as "[Decode] <path>: <reason>" (this
-// and primeFrame and frameIfReady, which decode too).
+// (or a valid frame's warning) of each path is written to the standard error stream as
+// "[Decode] <path>: <reason>" (this and primeFrame and frameIfReady, which decode too).
 // The pointer stays good only until the next miss, clearFrameCache, a reload, or a call of
 // frameIfReady or readAheadFrames (which store and evict too).
 // With decode workers, a miss takes the frame they finished or waits for the one they are

@@ -23,8 +23,8 @@
 #include "decode/mem_istream.h"
 #include "decode/tone_curves.h"
 
-MemIStream::MemIStream(const uint8_t* data, uint64_t length)
-    : Imf::IStream("mem"), bytes(data), size(length) {}
+MemIStream::MemIStream(const uint8_t* data, uint64_t length, const char* name)
+    : Imf::IStream(name), bytes(data), size(length) {}
 
 MemIStream::~MemIStream() = default;
 
@@ -301,10 +301,13 @@ int32_t layerShownFirst(const std::vector<ExrLayer>& layers) {
     return layers.empty() ? -1 : 0;
 }
 
-// The layer named `asked`, or the one shown first when it is empty or not in the file.
+// The layer named `asked`, or the one shown first when it is empty; none when the file has no
+// layer to show or lacks the one asked for.
 std::optional<ExrLayer> chosenLayer(const std::vector<ExrLayer>& layers, const std::string& asked) {
     for (const ExrLayer& layer : layers)
         if (!asked.empty() && layer.name == asked) return layer;
+    // Another layer in its place would be shown under the asked one's name.
+    if (!asked.empty()) return std::nullopt;
     const int32_t first = layerShownFirst(layers);
     if (first < 0) return std::nullopt;
     ExrLayer layer = layers[static_cast<size_t>(first)];
@@ -335,6 +338,11 @@ std::string nothingToShow(Imf::MultiPartInputFile& file) {
 
 // ---- Placing the data window in the display window ------------------------------------------
 
+// A display window with a side longer than this is not believed: a 26 KB file whose display
+// window was 1 000 000 001 x 1 around 64 x 64 pixels of data took 3.9 GB for a black frame.
+// Renders are far smaller; the data window of such a file is its picture.
+constexpr int64_t kLongestDisplaySide = 65536;
+
 // The frame is the display window; the data window's pixels land at their place in it, and
 // what lies outside the display window (overscan) is cut.
 struct Placement {
@@ -343,6 +351,7 @@ struct Placement {
     Imath::Box2i inside;  // the data window within the display window; empty: nothing to read
     int32_t width = 0, height = 0;  // the frame's
     int32_t dataWidth = 0;          // the data window's, a row of the library's
+    std::string displayRefused;     // why the display window gave way to the data window
     bool empty() const { return inside.isEmpty(); }
     int64_t insideWidth() const { return int64_t(inside.max.x) - inside.min.x + 1; }
 };
@@ -357,6 +366,15 @@ bool placementOf(const Imf::Header& header, Placement& p) {
     p.display = header.displayWindow();
     p.width = windowExtent(p.display.min.x, p.display.max.x);
     p.height = windowExtent(p.display.min.y, p.display.max.y);
+    const int64_t claimedWidth = int64_t(p.display.max.x) - p.display.min.x + 1;
+    const int64_t claimedHeight = int64_t(p.display.max.y) - p.display.min.y + 1;
+    if (claimedWidth > kLongestDisplaySide || claimedHeight > kLongestDisplaySide) {
+        p.displayRefused = "the display window of " + std::to_string(claimedWidth) + " x " +
+                           std::to_string(claimedHeight) + " pixels is not believed (over " +
+                           std::to_string(kLongestDisplaySide) +
+                           " on a side): the data window is shown";
+        p.width = p.height = 0;
+    }
     if (p.width <= 0 || p.height <= 0) {
         p.display = p.data;
         p.width = p.dataWidth;
@@ -529,19 +547,40 @@ FrameImage readLayer(const RowReader& read, const Imf::Header& header, bool grey
     frame.height = p.height;
     frame.format = format;
     frame.valid = true;
+    frame.warning = std::move(p.displayRefused);
     return frame;
 }
 
+// Why the chosen layer cannot be read as it is stored: a channel kept at a fraction of the
+// picture's size (x or y sampling above 1); empty when none is. The luminance layers go through
+// the RGBA interface, which brings their chroma to full size itself.
+std::string subsampledChannels(const ExrLayer& layer, const Imf::Header& header) {
+    std::string names;
+    for (const std::string& channel : layer.channels) {
+        const Imf::Channel* found =
+            channel.empty() ? nullptr : header.channels().findChannel(channel);
+        if (found != nullptr && (found->xSampling != 1 || found->ySampling != 1))
+            names += (names.empty() ? "" : ", ") + channel;
+    }
+    if (names.empty()) return names;
+    return "the channels " + names +
+           " are subsampled (stored at a fraction of the picture's size), which the viewer does "
+           "not read";
+}
+
 FrameImage decodeLayer(const uint8_t* bytes, size_t length, const std::string& askedLayer,
-                       uint64_t maxFrameBytes, bool keepFloat) {
-    MemIStream stream(bytes, length);
+                       uint64_t maxFrameBytes, bool keepFloat, const char* fileName) {
+    MemIStream stream(bytes, length, fileName);
     Imf::MultiPartInputFile file(stream, Imf::globalThreadCount());
-    const std::optional<ExrLayer> layer = chosenLayer(listLayers(file), askedLayer);
+    const std::vector<ExrLayer> layers = listLayers(file);
+    const std::optional<ExrLayer> layer = chosenLayer(layers, askedLayer);
+    if (!layer && !askedLayer.empty() && !layers.empty())
+        return failedFrame("no layer \"" + askedLayer + "\" in this file");
     if (!layer) return failedFrame(nothingToShow(file));
     const bool grey = layer->mapping == LayerMapping::Grey;
     // Luminance and chroma take the RGBA interface's conversion, which reads one part only.
     if (layer->mapping == LayerMapping::Luminance && file.parts() == 1) {
-        MemIStream rgbaStream(bytes, length);
+        MemIStream rgbaStream(bytes, length, fileName);
         const std::string layerName =
             layer->prefix.empty() ? "" : layer->prefix.substr(0, layer->prefix.size() - 1);
         Imf::RgbaInputFile rgba(rgbaStream, layerName, Imf::globalThreadCount());
@@ -552,22 +591,27 @@ FrameImage decodeLayer(const uint8_t* bytes, size_t length, const std::string& a
         return readLayer(read, rgba.header(), false, maxFrameBytes, keepFloat);
     }
     Imf::InputPart part(file, layer->part);
+    const std::string subsampled = subsampledChannels(*layer, part.header());
+    if (!subsampled.empty()) return failedFrame(subsampled);
     const RowReader read = [&](Imf::Rgba* base, size_t rowPixels, int top, int bottom) {
         part.setFrameBuffer(layerFrameBuffer(*layer, base, rowPixels));
         part.readPixels(top, bottom);
     };
-    return readLayer(read, part.header(), grey || layer->mapping == LayerMapping::Luminance,
-                     maxFrameBytes, keepFloat);
+    FrameImage frame =
+        readLayer(read, part.header(), grey || layer->mapping == LayerMapping::Luminance,
+                  maxFrameBytes, keepFloat);
+    frame.vectorLayer = frame.valid && layer->mapping == LayerMapping::Vector;
+    return frame;
 }
 
 }  // namespace
 
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes,
-                          bool keepFloat, const std::string& layer) {
+                          bool keepFloat, const std::string& layer, const std::string& fileName) {
     if (!exrAttributesFitFile(bytes, length))
         return failedFrame("a header attribute is longer than the file");
     try {
-        return decodeLayer(bytes, length, layer, maxFrameBytes, keepFloat);
+        return decodeLayer(bytes, length, layer, maxFrameBytes, keepFloat, fileName.c_str());
     } catch (const std::bad_alloc&) {
         return failedFrame("out of memory");
     } catch (const std::exception& error) {

@@ -51,6 +51,12 @@ bool frameWithinLimit(uint64_t width, uint64_t height, PixelFormat format, uint6
 
 namespace {
 
+// The last component of a path: what the OpenEXR library's messages call the file.
+std::string fileBaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const uint8_t* framePixelAt(const FrameImage& frame, int32_t x, int32_t y) {
     const size_t index =
         static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
@@ -106,12 +112,13 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
     switch (file.family) {
         case ImageFamily::Exr:
             frame = decodeExrBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes,
-                                   settings.keepFloat, settings.layer);
+                                   settings.keepFloat, settings.layer, fileBaseName(path));
             // OpenEXR stores colour multiplied by alpha; the checkerboard composites it so.
             frame.alphaPremultiplied = true;
+            frame.toneCurveEncoded = frame.valid && !settings.keepFloat;
             break;
         case ImageFamily::Tiff:
-            frame = decodeTiffFile(path, maxFrameBytes);
+            frame = decodeTiffFile(path, maxFrameBytes, settings.keepFloat);
             break;
         case ImageFamily::Jpeg:
             frame = decodeJpegBytes(file.bytes.data(), file.bytes.size(), maxFrameBytes);
@@ -128,6 +135,8 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
     // The file's bytes go before the reduction allocates, to keep the peak lower.
     file.bytes.clear();
     if (frame.valid && settings.sizeFactor > 1) downscaleFrame(frame, settings.sizeFactor);
+    // Of the pixels shown, once here on the decoding thread rather than at every draw.
+    if (frame.valid) frame.valueRange = frameValueRange(frame);
     // libtiff's decoder stamps the file as it read it itself; the others read our bytes.
     if (frame.valid && !frame.source.known) frame.source = file.stamp;
     return frame;

@@ -121,17 +121,17 @@ int jpegExifOrientation(const uint8_t* bytes, size_t length) {
     return 1;
 }
 
-void orientFrame(FrameImage& frame, int orientation) {
-    if (orientation < 2 || orientation > 8 || !frame.valid || frame.format != PixelFormat::Rgba8)
-        return;
-    const size_t storedWidth = static_cast<size_t>(frame.width);
-    const size_t storedHeight = static_cast<size_t>(frame.height);
+namespace {
+
+// The turn for pixels of one word each (Rgba8: 32 bits, RgbaHalf: 64).
+template <typename Pixel>
+void orientPixels(const uint8_t* stored, uint8_t* turned, int orientation, size_t storedWidth,
+                  size_t storedHeight) {
     const bool swap = orientationSwapsSides(orientation);
     const size_t width = swap ? storedHeight : storedWidth;
     const size_t height = swap ? storedWidth : storedHeight;
-    ByteBuffer turned = ByteBuffer::allocate(frameByteCount(width, height, frame.format));
-    const auto* source = reinterpret_cast<const uint32_t*>(frame.pixels.data());
-    auto* out = reinterpret_cast<uint32_t*>(turned.data());
+    const auto* source = reinterpret_cast<const Pixel*>(stored);
+    auto* out = reinterpret_cast<Pixel*>(turned);
     // In square blocks: a quarter turn reads the stored frame down its columns, and a block
     // keeps those reads within the processor's cache.
     constexpr size_t block = 64;
@@ -143,6 +143,29 @@ void orientFrame(FrameImage& frame, int orientation) {
                         storedPixelFor(orientation, x, y, storedWidth, storedHeight);
                     out[y * width + x] = source[s.y * storedWidth + s.x];
                 }
+}
+
+}  // namespace
+
+void orientFrame(FrameImage& frame, int orientation) {
+    if (orientation < 2 || orientation > 8 || !frame.valid) return;
+    const size_t storedWidth = static_cast<size_t>(frame.width);
+    const size_t storedHeight = static_cast<size_t>(frame.height);
+    const bool swap = orientationSwapsSides(orientation);
+    const size_t width = swap ? storedHeight : storedWidth;
+    const size_t height = swap ? storedWidth : storedHeight;
+    ByteBuffer turned = ByteBuffer::allocate(frameByteCount(width, height, frame.format));
+    // Both blocks come from malloc or a mapping: aligned for any pixel word.
+    switch (frame.format) {
+        case PixelFormat::Rgba8:
+            orientPixels<uint32_t>(frame.pixels.data(), turned.data(), orientation, storedWidth,
+                                   storedHeight);
+            break;
+        case PixelFormat::RgbaHalf:
+            orientPixels<uint64_t>(frame.pixels.data(), turned.data(), orientation, storedWidth,
+                                   storedHeight);
+            break;
+    }
     frame.pixels = std::move(turned);
     frame.width = static_cast<int32_t>(width);
     frame.height = static_cast<int32_t>(height);

@@ -47,8 +47,19 @@ struct TiffComplaints {
 // dropped (an unknown tag does not stop a decode). Close with TIFFClose.
 tiff* openTiffFile(const std::string& path, TiffComplaints& complaints);
 
-// libtiff reads the file again by its path.
-FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes = 0);
+// libtiff reads the file again by its path. Grey (min-is-black or min-is-white) and RGB samples
+// of 16 bits are rounded to 8, and 16- or 32-bit float samples become an RgbaHalf frame under
+// `keepFloat`, else go through the OpenEXR tone curve; either with the first extra sample as
+// alpha. The rest goes through libtiff's RGBA interface. Signed and complex samples, and float
+// samples in any other layout, give a failure that says so. Turned upright by the file's
+// orientation.
+FrameImage decodeTiffFile(const std::string& path, uint64_t maxFrameBytes = 0,
+                          bool keepFloat = false);
+// Whether an open TIFF holds float samples that decodeTiffFile reads (those that keepFloat
+// keeps).
+bool tiffHoldsFloatSamples(tiff* file);
+// An open TIFF's Orientation tag (1 to 8 as the file says; 1 without the tag).
+int tiffOrientation(tiff* file);
 // Turned upright by the file's EXIF orientation, as the camera meant it.
 FrameImage decodeJpegBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0);
 // The EXIF orientation (1 to 8) of JPEG bytes: the Exif block of an APP1 segment before the
@@ -59,7 +70,7 @@ int jpegExifOrientation(const uint8_t* bytes, size_t length);
 constexpr bool orientationSwapsSides(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
-// An Rgba8 frame as stored turned upright for an EXIF orientation: 2 mirrored, 3 turned half
+// A frame as stored turned upright for an EXIF or TIFF orientation: 2 mirrored, 3 turned half
 // round, 4 flipped, 5 transposed, 6 turned a quarter clockwise, 7 transposed across the other
 // diagonal, 8 a quarter anticlockwise; 1 and any other value leave it. May throw
 // std::bad_alloc.
@@ -84,12 +95,17 @@ FrameImage decodeRadianceHalfBytes(const uint8_t* bytes, size_t length, uint64_t
 // the RGBA interface converts it; any other layer's one channel is grey. Absent alpha is 1.
 // With keepFloat the frame is RgbaHalf, the file's values bit for bit; without it, Rgba8
 // through the tone curve. A file with no layer that can be shown (deep data only, no
-// channels) gives a failure that names its channels.
+// channels) gives a failure that names its channels; one that lacks the layer asked for, a
+// failure that names the layer; a layer with subsampled channels, a failure that says so.
+// A display window over 65 536 pixels on a side is not believed: the frame is then the data
+// window, and its warning says so. The library's messages name the stream `fileName`.
 FrameImage decodeExrBytes(const uint8_t* bytes, size_t length, uint64_t maxFrameBytes = 0,
-                          bool keepFloat = false, const std::string& layer = "");
+                          bool keepFloat = false, const std::string& layer = "",
+                          const std::string& fileName = "image");
 // The size of the frame decodeExrBytes gives for the layer shown first (its part's display
-// window) into width and height; true when both are above 0. A data window without area keeps
-// its extents even when they are not positive; on other failures both are 0. Never throws.
+// window, or its data window when the display window is not believed) into width and height; true
+// when both are above 0. A data window without area keeps its extents even when they are not
+// positive; on other failures both are 0. Never throws.
 bool probeExrBytes(const uint8_t* bytes, size_t length, int32_t& width, int32_t& height);
 // The layers of the OpenEXR bytes and the one shown first; none when they cannot be read.
 // Never throws.

@@ -200,6 +200,10 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     copy.height = static_cast<int32_t>(shape.outHeight);
     copy.format = frame.format;
     copy.alphaPremultiplied = frame.alphaPremultiplied;
+    copy.toneCurveEncoded = frame.toneCurveEncoded;
+    // Each mean lies within its block's values: the source's range holds the copy's.
+    copy.valueRange = frame.valueRange;
+    copy.vectorLayer = frame.vectorLayer;
     copy.valid = true;
     return copy;
 }
@@ -207,6 +211,9 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
 void downscaleFrame(FrameImage& frame, int32_t factor) {
     if (!frame.valid || factor <= 1 || frame.width <= 0 || frame.height <= 0) return;
     const FileStamp source = frame.source;
+    std::string warning = std::move(frame.warning);
     frame = downscaledCopy(frame, factor);
-    if (frame.valid) frame.source = source;
+    if (!frame.valid) return;
+    frame.source = source;
+    frame.warning = std::move(warning);
 }

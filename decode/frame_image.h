@@ -95,6 +95,15 @@ constexpr bool floatPixelFormat(PixelFormat format) {
     return false;
 }
 
+// The least and the greatest of a float frame's values, for a view that maps them onto black
+// to white: R, G and B, finite and below 1e9 in magnitude (a renderer's empty background, 1e10
+// in a depth layer, is left out; alpha is no value of the picture). Not known for Rgba8 frames
+// and for a frame without one such value.
+struct ValueRange {
+    bool known = false;
+    float min = 0, max = 0;
+};
+
 // One decoded frame. Rows top to bottom, packed, each pixel as `format` lays it out.
 // valid == true: width, height >= 1 and pixels holds frameByteSize(*this) bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and
@@ -106,10 +115,24 @@ struct FrameImage {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // how `pixels` holds each pixel
-    // R, G and B are already multiplied by A (OpenEXR's rule); otherwise alpha is straight.
+    // R, G and B are already multiplied by A: OpenEXR's rule, a TIFF's associated alpha, and
+    // what libtiff's RGBA interface makes of a colour TIFF's unassociated alpha. Otherwise alpha
+    // is straight (and an opaque frame says straight).
     bool alphaPremultiplied = false;
+    // An Rgba8 frame whose colour bytes are the fixed tone curve of the file's linear values
+    // (exrColourByte: an OpenEXR file or a TIFF of float samples decoded without keepFloat), so
+    // that the linear values can be had back from them; false for every other frame.
+    bool toneCurveEncoded = false;
+    // Of a float frame (RgbaHalf), found once by decodeFrame on the thread that decodes.
+    ValueRange valueRange;
+    // R, G and B hold a layer's X, Y and Z (normals, positions, motion), not colour.
+    bool vectorLayer = false;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
+    // A valid frame that is not quite what the file claims says why here (an OpenEXR display
+    // window not believed): told once per file on the "[Decode]" line, as failures are.
+    // Empty for almost every frame.
+    std::string warning;
     // The file as it was when these pixels were read from it, so that a reload can tell an
     // unchanged file (keep the frame) from a rewritten one; not known for frames made otherwise.
     FileStamp source;
@@ -141,15 +164,19 @@ inline bool frameDrawable(const FrameImage& frame) {
 // what the 8-bit decode of an OpenEXR file gives for the same values; a Radiance frame's bytes
 // come from the same curve, not from stb_image's.
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
+// The ValueRange of a drawable frame's pixels, as decodeFrame sets it (not known for Rgba8).
+ValueRange frameValueRange(const FrameImage& frame);
 // Pixel (x, y) of a drawable frame as R, G, B, A values: bytes / 255 for Rgba8, the half's own
 // value for RgbaHalf (NaN and infinities as they are); x and y must lie within the frame.
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);
 
 // How a file is to be decoded: the reduction, the most its frame may take decoded at full size
-// (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR) keeps its values
-// as RgbaHalf instead of going through the tone curve to Rgba8. Other files ignore keepFloat.
-// `layer` names the OpenEXR layer to show (one of ImageLayers::names); empty, or a name the
-// file lacks, shows the file's first (see probeImageLayers). Other files ignore it.
+// (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR, a TIFF of float
+// samples) keeps its values as RgbaHalf instead of going through the tone curve to Rgba8. Other
+// files ignore keepFloat.
+// `layer` names the OpenEXR layer to show (one of ImageLayers::names); empty shows the file's
+// first (see probeImageLayers), and a name the file lacks is a failure that names it. Other
+// files ignore it.
 struct DecodeSettings {
     int32_t sizeFactor = 1;
     uint64_t maxFrameBytes = 0;
@@ -180,8 +207,8 @@ std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Decodes the file at `path` (format told by its first bytes, never by its name) and
 // reduces it by `settings.sizeFactor` when that is 2 or more. With `settings.keepFloat`, an
-// OpenEXR or Radiance HDR file gives an RgbaHalf frame of its own values; every other file,
-// and every file without it, gives Rgba8. Invalid frame with its failure on any failure, also
+// OpenEXR, Radiance HDR or float TIFF file gives an RgbaHalf frame of its own values; every other
+// file, and every file without it, gives Rgba8. Invalid frame with its failure on any failure, also
 // when the size the file claims would take more than `settings.maxFrameBytes` decoded at full
 // size in the format it decodes to (0: no limit); such a frame is refused before its memory is
 // taken.
@@ -216,9 +243,10 @@ struct ImageProbe {
     int32_t width = 0;
     int32_t height = 0;
     PixelFormat format = PixelFormat::Rgba8;  // the format of the frame decodeFrame would give
-    // The file holds high-dynamic-range values (OpenEXR or Radiance HDR): one that keepFloat
-    // decodes to RgbaHalf. Told by the file's first bytes, as decodeFrame tells it, so it is
-    // set even when the header gives no size.
+    // The file holds high-dynamic-range values (OpenEXR, Radiance HDR, or a TIFF of float
+    // samples): one that keepFloat decodes to RgbaHalf. Told by the file's first bytes, as
+    // decodeFrame tells it (a TIFF's by its directory), so it is set even when the header gives
+    // no size.
     bool highDynamicRange = false;
 };
 // The same probe with the pixel format the file decodes to under `keepFloat` (the setting of

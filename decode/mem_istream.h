@@ -8,8 +8,9 @@
 
 class MemIStream : public Imf::IStream {
 public:
-    // `bytes` (`size` long) belong to the caller and must outlive the stream.
-    MemIStream(const uint8_t* bytes, uint64_t size);
+    // `bytes` (`size` long) belong to the caller and must outlive the stream. The library names
+    // the stream by `name` in its messages: the file's, for the failure a user reads.
+    MemIStream(const uint8_t* bytes, uint64_t size, const char* name = "image");
     ~MemIStream() override;
 
     // Copies n bytes and advances; true while bytes remain after them, false at the exact end.

@@ -20,13 +20,16 @@ namespace {
 constexpr size_t kFirstHeaderBytes = size_t(64) << 10;
 constexpr size_t kMostHeaderBytes = size_t(16) << 20;
 
-bool probeTiff(const std::string& path, int32_t& width, int32_t& height) {
+// The frame stands upright as the file's orientation says: a quarter turn swaps the sides.
+bool probeTiff(const std::string& path, int32_t& width, int32_t& height, bool& floatSamples) {
     TiffComplaints complaints;  // a size or none: what libtiff says about the file is not needed
     TIFF* tiff = openTiffFile(path, complaints);
     if (tiff == nullptr) return false;
     uint32_t tagWidth = 0, tagLength = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tagWidth);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &tagLength);
+    floatSamples = tiffHoldsFloatSamples(tiff);
+    if (orientationSwapsSides(tiffOrientation(tiff))) std::swap(tagWidth, tagLength);
     TIFFClose(tiff);
     width = static_cast<int32_t>(tagWidth);
     height = static_cast<int32_t>(tagLength);
@@ -52,7 +55,8 @@ bool sizeFromHead(ImageFamily family, const std::vector<uint8_t>& head, int32_t&
     return known && width > 0 && height > 0;
 }
 
-// Files whose values keepFloat keeps: OpenEXR, and the Radiance files decodeFrame reads as such.
+// Files whose values keepFloat keeps: OpenEXR, and the Radiance files decodeFrame reads as such
+// (TIFFs of float samples are told by libtiff, from their directory).
 bool holdsHighDynamicRange(ImageFamily family, const std::vector<uint8_t>& head) {
     return family == ImageFamily::Exr ||
            (family == ImageFamily::StbImage && holdsRadianceHdr(head.data(), head.size()));
@@ -89,7 +93,8 @@ bool probeHeader(const std::string& path, int32_t& width, int32_t& height, bool&
         highDynamicRange = holdsHighDynamicRange(family, head);
         // libtiff finds its directory wherever the file puts it, reading only that.
         if (family == ImageFamily::Tiff)
-            return probeTiff(path, width, height) ? HeadVerdict::Found : HeadVerdict::NotFound;
+            return probeTiff(path, width, height, highDynamicRange) ? HeadVerdict::Found
+                                                                    : HeadVerdict::NotFound;
         if (sizeFromHead(family, head, width, height)) return HeadVerdict::Found;
         width = 0;
         height = 0;

@@ -61,6 +61,10 @@ void checkFrame(const FrameImage& frame) {
         return;
     }
     if (frame.width < 1 || frame.height < 1) std::abort();
+    // A range only of a float frame's values, and one that is a range.
+    const ValueRange& range = frame.valueRange;
+    if (range.known && (frame.format != PixelFormat::RgbaHalf || !(range.min <= range.max)))
+        std::abort();
     if (frame.pixels.size() != frameByteSize(frame)) std::abort();
     // Touch the buffer across its whole length, so a short one shows up under ASan.
     volatile uint8_t sink = 0;

@@ -101,7 +101,7 @@ struct OpenOptions {
     int inPosition = 1;    // 1-based positions in the sorted scan
     int outPosition = 1;
     std::string path;  // the chosen file, UTF-8
-    bool floatPixels = false;  // OpenEXR and Radiance HDR frames kept as half floats
+    bool floatPixels = false;  // OpenEXR, Radiance HDR and float TIFF frames kept as half floats
 };
 
 // Extensions the single-file mode opens, lower case with the dot, in the order they are tried.
@@ -213,7 +213,8 @@ struct OpenDialogState {
     int probeWidth = 0;      // size of the first candidate; 0 = unknown
     int probeHeight = 0;
     PixelFormat probeFormat = PixelFormat::Rgba8;  // the format it decodes to, with a size
-    // It holds high-dynamic-range values (OpenEXR, Radiance HDR): the Pixels row is offered.
+    // It holds high-dynamic-range values (OpenEXR, Radiance HDR, float TIFF): the Pixels row is
+    // offered.
     bool probeHighDynamicRange = false;
     // The Pixels choice: such files kept as half floats. Not reset for a new path: it is
     // remembered while the viewer runs, and --float presets it.

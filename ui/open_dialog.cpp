@@ -279,7 +279,10 @@ std::string memorySizeText(uint64_t bytes) {
     constexpr uint64_t mebibyte = uint64_t{1} << 20;
     constexpr uint64_t gibibyte = uint64_t{1} << 30;
     char text[48];
-    if (bytes < gibibyte)
+    // Small frames read "48.0 KB", never "0.0 MB".
+    if (bytes * 10 < mebibyte)
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    else if (bytes < gibibyte)
         std::snprintf(text, sizeof text, "%.1f MB",
                       static_cast<double>(bytes) / static_cast<double>(mebibyte));
     else

@@ -26,7 +26,8 @@ std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat prob
 // The bytes memoryEstimateText counts; 0 without a probe result.
 uint64_t estimatedMemoryBytes(int probeWidth, int probeHeight, PixelFormat probeFormat,
                               int sizeDivisor, int total);
-// "791.0 MB" below a gibibyte, "6.59 GB" from it on (of 2^20 and 2^30 bytes).
+// "48.0 KB" below a tenth of a mebibyte, "791.0 MB" below a gibibyte, "6.59 GB" from it on (of
+// 2^10, 2^20 and 2^30 bytes).
 std::string memorySizeText(uint64_t bytes);
 // Whether the dialog's selection (a Sequence with no path problem) takes more than the cache's
 // budget, state.cacheBudgetBytes (0: no limit): the estimate then says its frames will be

@@ -92,6 +92,61 @@ int main(int argc, char** argv) {
     ExrPart deep = part("deep", {"A", "Z"});
     deep.deep = true;
     ok &= writeExrParts(at("exr_deep"), {deep, part("y", {"Y"})});
+    // Hostile and unusual files: a display window of a billion pixels around the data, and
+    // subsampled channels.
+    ExrPart wide = part("", {"B", "G", "R"});
+    wide.displayMinX = -500000000, wide.displayWidth = 1000000001, wide.displayHeight = 1;
+    ok &= writeExrParts(at("exr_huge_display_window"), {wide});
+    ExrPart subsampled;
+    subsampled.dataWidth = 8, subsampled.dataHeight = 4;
+    for (const char* name : {"A", "B", "G", "R"})
+        subsampled.channels.push_back({name, std::vector<float>(name[0] == 'A' ? 32 : 8, 0.5f),
+                                       false, name[0] == 'A' ? 1 : 2});
+    ok &= writeExrParts(at("exr_subsampled"), {subsampled});
+    // TIFFs as renderers and scanners write them, and those refused: min-is-white, associated
+    // alpha, a quarter turn, half and float samples, 16-bit CMYK and YCbCr, signed samples.
+    std::vector<uint16_t> samples16;
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+        samples16.push_back(static_cast<uint16_t>(image.rgba[i] * 257));
+    std::vector<float> floats;
+    for (uint8_t byte : image.rgba) floats.push_back(byte / 64.0f - 0.5f);
+    struct TiffSeed {
+        const char* name;
+        int bits, samplesPerPixel, photometric, alphaKind, sampleFormat, orientation;
+        bool tiled;
+    };
+    const TiffSeed tiffs[] = {
+        {"tiff16_miniswhite", 16, 1, 0, 2, 1, 0, false},
+        {"tiff16_associated", 16, 4, 2, 1, 1, 0, true},
+        {"tiff16_orientation6", 16, 3, 2, 2, 1, 6, false},
+        {"tiff8_orientation7", 8, 4, 2, 2, 1, 7, true},
+        {"tiff16_cmyk", 16, 4, 5, 2, 1, 0, false},
+        {"tiff16_ycbcr", 16, 3, 6, 2, 1, 0, false},
+        {"tiff16_signed", 16, 1, 1, 2, 2, 0, false},
+        {"tiff_half", 16, 4, 2, 1, 3, 0, false},
+        {"tiff_float", 32, 4, 2, 1, 3, 8, true},
+        {"tiff_float_grey", 32, 1, 1, 2, 3, 0, false},
+    };
+    for (const TiffSeed& seed : tiffs) {
+        TiffOptions options;
+        options.bitsPerSample = seed.bits;
+        options.samplesPerPixel = seed.samplesPerPixel;
+        options.photometric = seed.photometric;
+        options.alphaKind = seed.alphaKind;
+        options.sampleFormat = seed.sampleFormat;
+        options.orientation = seed.orientation;
+        options.tiled = seed.tiled;
+        options.rowsPerStrip = 2;
+        const size_t count = size_t(7) * 5 * static_cast<size_t>(seed.samplesPerPixel);
+        if (seed.sampleFormat == 3)
+            ok &=
+                writeFloatTiff(at(seed.name), 7, 5,
+                               std::vector<float>(floats.begin(), floats.begin() + count), options);
+        else
+            ok &= writeTiff(at(seed.name), 7, 5,
+                            std::vector<uint16_t>(samples16.begin(), samples16.begin() + count),
+                            options);
+    }
     for (int orientation : {3, 6}) {
         const std::string name = "jpeg_exif" + std::to_string(orientation);
         ok &= writeJpegWithOrientation(at(name.c_str()), image, orientation, orientation == 6);

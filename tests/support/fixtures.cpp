@@ -1,5 +1,6 @@
 #include "tests/support/fixtures.h"
 
+#include <Imath/half.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfDeepFrameBuffer.h>
 #include <OpenEXR/ImfDeepScanLineOutputPart.h>
@@ -159,39 +160,63 @@ bool writeCmykJpeg(const std::string& path, int width, int height, const std::ve
     return ok;
 }
 
-bool writeTiff(const std::string& path, int width, int height, const std::vector<uint16_t>& samples,
-               const TiffOptions& options) {
+namespace {
+
+// The colour samples of a pixel under a photometric interpretation; the rest are extra samples.
+int colourSamples(int photometric) {
+    switch (photometric) {
+        case PHOTOMETRIC_RGB:
+        case PHOTOMETRIC_YCBCR:
+            return 3;
+        case PHOTOMETRIC_SEPARATED:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+// A TIFF of `encoded`: each sample `sampleBytes` long in native order, interleaved, rows top
+// to bottom, laid out in the file as `options` say.
+bool writeTiffSamples(const std::string& path, int width, int height,
+                      const std::vector<uint8_t>& encoded, size_t sampleBytes,
+                      const TiffOptions& options) {
     const int spp = options.samplesPerPixel;
-    if (samples.size() != static_cast<size_t>(width) * height * spp) return false;
+    if (encoded.size() != static_cast<size_t>(width) * height * spp * sampleBytes) return false;
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (tiff == nullptr) return false;
+    const int photometric = options.photometric >= 0
+                                ? options.photometric
+                                : (spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(options.bitsPerSample));
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(spp));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(photometric));
+    if (options.sampleFormat != SAMPLEFORMAT_UINT)
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, static_cast<uint16_t>(options.sampleFormat));
+    if (photometric == PHOTOMETRIC_YCBCR)  // no subsampling: the samples lie as in RGB
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, uint16_t{1}, uint16_t{1});
+    if (options.orientation > 0)
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<uint16_t>(options.orientation));
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<uint16_t>(options.compression));
-    if (spp == 2 || spp == 4) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    const int extra = spp - colourSamples(photometric);
+    if (extra > 0) {
+        std::vector<uint16_t> kinds(static_cast<size_t>(extra), EXTRASAMPLE_UNSPECIFIED);
+        kinds[0] = static_cast<uint16_t>(options.alphaKind);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra), kinds.data());
     }
-    const int bytesPerSample = options.bitsPerSample / 8;
-    // One plane (or all samples interleaved) of a rectangle, in the file's sample size.
+    // One plane (or all samples interleaved) of a rectangle.
     auto gather = [&](int x0, int y0, int w, int h, int plane, int stride) {
-        std::vector<uint8_t> out(static_cast<size_t>(stride) * h * bytesPerSample * w, 0);
+        std::vector<uint8_t> out(static_cast<size_t>(stride) * h * sampleBytes * w, 0);
         for (int y = 0; y < h && y0 + y < height; ++y)
             for (int x = 0; x < w && x0 + x < width; ++x)
                 for (int s = 0; s < stride; ++s) {
                     int sample = plane < 0 ? s : plane;
-                    uint16_t v =
-                        samples[(static_cast<size_t>(y0 + y) * width + x0 + x) * spp + sample];
+                    size_t from = (static_cast<size_t>(y0 + y) * width + x0 + x) * spp + sample;
                     size_t at = (static_cast<size_t>(y) * w + x) * stride + s;
-                    if (bytesPerSample == 2)
-                        std::memcpy(&out[at * 2], &v, 2);
-                    else
-                        out[at] = static_cast<uint8_t>(v);
+                    std::memcpy(&out[at * sampleBytes], &encoded[from * sampleBytes], sampleBytes);
                 }
         return out;
     };
@@ -221,6 +246,36 @@ bool writeTiff(const std::string& path, int width, int height, const std::vector
     TIFFClose(tiff);
     if (ok && !options.samplesPerPixelTag) ok = removeTiffTag(path, TIFFTAG_SAMPLESPERPIXEL);
     return ok;
+}
+
+}  // namespace
+
+bool writeTiff(const std::string& path, int width, int height, const std::vector<uint16_t>& samples,
+               const TiffOptions& options) {
+    const size_t sampleBytes = options.bitsPerSample == 16 ? 2 : 1;
+    std::vector<uint8_t> encoded(samples.size() * sampleBytes);
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (sampleBytes == 2)
+            std::memcpy(&encoded[i * 2], &samples[i], 2);
+        else
+            encoded[i] = static_cast<uint8_t>(samples[i]);
+    return writeTiffSamples(path, width, height, encoded, sampleBytes, options);
+}
+
+bool writeFloatTiff(const std::string& path, int width, int height,
+                    const std::vector<float>& samples, const TiffOptions& options) {
+    TiffOptions floats = options;
+    floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
+    const size_t sampleBytes = options.bitsPerSample == 16 ? 2 : 4;
+    std::vector<uint8_t> encoded(samples.size() * sampleBytes);
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (sampleBytes == 2) {
+            const uint16_t bits = half(samples[i]).bits();
+            std::memcpy(&encoded[i * 2], &bits, 2);
+        } else {
+            std::memcpy(&encoded[i * 4], &samples[i], 4);
+        }
+    return writeTiffSamples(path, width, height, encoded, sampleBytes, floats);
 }
 
 bool writeTiff8(const std::string& path, const TestImage& image, int channels) {
@@ -282,8 +337,9 @@ Imf::Header exrPartHeader(const ExrPart& part, int compression, bool multiPart) 
     Imf::Header header(display, data);
     header.compression() = static_cast<Imf::Compression>(part.deep ? 0 : compression);
     for (const ExrChannel& c : part.channels)
-        header.channels().insert(c.name,
-                                 Imf::Channel(c.asFloat || part.deep ? Imf::FLOAT : Imf::HALF));
+        header.channels().insert(
+            c.name, Imf::Channel(c.asFloat || part.deep ? Imf::FLOAT : Imf::HALF, c.sampling,
+                                 c.sampling));
     if (multiPart) {
         header.setName(part.name);
         header.setType(part.deep ? Imf::DEEPSCANLINE : Imf::SCANLINEIMAGE);
@@ -313,8 +369,9 @@ Imf::FrameBuffer exrFrameBuffer(const ExrPart& part, ExrPartPixels& pixels) {
             base = reinterpret_cast<char*>(pixels.halves.back().data() - origin);
             size = sizeof(half);
         }
-        buffer.insert(c.name,
-                      Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size, size * width));
+        buffer.insert(c.name, Imf::Slice(c.asFloat ? Imf::FLOAT : Imf::HALF, base, size,
+                                         size * (width / static_cast<size_t>(c.sampling)),
+                                         c.sampling, c.sampling));
     }
     return buffer;
 }
@@ -367,7 +424,8 @@ ExrPart blenderStyleRender(int width, int height) {
 bool writeExrParts(const std::string& path, const std::vector<ExrPart>& parts, int compression) {
     for (const ExrPart& part : parts)
         for (const ExrChannel& c : part.channels)
-            if (c.values.size() != static_cast<size_t>(part.dataWidth) * part.dataHeight)
+            if (c.values.size() != static_cast<size_t>(part.dataWidth / c.sampling) *
+                                       static_cast<size_t>(part.dataHeight / c.sampling))
                 return false;
     try {
         if (parts.size() == 1 && parts[0].name.empty() && !parts[0].deep) {

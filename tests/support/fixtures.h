@@ -36,18 +36,28 @@ bool writeCmykJpeg(const std::string& path, int width, int height, const std::ve
                    bool ycck);
 
 struct TiffOptions {
-    int bitsPerSample = 8;    // 8 or 16
+    int bitsPerSample = 8;    // 8 or 16; 16 or 32 for writeFloatTiff
     int samplesPerPixel = 4;  // 1 grey, 2 grey + alpha, 3 RGB, 4 RGB + alpha
     bool tiled = false;       // 16 x 16 tiles instead of strips
     bool separatePlanes = false;
     bool samplesPerPixelTag = true;  // false: the tag is left out of the file (libtiff assumes 1)
     int compression = 1;             // libtiff's COMPRESSION_* value; 1 is none
     int rowsPerStrip = 8;
+    // libtiff's PHOTOMETRIC_* value; -1: RGB for 3 samples or more, else min-is-black. The
+    // samples beyond the interpretation's colour ones are extra samples, the first of kind
+    // `alphaKind` (EXTRASAMPLE_*: 1 associated alpha, 2 unassociated), the others unspecified.
+    int photometric = -1;
+    int alphaKind = 2;
+    int sampleFormat = 1;  // SAMPLEFORMAT_*: 1 unsigned, 2 signed (writeTiff's samples as bits)
+    int orientation = 0;   // the Orientation tag, 1 to 8; 0 leaves it out
 };
 // `samples`: width * height * samplesPerPixel values, interleaved, rows top to bottom; 8-bit
 // images take the low byte of each.
 bool writeTiff(const std::string& path, int width, int height, const std::vector<uint16_t>& samples,
                const TiffOptions& options = {});
+// The same with IEEE float samples (SampleFormat 3): halves for 16 bits, floats for 32.
+bool writeFloatTiff(const std::string& path, int width, int height,
+                    const std::vector<float>& samples, const TiffOptions& options = {});
 // An 8-bit RGBA (or `channels`-sample) TIFF of a test image.
 bool writeTiff8(const std::string& path, const TestImage& image, int channels = 4);
 
@@ -70,6 +80,9 @@ struct ExrChannel {
     std::string name;
     std::vector<float> values;
     bool asFloat = false;  // stored as 32-bit floats, as renderers store depth; else halves
+    // Stored at every `sampling`-th pixel across and down (its values one per stored pixel);
+    // above 1 only in a part whose data window starts at 0, 0 and whose sides it divides.
+    int sampling = 1;
 };
 // One part: its name (none for a single-part file), channels and windows. A display window of
 // width 0 is the data window.

@@ -10,6 +10,7 @@
 
 #include "app/frames.h"
 #include "cache/frame_cache.h"
+#include "decode/decoders.h"
 #include "decode/frame_image.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sanitizers.h"
@@ -255,4 +256,244 @@ TEST(DecodeTiff, ClaimedHugeScanlineOverAShortStripFailsWithoutFillingMemory) {
     // In a child process, so that its peak is its own.
     EXPECT_EXIT(std::_Exit(decodeStaysUnder(path, uint64_t(128) << 20) ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A 6 x 4 picture of distinct colours and alphas, as `samplesPerPixel` samples a pixel scaled
+// by `scale` (1 for 8 bits, 257 for 16).
+std::vector<uint16_t> pictureSamples(int samplesPerPixel, uint16_t scale) {
+    TestImage picture = patternImage(6, 4, 0);
+    std::vector<uint16_t> samples;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            for (int s = 0; s < samplesPerPixel; ++s) {
+                const bool alpha = s == (samplesPerPixel <= 2 ? 1 : 3);
+                const uint8_t byte =
+                    alpha ? static_cast<uint8_t>(40 + 30 * x + y) : picture.at(x, y)[s];
+                samples.push_back(static_cast<uint16_t>(byte * scale));
+            }
+    return samples;
+}
+
+// A frame's pixels as they would show over black: straight colour multiplied by its alpha.
+std::vector<int> overBlack(const FrameImage& frame) {
+    std::vector<int> shown;
+    for (size_t i = 0; i < frame.pixels.size(); i += 4)
+        for (size_t c = 0; c < 4; ++c) {
+            const int v = frame.pixels[i + c], a = frame.pixels[i + 3];
+            shown.push_back(c == 3 || frame.alphaPremultiplied ? v : (v * a + 127) / 255);
+        }
+    return shown;
+}
+
+int largestDifference(const std::vector<int>& a, const std::vector<int>& b) {
+    if (a.size() != b.size()) return 1 << 30;
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
+std::vector<uint8_t> bytesOf(const FrameImage& frame) {
+    return {frame.pixels.begin(), frame.pixels.end()};
+}
+
+}  // namespace
+
+TEST(DecodeTiff, SixteenBitFilesShowAsTheirEightBitTwinsInEveryInterpretation) {
+    // The 16-bit path read samples as stored: min-is-white showed inverted, and associated
+    // alpha was taken as straight, darkening every soft edge. Each 16-bit file, striped and
+    // tiled, shows (over black) what its 8-bit twin through libtiff's RGBA interface shows.
+    const struct {
+        const char* what;
+        int photometric, samplesPerPixel, alphaKind;
+    } cases[] = {
+        {"min-is-white", PHOTOMETRIC_MINISWHITE, 1, EXTRASAMPLE_UNASSALPHA},
+        {"min-is-white with alpha", PHOTOMETRIC_MINISWHITE, 2, EXTRASAMPLE_UNASSALPHA},
+        {"min-is-black with associated alpha", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB with associated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB with unassociated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA},
+    };
+    TempDir dir;
+    for (const auto& c : cases)
+        for (bool tiled : {false, true}) {
+            TiffOptions options;
+            options.photometric = c.photometric;
+            options.samplesPerPixel = c.samplesPerPixel;
+            options.alphaKind = c.alphaKind;
+            const std::string eight = dir.file("eight.tif"), sixteen = dir.file("sixteen.tif");
+            ASSERT_TRUE(writeTiff(eight, 6, 4, pictureSamples(c.samplesPerPixel, 1), options));
+            options.bitsPerSample = 16;
+            options.tiled = tiled;
+            ASSERT_TRUE(writeTiff(sixteen, 6, 4, pictureSamples(c.samplesPerPixel, 257), options));
+            const FrameImage a = decodeFrame(eight, DecodeSettings{});
+            const FrameImage b = decodeFrame(sixteen, DecodeSettings{});
+            ASSERT_TRUE(a.valid && b.valid) << c.what;
+            EXPECT_LE(largestDifference(overBlack(a), overBlack(b)), 1) << c.what << " " << tiled;
+        }
+}
+
+TEST(DecodeTiff, EveryOrientationStandsUpright) {
+    // A rotated 16-bit TIFF showed as stored, and libtiff's RGBA interface only flips: the
+    // quarter turns (5 to 8) showed on their side at 8 bits too. Every path now turns the
+    // stored picture as a JPEG's EXIF orientation does, and the probe gives the upright sides.
+    TempDir dir;
+    const struct {
+        const char* what;
+        int bits;
+        bool tiled, separatePlanes;
+    } layouts[] = {
+        {"8-bit", 8, false, false},
+        {"16-bit", 16, false, false},
+        {"16-bit tiled", 16, true, false},
+        {"16-bit planes (RGBA interface)", 16, false, true},
+    };
+    for (const auto& layout : layouts) {
+        TiffOptions options;
+        options.bitsPerSample = layout.bits;
+        options.samplesPerPixel = 3;
+        options.tiled = layout.tiled;
+        options.separatePlanes = layout.separatePlanes;
+        const std::vector<uint16_t> samples = pictureSamples(3, layout.bits == 16 ? 257 : 1);
+        const std::string stored = dir.file("stored.tif");
+        ASSERT_TRUE(writeTiff(stored, 6, 4, samples, options));
+        const FrameImage upright = decodeFrame(stored, DecodeSettings{});
+        ASSERT_TRUE(upright.valid);
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            options.orientation = orientation;
+            const std::string path = dir.file("turned.tif");
+            ASSERT_TRUE(writeTiff(path, 6, 4, samples, options));
+            FrameImage expected = decodeFrame(stored, DecodeSettings{});
+            orientFrame(expected, orientation);
+            const FrameImage frame = decodeFrame(path, DecodeSettings{});
+            ASSERT_TRUE(frame.valid) << layout.what << " " << orientation;
+            EXPECT_EQ(frame.width, expected.width) << layout.what << " " << orientation;
+            EXPECT_EQ(bytesOf(frame), bytesOf(expected)) << layout.what << " " << orientation;
+            int32_t width = 0, height = 0;
+            ASSERT_TRUE(probeImageSize(path, width, height));
+            EXPECT_EQ(width, orientation >= 5 ? 4 : 6) << layout.what << " " << orientation;
+        }
+    }
+}
+
+TEST(DecodeTiff, FloatSamplesDecodeAsTheirOpenExrTwin) {
+    // Half and float TIFFs were read as integers: 1.0 showed as 23 % grey. They now give what
+    // an OpenEXR file of the same values gives: the values themselves as halves in Float mode,
+    // the same tone curve in 8-bit mode, and the Open dialog offers them the Pixels choice.
+    const int width = 19, height = 18;  // cut the 16 x 16 tiles at the right and the bottom
+    std::vector<float> rgba, grey, greyAsRgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Values a half holds exactly, beyond 1 and below 0 too; alpha below 1.
+            const float v = static_cast<float>(x * 7 - y * 3) / 16.0f;
+            const float a = static_cast<float>(x + y) / 64.0f;
+            for (float s : {v, v * 0.5f, 4.0f - v, a}) rgba.push_back(s);
+            grey.push_back(v);
+            for (float s : {v, v, v, 1.0f}) greyAsRgba.push_back(s);
+        }
+    TempDir dir;
+    const std::string exrRgba = dir.file("rgba.exr"), exrGrey = dir.file("grey.exr");
+    ASSERT_TRUE(writeExr(exrRgba, width, height, rgba));
+    ASSERT_TRUE(writeExr(exrGrey, width, height, greyAsRgba));
+    DecodeSettings keepFloat;
+    keepFloat.keepFloat = true;
+    for (int bits : {16, 32})
+        for (bool tiled : {false, true})
+            for (int samplesPerPixel : {1, 4}) {
+                TiffOptions options;
+                options.bitsPerSample = bits;
+                options.samplesPerPixel = samplesPerPixel;
+                options.alphaKind = EXTRASAMPLE_ASSOCALPHA;  // as renderers write it
+                options.tiled = tiled;
+                options.compression = tiled ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE;
+                const std::string tif = dir.file("float.tif");
+                ASSERT_TRUE(writeFloatTiff(tif, width, height, samplesPerPixel == 4 ? rgba : grey,
+                                           options));
+                const std::string& twin = samplesPerPixel == 4 ? exrRgba : exrGrey;
+                const std::string what = std::to_string(bits) + "-bit, " +
+                                         std::to_string(samplesPerPixel) + " samples, tiled " +
+                                         std::to_string(tiled);
+                for (const DecodeSettings& settings : {DecodeSettings{}, keepFloat}) {
+                    const FrameImage frame = decodeFrame(tif, settings);
+                    const FrameImage expected = decodeFrame(twin, settings);
+                    ASSERT_TRUE(frame.valid) << what << ": " << frame.failure;
+                    EXPECT_EQ(frame.format, expected.format) << what;
+                    EXPECT_EQ(bytesOf(frame), bytesOf(expected))
+                        << what << " " << settings.keepFloat;
+                    EXPECT_EQ(frame.toneCurveEncoded, !settings.keepFloat) << what;
+                    EXPECT_TRUE(frame.alphaPremultiplied || samplesPerPixel == 1) << what;
+                }
+                ImageProbe probe;
+                ASSERT_TRUE(probeImageSize(tif, probe, true));
+                EXPECT_TRUE(probe.highDynamicRange) << what;
+                EXPECT_EQ(probe.format, PixelFormat::RgbaHalf) << what;
+            }
+}
+
+TEST(DecodeTiff, SamplesThatCannotBeReadRightAreRefusedWithTheReason) {
+    // Signed, 16-bit CMYK and 16-bit YCbCr files were read as unsigned RGB: a signed frame
+    // showed as one flat grey, CMYK as a colour negative. Each is now a failure saying why.
+    const struct {
+        const char* what;
+        TiffOptions options;
+        bool floats;
+        const char* reason;  // a part of the failure
+    } cases[] = {
+        {"signed 16-bit",
+         [] {
+             TiffOptions o;
+             o.bitsPerSample = 16, o.samplesPerPixel = 1, o.sampleFormat = SAMPLEFORMAT_INT;
+             return o;
+         }(),
+         false, "signed"},
+        {"16-bit CMYK",
+         [] {
+             TiffOptions o;
+             o.bitsPerSample = 16, o.photometric = PHOTOMETRIC_SEPARATED;
+             return o;
+         }(),
+         false, "separated"},
+        {"16-bit YCbCr",
+         [] {
+             TiffOptions o;
+             o.bitsPerSample = 16, o.samplesPerPixel = 3, o.photometric = PHOTOMETRIC_YCBCR;
+             return o;
+         }(),
+         false, "YCbCr"},
+        {"float in separate planes",
+         [] {
+             TiffOptions o;
+             o.bitsPerSample = 32, o.samplesPerPixel = 3, o.separatePlanes = true;
+             return o;
+         }(),
+         true, "separate planes"},
+        {"float min-is-white",
+         [] {
+             TiffOptions o;
+             o.bitsPerSample = 16, o.samplesPerPixel = 1, o.photometric = PHOTOMETRIC_MINISWHITE;
+             return o;
+         }(),
+         true, "photometric"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.file("refused.tif");
+        const size_t count = size_t(6) * 4 * c.options.samplesPerPixel;
+        ASSERT_TRUE(c.floats
+                        ? writeFloatTiff(path, 6, 4, std::vector<float>(count, 0.5f), c.options)
+                        : writeTiff(path, 6, 4, std::vector<uint16_t>(count, 30000), c.options))
+            << c.what;
+        const FrameImage frame = decodeFrame(path, DecodeSettings{});
+        EXPECT_FALSE(frame.valid) << c.what;
+        EXPECT_NE(frame.failure.find(c.reason), std::string::npos)
+            << c.what << ": " << frame.failure;
+    }
+    // The 8-bit CMYK twin is read right, through libtiff: no ink is white.
+    TiffOptions cmyk;
+    cmyk.photometric = PHOTOMETRIC_SEPARATED;
+    const std::string path = dir.file("cmyk8.tif");
+    ASSERT_TRUE(writeTiff(path, 6, 4, std::vector<uint16_t>(6 * 4 * 4, 0), cmyk));
+    const FrameImage frame = decodeFrame(path, DecodeSettings{});
+    ASSERT_TRUE(frame.valid) << frame.failure;
+    EXPECT_EQ(bytesOf(frame), std::vector<uint8_t>(6 * 4 * 4, 255));
 }

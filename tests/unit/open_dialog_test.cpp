@@ -52,7 +52,11 @@ TEST(OpenDialogArithmetic, MemoryEstimate) {
         {16384, 16383, 1, 1, "Estimated RAM: 1023.9 MB"},           // just below
         {3, 3, 4, 262144, "Estimated RAM: 1.0 MB"},                 // each side counts as 1 pixel
         {65536, 65536, 1, 100000, "Estimated RAM: 1600000.00 GB"},  // far past 32 bits
-        {1920, 1080, 1, 0, "Estimated RAM: 0.0 MB"},
+        {1920, 1080, 1, 0, "Estimated RAM: 0.0 KB"},
+        // Small frames in kilobytes: "0.0 MB" told nothing.
+        {64, 64, 1, 1, "Estimated RAM: 16.0 KB"},
+        {128, 51, 1, 4, "Estimated RAM: 102.0 KB"},  // 104 448 bytes, just below 0.1 MB
+        {128, 52, 1, 4, "Estimated RAM: 0.1 MB"},    // 106 496 bytes
         {0, 1080, 1, 100, "Estimated RAM: ---"},
         {1920, 0, 1, 100, "Estimated RAM: ---"},
         {-1, -1, 1, 100, "Estimated RAM: ---"},
