@@ -63,10 +63,12 @@ PictureToDraw describeCurrentPicture() {
     gViewer.panX = layout.panX;
     gViewer.panY = layout.panY;
     picture.content = PictureContent::frame;
-    picture.frame = frame;
+    picture.pictureCount = 1;
+    FramePicture& shown = picture.pictures[0];
+    shown.frame = frame;
     // The same index at the same cache generation is the same pixels: the texture keeps them.
-    picture.identity = PictureIdentity{gViewer.currentFrame, gViewer.cache.generation};
-    picture.layout = layout;
+    shown.identity = PictureIdentity{gViewer.currentFrame, gViewer.cache.generation};
+    shown.layout = layout;
     picture.look = gViewer.look;
     picture.panelPixels = in.panelPixels;
     picture.framebufferWidth = in.framebufferWidth;

@@ -155,14 +155,14 @@ void BM_PresentStillFrame(benchmark::State& state) {
     gViewer.zoom = 2;
     float pan = 0;
     drawCurrentFrame(gShell.display);
-    const PictureIdentity held = gShell.display.uploaded;
+    const PictureIdentity held = gShell.display.pictures[0].uploaded;
     int64_t uploads = 0;
     for (auto _ : state) {
         gViewer.panX = pan;
         pan = pan > 100 ? 0 : pan + 1;
         drawCurrentFrame(gShell.display);
         glFinish();
-        if (!(gShell.display.uploaded == held)) ++uploads;
+        if (!(gShell.display.pictures[0].uploaded == held)) ++uploads;
     }
     state.counters["uploads"] = static_cast<double>(uploads);
     gViewer.zoom = 1;
@@ -214,22 +214,19 @@ void main() { fragColor = texture(uTex, vUV); }
 void BM_BareTexturedQuad(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    drawCurrentFrame(gShell.display);  // the texture at this size, and the rectangle's uniforms
-    const int32_t* at = gShell.display.plainUniformLocations;
-    float scale[2] = {0, 0}, offset[2] = {0, 0};
-    glGetUniformfv(gShell.display.plainProgramId, at[uScaleSlot], scale);
-    glGetUniformfv(gShell.display.plainProgramId, at[uOffsetSlot], offset);
+    const PresentLayout layout = describeCurrentPicture().pictures[0].layout;
+    drawCurrentFrame(gShell.display);  // the texture at this size
     GLuint program = bareQuadProgram();
     glUseProgram(program);
-    glUniform2f(glGetUniformLocation(program, "uScale"), scale[0], scale[1]);
-    glUniform2f(glGetUniformLocation(program, "uOffset"), offset[0], offset[1]);
+    glUniform2f(glGetUniformLocation(program, "uScale"), layout.scaleX, layout.scaleY);
+    glUniform2f(glGetUniformLocation(program, "uOffset"), layout.offsetX, layout.offsetY);
     glUniform1i(glGetUniformLocation(program, "uTex"), 0);
     int32_t index = 0;
     for (auto _ : state) {
         const FrameImage* frame = getFrame(index);
         index = (index + 1) % cachedFrames;
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
+        glBindTexture(GL_TEXTURE_2D, gShell.display.pictures[0].name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
                         GL_UNSIGNED_BYTE, frame->pixels.data());
@@ -250,7 +247,7 @@ void BM_UploadOnly(benchmark::State& state) {
     const FrameImage* frame = getFrame(0);
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
+        glBindTexture(GL_TEXTURE_2D, gShell.display.pictures[0].name);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
                         GL_UNSIGNED_BYTE, frame->pixels.data());
         glFinish();

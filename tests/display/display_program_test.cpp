@@ -312,19 +312,26 @@ TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
     }
 }
 
-TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
-    const char* names[uniformSlotCount] = {
-        "uScale",   "uOffset", "uTex",      "uHue",  "uSat",        "uVal",        "uBright",
-        "uContrast", "uGamma", "uChannel", "uFloat", "uExposure", "uView", "uBackground",
-        "uCheckerCell"};
-    const DisplayResources& gpu = window->gpu;
+TEST_F(DisplayProgram, UniformsAreLookedUpByNameInEachProgram) {
+    DisplayResources& gpu = window->gpu;
     EXPECT_TRUE(gpu.glResourcesReady);
     EXPECT_NE(gpu.vertexArrayId, 0u);
-    for (int slot = 0; slot < uniformSlotCount; ++slot) {
-        EXPECT_NE(gpu.uniformLocations[slot], -1) << names[slot];
-        EXPECT_EQ(gpu.uniformLocations[slot],
-                  glGetUniformLocation(gpu.displayProgramId, names[slot]))
-            << names[slot];
+    // The programs of a float frame with the board and an adjustment, beside those of the start.
+    PictureLook look;
+    look.checkerboard = true;
+    look.hue = 10;
+    ASSERT_NE(assembledProgramFor(gpu, stageChoiceFor(look, true, true, 1, Composition::alone)),
+              nullptr);
+    ASSERT_GE(gpu.programs.size(), 4u);
+    for (const AssembledProgram& assembled : gpu.programs) {
+        ASSERT_NE(assembled.program, 0u);
+        ASSERT_EQ(assembled.uniforms.size(), assembled.locations.size());
+        for (size_t i = 0; i < assembled.uniforms.size(); ++i) {
+            const char* name = assembled.uniforms[i].name;
+            EXPECT_NE(assembled.locations[i], -1) << name;
+            EXPECT_EQ(assembled.locations[i], glGetUniformLocation(assembled.program, name))
+                << name;
+        }
     }
 }
 
@@ -350,7 +357,7 @@ TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
         EXPECT_EQ(log.rfind(c.logLine, 0), 0u) << log;
         EXPECT_EQ(log.back(), '\n');
         EXPECT_FALSE(window->gpu.glResourcesReady);
-        EXPECT_EQ(window->gpu.displayProgramId, 0u);
+        EXPECT_TRUE(window->gpu.programs.empty());
         EXPECT_EQ(window->gpu.vertexArrayId, 0u);
     }
 

@@ -1,0 +1,222 @@
+// The display program's stages as plain data, and the program's source assembled from them.
+// The arithmetic is written without per-pixel branches: a software rasteriser runs every side
+// of a divergent branch under a mask, so the usual if-chains cost all their sides on every
+// pixel.
+#include "render/display_stages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The checkerboard's cells are 16 window units whatever the zoom.
+constexpr float checkerCellUnits = 16.0f;
+
+UniformValue floatValue(float x) {
+    UniformValue v;
+    v.x = x;
+    return v;
+}
+UniformValue intValue(int32_t i) {
+    UniformValue v;
+    v.type = UniformValue::Type::int1;
+    v.i = i;
+    return v;
+}
+UniformValue pairValue(float x, float y) {
+    UniformValue v;
+    v.type = UniformValue::Type::float2;
+    v.x = x;
+    v.y = y;
+    return v;
+}
+
+// The image rectangle of the first picture: read by the vertex stage.
+UniformValue imageScale(const PictureToDraw& p) {
+    return pairValue(p.pictures[0].layout.scaleX, p.pictures[0].layout.scaleY);
+}
+UniformValue imageOffset(const PictureToDraw& p) {
+    return pairValue(p.pictures[0].layout.offsetX, p.pictures[0].layout.offsetY);
+}
+
+DisplayStage inputStage(const StageChoice& choice) {
+    DisplayStage stage;
+    stage.kind = StageKind::input;
+    stage.declarations = "uniform sampler2D uTex;\n";
+    stage.statements = "    c = texture(uTex, vUV);\n";
+    // A float frame's alpha may be anything a file holds: NaN counts as transparent.
+    if (choice.floatValues) stage.statements += "    c.a = isnan(c.a) ? 0.0 : clamp(c.a, 0.0, 1.0);\n";
+    stage.uniforms = {{"uScale", imageScale}, {"uOffset", imageOffset}};
+    return stage;
+}
+
+DisplayStage exposureStage() {
+    DisplayStage stage;
+    stage.kind = StageKind::exposure;
+    stage.declarations = "uniform float uExposure;  // 2^stops\n";
+    stage.statements = "    c.rgb = c.rgb * uExposure;\n";
+    stage.uniforms = {{"uExposure", [](const PictureToDraw& p) {
+                           return floatValue(std::exp2(p.look.exposureStops));
+                       }}};
+    return stage;
+}
+
+// Exposed values as display values in [0, 1]. NaN and +inf show as the brightest and
+// negatives as black in every view, as the 8-bit decode's curve treats them.
+const char* const curvesViewDeclarations = R"(uniform int uView;  // 0 Tone, 1 sRGB, 2 Linear
+vec3 viewed(vec3 v) {
+    vec3 x = max(v, 0.0);
+    vec3 tone = pow(x / (x + 1.0), vec3(1.0 / 2.2));
+    vec3 clipped = clamp(x, 0.0, 1.0);
+    vec3 srgb = mix(clipped * 12.92, 1.055 * pow(clipped, vec3(1.0 / 2.4)) - 0.055,
+                    step(0.0031308, clipped));
+    vec3 shown = uView == 1 ? srgb : uView == 2 ? clipped : tone;
+    bvec3 brightest = bvec3(vec3(isnan(v)) + vec3(isinf(v)) * step(0.0, v));
+    return mix(shown, vec3(1.0), brightest);
+}
+)";
+
+DisplayStage curvesViewStage() {
+    DisplayStage stage;
+    stage.kind = StageKind::view;
+    stage.declarations = curvesViewDeclarations;
+    stage.statements = "    c.rgb = viewed(c.rgb);\n";
+    stage.uniforms = {{"uView", [](const PictureToDraw& p) {
+                           return intValue(static_cast<int32_t>(p.look.view));
+                       }}};
+    return stage;
+}
+
+// Brightness, HSV, hue, saturation, value, back to RGB, contrast, gamma. The max-component
+// selection keeps red before green before blue on ties, and the two small thresholds of the
+// HSV conversion are kept as selects, so the result matches the step-by-step formulas up to
+// float rounding.
+const char* const lookDeclarations = R"(uniform float uHue;
+uniform float uSat;
+uniform float uVal;
+uniform float uBright;
+uniform float uContrast;
+uniform float uGamma;
+
+// Hue in sixths of a turn [0, 6] (one unit per 60 degrees, as the sector formulas count),
+// saturation, value. The offsets 0, -2, 4 and -6 pick the sector's base without a branch.
+vec3 rgb2hsv(vec3 c) {
+    vec4 k = vec4(0.0, -2.0, 4.0, -6.0);
+    vec4 p = mix(vec4(c.bg, k.wz), vec4(c.gb, k.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float cmax = q.x;
+    float delta = cmax - min(q.w, q.y);
+    float h = abs(q.z + (q.w - q.y) / max(delta, 1e-20));
+    h = delta > 0.0001 ? h : 0.0;
+    float s = cmax > 0.0001 ? delta / cmax : 0.0;
+    return vec3(h, s, cmax);
+}
+
+// The six sectors as three clamped ramps; exact zeros stay exact, which matters under a
+// strong gamma.
+vec3 hsv2rgb(vec3 hsv) {
+    float h = hsv.x;
+    vec3 ramp = clamp(vec3(abs(h - 3.0) - 1.0, 2.0 - abs(h - 2.0), 2.0 - abs(h - 4.0)), 0.0, 1.0);
+    float chroma = hsv.z * hsv.y;
+    return chroma * ramp + (hsv.z - chroma);
+}
+)";
+
+const char* const lookStatements = R"(    vec3 hsv = rgb2hsv(c.rgb * uBright);
+    hsv.x = mod(hsv.x + uHue / 60.0, 6.0);
+    hsv.y = clamp(hsv.y * uSat, 0.0, 1.0);
+    hsv.z = clamp(hsv.z * uVal, 0.0, 1.0);
+    vec3 rgb = hsv2rgb(hsv);
+    rgb = clamp((rgb - 0.5) * uContrast + 0.5, 0.0, 1.0);
+    c.rgb = pow(rgb, vec3(1.0 / max(uGamma, 0.001)));
+)";
+
+DisplayStage lookStage() {
+    DisplayStage stage;
+    stage.kind = StageKind::look;
+    stage.declarations = lookDeclarations;
+    stage.statements = lookStatements;
+    stage.uniforms = {
+        {"uHue", [](const PictureToDraw& p) { return floatValue(p.look.hue); }},
+        {"uSat", [](const PictureToDraw& p) { return floatValue(p.look.saturation); }},
+        {"uVal", [](const PictureToDraw& p) { return floatValue(p.look.value); }},
+        {"uBright", [](const PictureToDraw& p) { return floatValue(p.look.brightness); }},
+        {"uContrast", [](const PictureToDraw& p) { return floatValue(p.look.contrast); }},
+        {"uGamma", [](const PictureToDraw& p) { return floatValue(p.look.gamma); }},
+    };
+    return stage;
+}
+
+DisplayStage channelViewStage() {
+    DisplayStage stage;
+    stage.kind = StageKind::channelView;
+    stage.declarations = "uniform int uChannel;  // 0 RGB, 1 R, 2 G, 3 B, 4 A as grey\n";
+    stage.statements = R"(    c.rgb = uChannel == 1 ? c.rrr
+          : uChannel == 2 ? c.ggg
+          : uChannel == 3 ? c.bbb
+          : uChannel == 4 ? vec3(c.a)
+          : c.rgb;
+)";
+    stage.uniforms = {{"uChannel", [](const PictureToDraw& p) {
+                           return intValue(p.look.channelMode);
+                       }}};
+    return stage;
+}
+
+// The picture over a grey board fixed to the screen, by its alpha: straight alpha blends the
+// colour over it, premultiplied adds the colour to what alpha leaves of it.
+DisplayStage checkerboardStage(const StageChoice& choice) {
+    DisplayStage stage;
+    stage.kind = StageKind::checkerboard;
+    stage.declarations = std::string(R"(uniform float uCheckerCell;  // the cell side in framebuffer pixels
+vec3 overCheckerboard(vec3 rgb, float alpha) {
+    vec2 cell = floor(gl_FragCoord.xy / uCheckerCell);
+    vec3 board = vec3(mix(0.4, 0.6, mod(cell.x + cell.y, 2.0)));
+)") + (choice.premultiplied ? "    return clamp(rgb + (1.0 - alpha) * board, 0.0, 1.0);\n"
+                            : "    return mix(board, rgb, alpha);\n") +
+                         "}\n";
+    stage.statements = "    c.rgb = overCheckerboard(c.rgb, c.a);\n";
+    stage.uniforms = {{"uCheckerCell", [](const PictureToDraw& p) {
+                           return floatValue(checkerCellUnits * std::max(p.contentScale, 0.01f));
+                       }}};
+    return stage;
+}
+
+}  // namespace
+
+StageChoice stageChoiceFor(const PictureLook& look, bool floatValues, bool premultiplied,
+                           int32_t pictureCount, Composition composition) {
+    StageChoice choice;
+    choice.floatValues = floatValues;
+    choice.premultiplied = premultiplied;
+    choice.view = floatValues ? ViewStage::curves : ViewStage::none;
+    choice.adjusted = !colourAdjustmentsNeutral(look);
+    // The A view shows alpha itself, not the board.
+    choice.checkerboard = look.checkerboard && look.channelMode != 4;
+    choice.pictureCount = std::clamp(pictureCount, 1, maxPictures);
+    choice.composition = composition;
+    return choice;
+}
+
+std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
+    std::vector<DisplayStage> stages;
+    stages.push_back(inputStage(choice));
+    if (choice.floatValues) stages.push_back(exposureStage());
+    if (choice.view == ViewStage::curves) stages.push_back(curvesViewStage());
+    if (choice.adjusted) {
+        stages.push_back(lookStage());
+        stages.push_back(channelViewStage());
+    }
+    // One picture alone has no composition stage.
+    if (choice.checkerboard) stages.push_back(checkerboardStage(choice));
+    return stages;
+}
+
+std::string assembleFragmentSource(const std::vector<DisplayStage>& stages) {
+    std::string source = "#version 330 core\nin vec2 vUV;\nout vec4 fragColor;\n";
+    for (const DisplayStage& stage : stages) source += "\n" + stage.declarations;
+    source += "\nvoid main() {\n    vec4 c;\n";
+    for (const DisplayStage& stage : stages) source += "    {\n" + stage.statements + "    }\n";
+    source += "    fragColor = vec4(c.rgb, 1.0);\n}\n";
+    return source;
+}
