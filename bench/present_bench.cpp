@@ -67,14 +67,25 @@ FrameImage halfFrameFrom(const TestImage& image) {
     return frame;
 }
 
+// How the frames of the open sequence say their alpha is.
+struct AlphaKind {
+    bool premultiplied = false;
+    bool toneCurveEncoded = false;
+};
+bool operator==(AlphaKind a, AlphaKind b) {
+    return a.premultiplied == b.premultiplied && a.toneCurveEncoded == b.toneCurveEncoded;
+}
+AlphaKind openAlphaKind;
+
 // Opens `cachedFrames` frames of the given size (half floats with `floatFrames`) as if they had
 // been decoded already, and lets the window take the size activation gives it.
-void openCachedSequence(int width, int height, bool floatFrames = false) {
+void openCachedSequence(int width, int height, bool floatFrames = false, AlphaKind alpha = {}) {
     ViewerState& v = gViewer;
     const PixelFormat format = floatFrames ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
     if (v.frameCount == cachedFrames && v.nativeWidth == width && v.nativeHeight == height &&
-        v.nativeFormat == format)
+        v.nativeFormat == format && openAlphaKind == alpha)
         return;
+    openAlphaKind = alpha;
     clearFrameCache();
     v.framePaths.assign(cachedFrames, "/nonexistent/cached.png");
     v.frameCount = cachedFrames;
@@ -86,7 +97,9 @@ void openCachedSequence(int width, int height, bool floatFrames = false) {
     for (int i = 0; i < cachedFrames; ++i) {
         TestImage image = patternImage(width, height);
         if (floatFrames) {
-            storeFrame(v.cache, i, halfFrameFrom(image), false);
+            FrameImage frame = halfFrameFrom(image);
+            frame.alphaPremultiplied = alpha.premultiplied;
+            storeFrame(v.cache, i, std::move(frame), false);
             continue;
         }
         FrameImage frame;
@@ -94,6 +107,8 @@ void openCachedSequence(int width, int height, bool floatFrames = false) {
         frame.width = width;
         frame.height = height;
         frame.format = PixelFormat::Rgba8;
+        frame.alphaPremultiplied = alpha.premultiplied;
+        frame.toneCurveEncoded = alpha.toneCurveEncoded;
         frame.valid = true;
         storeFrame(v.cache, i, std::move(frame), false);
     }
@@ -140,6 +155,31 @@ void BM_PresentFrame(benchmark::State& state) {
     }
     setAdjusted(false);
     gViewer.look.exposureStops = 0;
+    state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
+    reportWindow(state);
+}
+
+// Frames over the checkerboard (B), by their alpha kind. range(2): 0 8-bit straight, 1 8-bit
+// premultiplied, 2 8-bit premultiplied tone-curve bytes (OpenEXR in 8 bits), 3 float straight,
+// 4 float premultiplied.
+void BM_PresentOverBoard(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    const int64_t kind = state.range(2);
+    const bool floatFrames = kind >= 3;
+    AlphaKind alpha;
+    alpha.premultiplied = kind == 1 || kind == 2 || kind == 4;
+    alpha.toneCurveEncoded = kind == 2;
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                       floatFrames, alpha);
+    gViewer.look.checkerboard = true;
+    int32_t frame = 0;
+    for (auto _ : state) {
+        gViewer.currentFrame = frame;
+        frame = (frame + 1) % cachedFrames;
+        drawCurrentFrame(gShell.display);
+        glFinish();
+    }
+    gViewer.look.checkerboard = false;
     state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
     reportWindow(state);
 }
@@ -327,6 +367,20 @@ public:
                         floats->second.cpu / adjusted->second.cpu,
                         floats->second.wall / adjusted->second.wall);
         }
+        // A premultiplied frame over the board against a straight one (goal: at most 1.1).
+        const std::pair<const char*, std::pair<int, int>> boards[] = {
+            {"8-bit premultiplied / straight", {1, 0}},
+            {"8-bit tone-curve premultiplied / straight", {2, 0}},
+            {"float premultiplied / straight", {4, 3}}};
+        for (const auto& [what, kinds] : boards) {
+            const std::string prefix = "BM_PresentOverBoard/1920/1080/";
+            auto premultiplied = times.find(prefix + std::to_string(kinds.first));
+            auto straight = times.find(prefix + std::to_string(kinds.second));
+            if (premultiplied == times.end() || straight == times.end()) continue;
+            std::printf("1920/1080  board, %s: cpu %.3f, wall %.3f\n", what,
+                        premultiplied->second.cpu / straight->second.cpu,
+                        premultiplied->second.wall / straight->second.wall);
+        }
         // Nearest sampling of an enlarged picture must cost no more than linear.
         for (const char* size : {"1920/1080", "3840/2160"}) {
             auto linear = times.find(std::string("BM_PresentEnlarged/") + size + "/0");
@@ -358,6 +412,14 @@ BENCHMARK(BM_PresentFrame)
     ->Args({3840, 2160, 1})
     ->Args({1920, 1080, 2})
     ->Args({3840, 2160, 2})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentOverBoard)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({1920, 1080, 3})
+    ->Args({1920, 1080, 4})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentStillFrame)

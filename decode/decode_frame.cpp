@@ -109,6 +109,7 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
                                    settings.keepFloat, settings.layer);
             // OpenEXR stores colour multiplied by alpha; the checkerboard composites it so.
             frame.alphaPremultiplied = true;
+            frame.toneCurveEncoded = frame.valid && !settings.keepFloat;
             break;
         case ImageFamily::Tiff:
             frame = decodeTiffFile(path, maxFrameBytes);

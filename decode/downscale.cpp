@@ -200,6 +200,7 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     copy.height = static_cast<int32_t>(shape.outHeight);
     copy.format = frame.format;
     copy.alphaPremultiplied = frame.alphaPremultiplied;
+    copy.toneCurveEncoded = frame.toneCurveEncoded;
     copy.valid = true;
     return copy;
 }

@@ -108,6 +108,10 @@ struct FrameImage {
     PixelFormat format = PixelFormat::Rgba8;  // how `pixels` holds each pixel
     // R, G and B are already multiplied by A (OpenEXR's rule); otherwise alpha is straight.
     bool alphaPremultiplied = false;
+    // An Rgba8 frame whose colour bytes are the fixed tone curve of the file's linear values
+    // (exrColourByte: an OpenEXR file or a TIFF of float samples decoded without keepFloat), so
+    // that the linear values can be had back from them; false for every other frame.
+    bool toneCurveEncoded = false;
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
     // The file as it was when these pixels were read from it, so that a reload can tell an

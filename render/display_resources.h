@@ -17,8 +17,7 @@ struct PictureTexture {
     int32_t internalFormat = 0;  // and the GL internal format; 0 = none yet
     int32_t filter = 0;          // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
     PictureIdentity uploaded;    // what it holds
-    bool floatValues = false;    // and whether its values are a float frame's, to be viewed
-    bool premultiplied = false;  // and whether its colours are premultiplied by alpha
+    TextureValues values;        // and what its values are
     bool uploadFailureTold = false;  // the last upload failed and was said; until one works
 };
 

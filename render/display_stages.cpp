@@ -39,14 +39,57 @@ UniformValue imageOffset(const PictureToDraw& p) {
     return pairValue(p.pictures[0].layout.offsetX, p.pictures[0].layout.offsetY);
 }
 
+// The board's two greys, as display values, and the board's cell of a framebuffer pixel.
+constexpr float boardGreys[2] = {0.4f, 0.6f};
+const char* const boardCellDeclarations = R"(uniform float uCheckerCell;  // the cell side in framebuffer pixels
+// 0 on the board's darker cells, 1 on its lighter ones; fixed to the screen.
+float boardCell() {
+    vec2 cell = floor(gl_FragCoord.xy / uCheckerCell);
+    return mod(cell.x + cell.y, 2.0);
+}
+)";
+StageUniform checkerCellUniform() {
+    return {"uCheckerCell", [](const PictureToDraw& p) {
+                return floatValue(checkerCellUnits * std::max(p.contentScale, 0.01f));
+            }};
+}
+
+// The frame's values and alpha. Over the board a premultiplied colour is brought to what the
+// board's blend expects: a float frame's is put over the board right here, in its own values
+// before exposure and view (so an additive pixel, alpha 0 and colour above 0, still adds its
+// light), with the board's greys as the view would show them; an 8-bit frame's is divided by
+// its alpha, in linear values when its bytes are the tone curve's, and blended by alpha after
+// the look like a straight one.
 DisplayStage inputStage(const StageChoice& choice) {
     DisplayStage stage;
     stage.kind = StageKind::input;
     stage.declarations = "uniform sampler2D uTex;\n";
     stage.statements = "    c = texture(uTex, vUV);\n";
+    stage.uniforms = {{"uScale", imageScale}, {"uOffset", imageOffset}};
     // A float frame's alpha may be anything a file holds: NaN counts as transparent.
     if (choice.floatValues) stage.statements += "    c.a = isnan(c.a) ? 0.0 : clamp(c.a, 0.0, 1.0);\n";
-    stage.uniforms = {{"uScale", imageScale}, {"uOffset", imageOffset}};
+    if (!choice.premultiplied) return stage;
+    if (choice.floatValues) {
+        stage.declarations += boardCellDeclarations;
+        stage.declarations += "uniform vec2 uBoardValues;  // the board's greys as the frame's values\n";
+        stage.statements +=
+            "    c.rgb = c.rgb + (1.0 - c.a) * mix(uBoardValues.x, uBoardValues.y, boardCell());\n";
+        stage.uniforms.push_back(checkerCellUniform());
+        stage.uniforms.push_back({"uBoardValues", [](const PictureToDraw& p) {
+                                      return pairValue(boardInFrameValues(boardGreys[0], p),
+                                                       boardInFrameValues(boardGreys[1], p));
+                                  }});
+    } else if (choice.toneCurveEncoded) {
+        // The curve is x / (x + 1) to the power 1 / 2.2: undone, divided, done again. A byte of
+        // 255 (at or beyond the curve's end) stays 255.
+        stage.statements += R"(    vec3 t = min(pow(c.rgb, vec3(2.2)), vec3(0.9999999));
+    vec3 linear = t / (1.0 - t);
+    linear = c.a > 0.0 ? linear / c.a : linear;
+    c.rgb = pow(linear / (linear + 1.0), vec3(1.0 / 2.2));
+)";
+    } else {
+        stage.statements += "    c.rgb = c.a > 0.0 ? min(c.rgb / c.a, vec3(1.0)) : c.rgb;\n";
+    }
     return stage;
 }
 
@@ -163,36 +206,34 @@ DisplayStage channelViewStage() {
     return stage;
 }
 
-// The picture over a grey board fixed to the screen, by its alpha: straight alpha blends the
-// colour over it, premultiplied adds the colour to what alpha leaves of it.
-DisplayStage checkerboardStage(const StageChoice& choice) {
+// The picture over the grey board, blended by its (straight) alpha.
+DisplayStage checkerboardStage() {
     DisplayStage stage;
     stage.kind = StageKind::checkerboard;
-    stage.declarations = std::string(R"(uniform float uCheckerCell;  // the cell side in framebuffer pixels
-vec3 overCheckerboard(vec3 rgb, float alpha) {
-    vec2 cell = floor(gl_FragCoord.xy / uCheckerCell);
-    vec3 board = vec3(mix(0.4, 0.6, mod(cell.x + cell.y, 2.0)));
-)") + (choice.premultiplied ? "    return clamp(rgb + (1.0 - alpha) * board, 0.0, 1.0);\n"
-                            : "    return mix(board, rgb, alpha);\n") +
-                         "}\n";
+    stage.declarations = std::string(boardCellDeclarations) + R"(vec3 overCheckerboard(vec3 rgb, float alpha) {
+    vec3 board = vec3(mix(0.4, 0.6, boardCell()));
+    return mix(board, rgb, alpha);
+}
+)";
     stage.statements = "    c.rgb = overCheckerboard(c.rgb, c.a);\n";
-    stage.uniforms = {{"uCheckerCell", [](const PictureToDraw& p) {
-                           return floatValue(checkerCellUnits * std::max(p.contentScale, 0.01f));
-                       }}};
+    stage.uniforms = {checkerCellUniform()};
     return stage;
 }
 
 }  // namespace
 
-StageChoice stageChoiceFor(const PictureLook& look, bool floatValues, bool premultiplied,
+StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
                            int32_t pictureCount, Composition composition) {
     StageChoice choice;
-    choice.floatValues = floatValues;
-    choice.premultiplied = premultiplied;
-    choice.view = floatValues ? ViewStage::curves : ViewStage::none;
+    choice.floatValues = values.floatValues;
+    choice.view = values.floatValues ? ViewStage::curves : ViewStage::none;
     choice.adjusted = !colourAdjustmentsNeutral(look);
     // The A view shows alpha itself, not the board.
     choice.checkerboard = look.checkerboard && look.channelMode != 4;
+    // Without the board alpha plays no part in the colour shown.
+    choice.premultiplied = values.premultiplied && choice.checkerboard;
+    choice.toneCurveEncoded =
+        values.toneCurveEncoded && choice.premultiplied && !values.floatValues;
     choice.pictureCount = std::clamp(pictureCount, 1, maxPictures);
     choice.composition = composition;
     return choice;
@@ -207,9 +248,29 @@ std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
         stages.push_back(lookStage());
         stages.push_back(channelViewStage());
     }
-    // One picture alone has no composition stage.
-    if (choice.checkerboard) stages.push_back(checkerboardStage(choice));
+    // One picture alone has no composition stage. A premultiplied float frame is over the
+    // board from its input on.
+    if (choice.checkerboard && !(choice.floatValues && choice.premultiplied))
+        stages.push_back(checkerboardStage());
     return stages;
+}
+
+float boardInFrameValues(float shown, const PictureToDraw& picture) {
+    const PictureLook& look = picture.look;
+    float value = shown;
+    switch (look.view) {
+        case ViewTransform::tone: {
+            const float t = std::pow(shown, 2.2f);  // x / (x + 1)
+            value = t / (1.0f - t);
+            break;
+        }
+        case ViewTransform::srgb:
+            value = shown <= 0.04045f ? shown / 12.92f : std::pow((shown + 0.055f) / 1.055f, 2.4f);
+            break;
+        case ViewTransform::linear:
+            break;
+    }
+    return value / std::exp2(look.exposureStops);
 }
 
 std::string assembleFragmentSource(const std::vector<DisplayStage>& stages) {

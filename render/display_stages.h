@@ -31,14 +31,24 @@ enum class StageKind : int32_t {
 // The view stage of a float frame. `curves` holds Tone, sRGB and Linear, picked by a uniform:
 // changing among them draws with the same program.
 enum class ViewStage : int32_t {
-    none,    // an 8-bit frame: its values are display values already
-    curves,  // Tone, sRGB or Linear
+    none,     // an 8-bit frame: its values are display values already
+    curves,   // Tone, sRGB or Linear
+};
+
+// What a picture's texture holds, as its frame says.
+struct TextureValues {
+    bool floatValues = false;       // a float frame's own values, to be exposed and viewed
+    bool premultiplied = false;     // colour premultiplied by alpha
+    bool toneCurveEncoded = false;  // 8-bit colour that is the fixed tone curve of linear values
 };
 
 // The stages a picture needs: the key of an assembled program.
 struct StageChoice {
-    bool floatValues = false;    // the texture holds a float frame's own values: exposure, view
-    bool premultiplied = false;  // its colour is premultiplied by its alpha
+    bool floatValues = false;  // the texture holds a float frame's own values: exposure, view
+    // Over the board only (else alpha plays no part): the colour is premultiplied by alpha, and
+    // its 8-bit values are the tone curve's.
+    bool premultiplied = false;
+    bool toneCurveEncoded = false;
     ViewStage view = ViewStage::none;
     bool adjusted = false;       // the look and channel view stages: an adjustment off default
     bool checkerboard = false;   // the board under the picture (never in the A view)
@@ -47,17 +57,22 @@ struct StageChoice {
 };
 inline bool operator==(const StageChoice& a, const StageChoice& b) {
     return a.floatValues == b.floatValues && a.premultiplied == b.premultiplied &&
-           a.view == b.view && a.adjusted == b.adjusted && a.checkerboard == b.checkerboard &&
+           a.toneCurveEncoded == b.toneCurveEncoded && a.view == b.view && a.adjusted == b.adjusted && a.checkerboard == b.checkerboard &&
            a.pictureCount == b.pictureCount && a.composition == b.composition;
 }
-static_assert(aggregateFieldCount<StageChoice>() == 7,
+static_assert(aggregateFieldCount<StageChoice>() == 8,
               "a field added to StageChoice must be compared in its operator==");
 
-// The stages for `look` over the first picture's texture (float values or not, premultiplied
-// or not). Every adjustment at its default gives the short lists: the frame's own colours for
-// an 8-bit frame, exposure and view alone for a float one.
-StageChoice stageChoiceFor(const PictureLook& look, bool floatValues, bool premultiplied,
+// The stages for `look` over the first picture's texture. Every adjustment at its default gives
+// the short lists: the frame's own colours for an 8-bit frame, exposure and view alone for a
+// float one.
+StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
                            int32_t pictureCount, Composition composition);
+
+// The board's grey `shown` (a display value) as the first picture's own value: mapped back
+// through the inverse of its view and divided by its exposure factor, so that the view shows the
+// board at `shown` whatever the view and exposure.
+float boardInFrameValues(float shown, const PictureToDraw& picture);
 
 // A uniform's value for one draw.
 struct UniformValue {

@@ -110,8 +110,9 @@ bool uploadIfChanged(PictureTexture& texture, int32_t unit, int32_t maxTextureSi
     }
     texture.uploadFailureTold = false;
     texture.uploaded = picture.identity;
-    texture.floatValues = floatPixelFormat(frame.format);
-    texture.premultiplied = frame.alphaPremultiplied;
+    texture.values.floatValues = floatPixelFormat(frame.format);
+    texture.values.premultiplied = frame.alphaPremultiplied;
+    texture.values.toneCurveEncoded = frame.toneCurveEncoded;
     return true;
 }
 
@@ -134,9 +135,8 @@ void setUniform(int32_t location, const UniformValue& value) {
 void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
                           int32_t pictureCount) {
     const PictureTexture& first = gpu.pictures[0];
-    const StageChoice choice = stageChoiceFor(picture.look, first.floatValues,
-                                              first.premultiplied, pictureCount,
-                                              picture.composition);
+    const StageChoice choice =
+        stageChoiceFor(picture.look, first.values, pictureCount, picture.composition);
     const AssembledProgram* program = assembledProgramFor(gpu, choice);
     const PresentLayout& layout = picture.pictures[0].layout;
     clearImageArea(picture.panelPixels, layout.areaWidth, picture.panelPixels + layout.areaHeight);

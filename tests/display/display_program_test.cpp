@@ -320,7 +320,7 @@ TEST_F(DisplayProgram, UniformsAreLookedUpByNameInEachProgram) {
     PictureLook look;
     look.checkerboard = true;
     look.hue = 10;
-    ASSERT_NE(assembledProgramFor(gpu, stageChoiceFor(look, true, true, 1, Composition::alone)),
+    ASSERT_NE(assembledProgramFor(gpu, stageChoiceFor(look, TextureValues{true, true}, 1, Composition::alone)),
               nullptr);
     ASSERT_GE(gpu.programs.size(), 4u);
     for (const AssembledProgram& assembled : gpu.programs) {

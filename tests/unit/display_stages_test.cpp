@@ -24,49 +24,62 @@ TEST(DisplayStages, EachPictureGetsTheStagesItsLookNeedsInThePipelinesOrder) {
     struct Case {
         const char* what;
         void (*adjust)(PictureLook&);
-        bool floatValues;
+        TextureValues values;
         std::vector<StageKind> stages;
     };
     const Case cases[] = {
-        {"8-bit, neutral: the frame's own colours", [](PictureLook&) {}, false, {K::input}},
+        {"8-bit, neutral: the frame's own colours", [](PictureLook&) {}, {}, {K::input}},
         {"float, neutral: exposure and view alone",
          [](PictureLook& l) { l.exposureStops = 2; l.view = ViewTransform::srgb; },
-         true,
+         {true},
          {K::input, K::exposure, K::view}},
-        {"8-bit, hue", [](PictureLook& l) { l.hue = 10; }, false,
+        {"8-bit, hue", [](PictureLook& l) { l.hue = 10; }, {},
          {K::input, K::look, K::channelView}},
-        {"8-bit, R view", [](PictureLook& l) { l.channelMode = 1; }, false,
+        {"8-bit, R view", [](PictureLook& l) { l.channelMode = 1; }, {},
          {K::input, K::look, K::channelView}},
-        {"8-bit, board", [](PictureLook& l) { l.checkerboard = true; }, false,
+        {"8-bit, board", [](PictureLook& l) { l.checkerboard = true; }, {},
          {K::input, K::look, K::channelView, K::checkerboard}},
+        {"8-bit premultiplied, board: un-premultiplied, then blended by alpha",
+         [](PictureLook& l) { l.checkerboard = true; }, {false, true, true},
+         {K::input, K::look, K::channelView, K::checkerboard}},
+        {"float premultiplied, board: over the board from the input on",
+         [](PictureLook& l) { l.checkerboard = true; }, {true, true},
+         {K::input, K::exposure, K::view, K::look, K::channelView}},
         {"board in the A view: alpha itself",
-         [](PictureLook& l) { l.checkerboard = true; l.channelMode = 4; }, false,
+         [](PictureLook& l) { l.checkerboard = true; l.channelMode = 4; }, {true, true},
+         {K::input, K::exposure, K::view, K::look, K::channelView}},
+        {"8-bit, board in the A view",
+         [](PictureLook& l) { l.checkerboard = true; l.channelMode = 4; }, {},
          {K::input, K::look, K::channelView}},
-        {"float, everything", [](PictureLook& l) { l.checkerboard = true; l.gamma = 2; }, true,
+        {"float, everything", [](PictureLook& l) { l.checkerboard = true; l.gamma = 2; }, {true},
          {K::input, K::exposure, K::view, K::look, K::channelView, K::checkerboard}},
-        {"sampling is no stage", [](PictureLook& l) { l.nearestWhenEnlarged = true; }, false,
+        {"sampling is no stage", [](PictureLook& l) { l.nearestWhenEnlarged = true; }, {},
          {K::input}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PictureLook look;
         c.adjust(look);
-        const StageChoice choice = stageChoiceFor(look, c.floatValues, false, 1, Composition::alone);
+        const StageChoice choice = stageChoiceFor(look, c.values, 1, Composition::alone);
         EXPECT_EQ(kindsOf(choice), c.stages);
     }
     // A change of view among the curves, or of exposure, keeps the program; a frame of the other
-    // kind or the board does not.
-    PictureLook tone, linear;
+    // kind or the board does not, and the alpha kind counts only over the board.
+    const TextureValues floats{true}, bytes{}, premultiplied{false, true, true};
+    PictureLook tone, linear, board;
     linear.view = ViewTransform::linear;
     linear.exposureStops = -3;
-    EXPECT_TRUE(stageChoiceFor(tone, true, false, 1, Composition::alone) ==
-                stageChoiceFor(linear, true, false, 1, Composition::alone));
-    EXPECT_FALSE(stageChoiceFor(tone, true, false, 1, Composition::alone) ==
-                 stageChoiceFor(tone, false, false, 1, Composition::alone));
-    PictureLook board;
     board.checkerboard = true;
-    EXPECT_FALSE(stageChoiceFor(board, false, false, 1, Composition::alone) ==
-                 stageChoiceFor(board, false, true, 1, Composition::alone));
+    auto choice = [](const PictureLook& look, const TextureValues& values) {
+        return stageChoiceFor(look, values, 1, Composition::alone);
+    };
+    EXPECT_TRUE(choice(tone, floats) == choice(linear, floats));
+    EXPECT_FALSE(choice(tone, floats) == choice(tone, bytes));
+    EXPECT_TRUE(choice(tone, bytes) == choice(tone, premultiplied));
+    EXPECT_FALSE(choice(board, bytes) == choice(board, premultiplied));
+    PictureLook boardAlphaView = board;
+    boardAlphaView.channelMode = 4;
+    EXPECT_TRUE(choice(boardAlphaView, bytes) == choice(boardAlphaView, premultiplied));
 }
 
 // Every uniform the assembled source declares is one a stage sets on each draw (a uniform
@@ -75,11 +88,11 @@ TEST(DisplayStages, EachPictureGetsTheStagesItsLookNeedsInThePipelinesOrder) {
 TEST(DisplayStages, AssembledSourceDeclaresOnlyUniformsTheStagesSet) {
     for (bool floatValues : {false, true})
         for (bool premultiplied : {false, true}) {
+            const TextureValues values{floatValues, premultiplied, !floatValues};
             PictureLook look;
             look.checkerboard = true;
             look.hue = 5;
-            const StageChoice choice =
-                stageChoiceFor(look, floatValues, premultiplied, 1, Composition::alone);
+            const StageChoice choice = stageChoiceFor(look, values, 1, Composition::alone);
             const std::vector<DisplayStage> stages = displayStagesFor(choice);
             const std::string source = assembleFragmentSource(stages);
             std::set<std::string> set;
