@@ -64,6 +64,7 @@ FrameImage halfFrameFrom(const TestImage& image) {
     uint16_t* out = reinterpret_cast<uint16_t*>(frame.pixels.data());
     for (uint8_t byte : image.rgba) *out++ = Imath::half(byte / 127.5f).bits();
     frame.valid = true;
+    frame.valueRange = frameValueRange(frame);  // as decoding finds it
     return frame;
 }
 
@@ -138,14 +139,16 @@ void setAdjusted(bool adjusted) {
     gViewer.look.gamma = adjusted ? 1.2f : 1.0f;
 }
 
-// range(2): 0 plain path, 1 adjusted path, 2 float frames (exposure and view, no adjustment).
+// range(2): 0 plain path, 1 adjusted path, 2 float frames (exposure and view, no adjustment),
+// 3 float frames in the Range view.
 void BM_PresentFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
-    const bool floatFrames = state.range(2) == 2;
+    const bool floatFrames = state.range(2) >= 2;
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                        floatFrames);
     setAdjusted(state.range(2) == 1);
     gViewer.look.exposureStops = floatFrames ? -1.5f : 0.0f;
+    gViewer.look.view = state.range(2) == 3 ? ViewTransform::range : ViewTransform::tone;
     int32_t frame = 0;
     for (auto _ : state) {
         gViewer.currentFrame = frame;
@@ -155,6 +158,7 @@ void BM_PresentFrame(benchmark::State& state) {
     }
     setAdjusted(false);
     gViewer.look.exposureStops = 0;
+    gViewer.look.view = ViewTransform::tone;
     state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
     reportWindow(state);
 }
@@ -367,6 +371,15 @@ public:
                         floats->second.cpu / adjusted->second.cpu,
                         floats->second.wall / adjusted->second.wall);
         }
+        // The Range view against the float frames' draw at defaults (goal: at most 1.1).
+        for (const char* size : {"1920/1080", "3840/2160"}) {
+            auto floats = times.find(std::string("BM_PresentFrame/") + size + "/2");
+            auto range = times.find(std::string("BM_PresentFrame/") + size + "/3");
+            if (floats == times.end() || range == times.end()) continue;
+            std::printf("%-10s range / float: cpu %.3f, wall %.3f\n", size,
+                        range->second.cpu / floats->second.cpu,
+                        range->second.wall / floats->second.wall);
+        }
         // A premultiplied frame over the board against a straight one (goal: at most 1.1).
         const std::pair<const char*, std::pair<int, int>> boards[] = {
             {"8-bit premultiplied / straight", {1, 0}},
@@ -412,6 +425,8 @@ BENCHMARK(BM_PresentFrame)
     ->Args({3840, 2160, 1})
     ->Args({1920, 1080, 2})
     ->Args({3840, 2160, 2})
+    ->Args({1920, 1080, 3})
+    ->Args({3840, 2160, 3})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentOverBoard)

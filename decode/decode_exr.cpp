@@ -556,8 +556,11 @@ FrameImage decodeLayer(const uint8_t* bytes, size_t length, const std::string& a
         part.setFrameBuffer(layerFrameBuffer(*layer, base, rowPixels));
         part.readPixels(top, bottom);
     };
-    return readLayer(read, part.header(), grey || layer->mapping == LayerMapping::Luminance,
-                     maxFrameBytes, keepFloat);
+    FrameImage frame = readLayer(read, part.header(),
+                                 grey || layer->mapping == LayerMapping::Luminance, maxFrameBytes,
+                                 keepFloat);
+    frame.vectorLayer = frame.valid && layer->mapping == LayerMapping::Vector;
+    return frame;
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ FrameImage decodeFrame(const std::string& path, const DecodeSettings& settings) 
     // The file's bytes go before the reduction allocates, to keep the peak lower.
     file.bytes.clear();
     if (frame.valid && settings.sizeFactor > 1) downscaleFrame(frame, settings.sizeFactor);
+    // Once here, on the decoding thread, for the Range view: never per draw.
+    if (frameDrawable(frame) && floatPixelFormat(frame.format))
+        frame.valueRange = frameValueRange(frame);
     // libtiff's decoder stamps the file as it read it itself; the others read our bytes.
     if (frame.valid && !frame.source.known) frame.source = file.stamp;
     return frame;

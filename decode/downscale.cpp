@@ -201,6 +201,7 @@ FrameImage downscaledCopy(const FrameImage& frame, int32_t factor) {
     copy.format = frame.format;
     copy.alphaPremultiplied = frame.alphaPremultiplied;
     copy.toneCurveEncoded = frame.toneCurveEncoded;
+    copy.vectorLayer = frame.vectorLayer;
     copy.valid = true;
     return copy;
 }

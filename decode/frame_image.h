@@ -95,6 +95,14 @@ constexpr bool floatPixelFormat(PixelFormat format) {
     return false;
 }
 
+// The least and greatest of a float frame's finite R, G and B values below 1e9 in magnitude (a
+// renderer writes 1e10 and more where nothing was hit): what the Range view shows from black to
+// white. Not known for an 8-bit frame, nor for one without such a value.
+struct ValueRange {
+    bool known = false;
+    float min = 0, max = 0;
+};
+
 // One decoded frame. Rows top to bottom, packed, each pixel as `format` lays it out.
 // valid == true: width, height >= 1 and pixels holds frameByteSize(*this) bytes.
 // valid == false: width == height == 0 (so its memory cost is 0); pixels means nothing, and
@@ -112,6 +120,8 @@ struct FrameImage {
     // (exrColourByte: an OpenEXR file or a TIFF of float samples decoded without keepFloat), so
     // that the linear values can be had back from them; false for every other frame.
     bool toneCurveEncoded = false;
+    ValueRange valueRange;     // a float frame's, found once when it is decoded
+    bool vectorLayer = false;  // R, G, B hold a layer's X, Y, Z (normals, positions, motion)
     bool valid = false;
     std::string failure;  // empty when valid: no allocation for a good frame
     // The file as it was when these pixels were read from it, so that a reload can tell an
@@ -148,6 +158,8 @@ void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba
 // Pixel (x, y) of a drawable frame as R, G, B, A values: bytes / 255 for Rgba8, the half's own
 // value for RgbaHalf (NaN and infinities as they are); x and y must lie within the frame.
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);
+// The value range of a drawable frame (see ValueRange); not known for an Rgba8 one.
+ValueRange frameValueRange(const FrameImage& frame);
 
 // How a file is to be decoded: the reduction, the most its frame may take decoded at full size
 // (0: no limit), and whether a high-dynamic-range file (OpenEXR, Radiance HDR) keeps its values

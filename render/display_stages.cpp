@@ -130,6 +130,34 @@ DisplayStage curvesViewStage() {
     return stage;
 }
 
+// The Range view: the range shown from black to white, or a vector's -1 to 1. Values at or
+// beyond 1e9 (a renderer's empty background, which a half holds as infinity) and NaN show
+// white.
+const char* const rangeViewDeclarations = R"(uniform vec2 uRange;  // the value shown black, and 1 / the range's width
+vec3 ranged(vec3 v) {
+    vec3 shown = clamp((v - uRange.x) * uRange.y, 0.0, 1.0);
+    bvec3 beyond = bvec3(vec3(isnan(v)) + vec3(greaterThanEqual(v, vec3(1e9))));
+    return mix(shown, vec3(1.0), beyond);
+}
+)";
+
+// The first picture's frame's range, as the uniform's pair.
+UniformValue rangeUniform(const PictureToDraw& p) {
+    const FrameImage* frame = p.pictures[0].frame;
+    if (frame && frame->vectorLayer) return pairValue(-1, 0.5f);
+    const ShownRange range = rangeShown(p.look, frame ? frame->valueRange : ValueRange{});
+    return pairValue(range.min, range.max > range.min ? 1 / (range.max - range.min) : 0);
+}
+
+DisplayStage rangeViewStage() {
+    DisplayStage stage;
+    stage.kind = StageKind::view;
+    stage.declarations = rangeViewDeclarations;
+    stage.statements = "    c.rgb = ranged(c.rgb);\n";
+    stage.uniforms = {{"uRange", rangeUniform}};
+    return stage;
+}
+
 // Brightness, HSV, hue, saturation, value, back to RGB, contrast, gamma. The max-component
 // selection keeps red before green before blue on ties, and the two small thresholds of the
 // HSV conversion are kept as selects, so the result matches the step-by-step formulas up to
@@ -226,7 +254,10 @@ StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
                            int32_t pictureCount, Composition composition) {
     StageChoice choice;
     choice.floatValues = values.floatValues;
-    choice.view = values.floatValues ? ViewStage::curves : ViewStage::none;
+    choice.view = !values.floatValues                ? ViewStage::none
+                  : look.view != ViewTransform::range ? ViewStage::curves
+                  : values.vectorLayer                ? ViewStage::vectors
+                                                      : ViewStage::range;
     choice.adjusted = !colourAdjustmentsNeutral(look);
     // The A view shows alpha itself, not the board.
     choice.checkerboard = look.checkerboard && look.channelMode != 4;
@@ -242,8 +273,11 @@ StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
 std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     std::vector<DisplayStage> stages;
     stages.push_back(inputStage(choice));
-    if (choice.floatValues) stages.push_back(exposureStage());
+    // The Range view shows the frame's values as they are: exposure plays no part in it.
+    const bool ranged = choice.view == ViewStage::range || choice.view == ViewStage::vectors;
+    if (choice.floatValues && !ranged) stages.push_back(exposureStage());
     if (choice.view == ViewStage::curves) stages.push_back(curvesViewStage());
+    if (ranged) stages.push_back(rangeViewStage());
     if (choice.adjusted) {
         stages.push_back(lookStage());
         stages.push_back(channelViewStage());
@@ -255,8 +289,26 @@ std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     return stages;
 }
 
+ShownRange rangeShown(const PictureLook& look, const ValueRange& frameRange) {
+    ShownRange range;
+    if (!look.rangeFromFrame) {
+        range.min = look.rangeMin;
+        range.max = look.rangeMax;
+    } else if (frameRange.known) {
+        range.min = frameRange.min;
+        range.max = frameRange.max;
+    }
+    return range;
+}
+
 float boardInFrameValues(float shown, const PictureToDraw& picture) {
     const PictureLook& look = picture.look;
+    const FrameImage* frame = picture.pictures[0].frame;
+    if (look.view == ViewTransform::range) {
+        if (frame && frame->vectorLayer) return shown * 2 - 1;
+        const ShownRange range = rangeShown(look, frame ? frame->valueRange : ValueRange{});
+        return range.min + shown * (range.max - range.min);
+    }
     float value = shown;
     switch (look.view) {
         case ViewTransform::tone: {
@@ -268,6 +320,7 @@ float boardInFrameValues(float shown, const PictureToDraw& picture) {
             value = shown <= 0.04045f ? shown / 12.92f : std::pow((shown + 0.055f) / 1.055f, 2.4f);
             break;
         case ViewTransform::linear:
+        case ViewTransform::range:
             break;
     }
     return value / std::exp2(look.exposureStops);

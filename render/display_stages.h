@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/frame_image.h"
 #include "render/field_count.h"
 #include "render/render.h"
 
@@ -33,6 +34,8 @@ enum class StageKind : int32_t {
 enum class ViewStage : int32_t {
     none,     // an 8-bit frame: its values are display values already
     curves,   // Tone, sRGB or Linear
+    range,    // Range: the range shown from black to white
+    vectors,  // Range of a layer of vectors: 0.5 + 0.5 × value
 };
 
 // What a picture's texture holds, as its frame says.
@@ -40,6 +43,7 @@ struct TextureValues {
     bool floatValues = false;       // a float frame's own values, to be exposed and viewed
     bool premultiplied = false;     // colour premultiplied by alpha
     bool toneCurveEncoded = false;  // 8-bit colour that is the fixed tone curve of linear values
+    bool vectorLayer = false;       // X, Y, Z of a layer of vectors
 };
 
 // The stages a picture needs: the key of an assembled program.
@@ -68,6 +72,13 @@ static_assert(aggregateFieldCount<StageChoice>() == 8,
 // float one.
 StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
                            int32_t pictureCount, Composition composition);
+
+// The range the Range view shows from black to white: the frame's own (`frameRange`, 0 to 1
+// when it is not known) unless the look holds one.
+struct ShownRange {
+    float min = 0, max = 1;
+};
+ShownRange rangeShown(const PictureLook& look, const ValueRange& frameRange);
 
 // The board's grey `shown` (a display value) as the first picture's own value: mapped back
 // through the inverse of its view and divided by its exposure factor, so that the view shows the

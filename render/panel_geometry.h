@@ -50,6 +50,10 @@ inline constexpr AdjustmentSlider exposureSlider = {"EXPO", &PictureLook::exposu
                                                     minExposureStops, maxExposureStops, 0, 1};
 constexpr int32_t exposureSliderIndex = valueSliderCount;  // its drag state follows theirs
 constexpr float viewSelectorWidth = 64.0f;
+// In the Range view, after the view list: the least and greatest value shown (MIN, MAX).
+constexpr int32_t rangeMinSliderIndex = exposureSliderIndex + 1;
+constexpr int32_t rangeMaxSliderIndex = exposureSliderIndex + 2;
+constexpr int32_t allValueSliderCount = rangeMaxSliderIndex + 1;  // every slider's drag state
 
 // A control of the first row after the sliders: the gap before it and its width.
 struct PanelRowItem {

@@ -113,6 +113,7 @@ bool uploadIfChanged(PictureTexture& texture, int32_t unit, int32_t maxTextureSi
     texture.values.floatValues = floatPixelFormat(frame.format);
     texture.values.premultiplied = frame.alphaPremultiplied;
     texture.values.toneCurveEncoded = frame.toneCurveEncoded;
+    texture.values.vectorLayer = frame.vectorLayer;
     return true;
 }
 

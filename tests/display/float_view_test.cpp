@@ -18,7 +18,9 @@
 #include "app/window.h"
 #include "decode/tone_curves.h"
 #include "shell/frame_render.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
 
 namespace {
@@ -396,4 +398,102 @@ TEST_F(FloatView, TheBoardShowsThroughEachAlphaKindByItsOwnRule) {
                     EXPECT_GT(edgeOnLight, 0) << "the soft edge was never over a lighter cell";
             }
     }
+}
+
+namespace {
+
+// A render's data layers, one value per 8 x 8 block along a row: ViewLayer.Depth.Z (32-bit
+// floats, as renderers store depth) and ViewLayer.Normal.X, Y, Z (halves).
+ExrPart dataLayers(const std::vector<float>& depth, const std::vector<std::array<float, 3>>& normals) {
+    ExrPart part;
+    part.dataWidth = static_cast<int>(depth.size()) * block;
+    part.dataHeight = block;
+    auto channel = [&](const std::string& name, auto valueOf, bool asFloat) {
+        ExrChannel c{name, {}, asFloat};
+        for (int y = 0; y < part.dataHeight; ++y)
+            for (int x = 0; x < part.dataWidth; ++x) c.values.push_back(valueOf(x / block));
+        part.channels.push_back(std::move(c));
+    };
+    channel("ViewLayer.Depth.Z", [&](int i) { return depth[static_cast<size_t>(i)]; }, true);
+    for (size_t axis = 0; axis < 3; ++axis)
+        channel(std::string("ViewLayer.Normal.") + "XYZ"[axis],
+                [&](int i) { return normals[static_cast<size_t>(i)][axis]; }, false);
+    return part;
+}
+
+}  // namespace
+
+// Range: a depth layer from 5 to 10 units with a background of 1e10 where nothing was hit
+// shows its own range from black to white and the background white; normals show 0.5 + 0.5 ×
+// value, so the face looking down (0, -1, 0) is not black. The range is the frame's, found when
+// it was decoded, until MIN and MAX are dragged.
+TEST_F(FloatView, TheRangeViewShowsADepthLayersOwnRangeAndNormalsAroundGrey) {
+    TempDir dir;
+    const std::string path = dir.file("render_0001.exr");
+    ASSERT_TRUE(writeExrParts(path, {dataLayers({5, 7.5f, 10, 1e10f},
+                                                {{{0, -1, 0}}, {{1, 0, 0}}, {{0, 0, -1}}, {{0.5f, 0, 0}}})}));
+    DecodeSettings settings;
+    settings.keepFloat = true;
+    settings.layer = "ViewLayer.Depth";
+    FrameImage depth = decodeFrame(path, settings);
+    ASSERT_TRUE(depth.valid) << depth.failure;
+    EXPECT_FALSE(depth.vectorLayer);
+    ASSERT_TRUE(depth.valueRange.known);
+    EXPECT_EQ(depth.valueRange.min, 5.0f);
+    EXPECT_EQ(depth.valueRange.max, 10.0f);
+    settings.layer = "ViewLayer.Normal";
+    FrameImage normals = decodeFrame(path, settings);
+    ASSERT_TRUE(normals.valid) << normals.failure;
+    EXPECT_TRUE(normals.vectorLayer);
+
+    show(std::move(depth));
+    gViewer.look.view = ViewTransform::range;
+    gViewer.look.exposureStops = -3;  // no part in the Range view
+    const int expected[] = {0, 128, 255, 255};
+    for (int i = 0; i < 4; ++i) {
+        const RgbaPixel p = drawnBlock(i);
+        EXPECT_NEAR(p.r, expected[i], 1) << "block " << i;
+        EXPECT_EQ(p.r, p.b) << "block " << i;
+    }
+    // A range of its own: 0 to 20.
+    gViewer.look.rangeFromFrame = false;
+    gViewer.look.rangeMin = 0;
+    gViewer.look.rangeMax = 20;
+    EXPECT_NEAR(drawnBlock(0).r, 64, 1);
+    EXPECT_NEAR(drawnBlock(2).r, 128, 1);
+    EXPECT_EQ(drawnBlock(3).r, 255);
+
+    show(std::move(normals));
+    gViewer.look.rangeFromFrame = true;
+    const int expectedNormals[][3] = {{128, 0, 128}, {255, 128, 128}, {128, 128, 0}, {191, 128, 128}};
+    for (int i = 0; i < 4; ++i) {
+        const RgbaPixel p = drawnBlock(i);
+        EXPECT_NEAR(p.r, expectedNormals[i][0], 1) << "block " << i;
+        EXPECT_NEAR(p.g, expectedNormals[i][1], 1) << "block " << i;
+        EXPECT_NEAR(p.b, expectedNormals[i][2], 1) << "block " << i;
+    }
+}
+
+// The range is of the finite values only, and says when a frame has none.
+TEST(FrameValueRange, FiniteValuesOnly) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::vector<float> values;
+        bool known;
+        float min, max;
+    };
+    const Case cases[] = {
+        {{5, 7.5f, 10, inf}, true, 5, 10},
+        {{-2, 0.25f, NAN, -inf, 65504}, true, -2, 65504},
+        {{-0.0f, 0}, true, 0, 0},
+        {{NAN, inf}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ValueRange range = frameValueRange(halfStrip(c.values));
+        EXPECT_EQ(range.known, c.known) << c.values.size();
+        if (!c.known) continue;
+        EXPECT_EQ(range.min, c.min);
+        EXPECT_EQ(range.max, c.max);
+    }
+    EXPECT_FALSE(frameValueRange(byteStrip({{255, 0, 0, 255}})).known) << "an 8-bit frame";
 }

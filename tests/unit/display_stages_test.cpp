@@ -53,6 +53,9 @@ TEST(DisplayStages, EachPictureGetsTheStagesItsLookNeedsInThePipelinesOrder) {
          {K::input, K::look, K::channelView}},
         {"float, everything", [](PictureLook& l) { l.checkerboard = true; l.gamma = 2; }, {true},
          {K::input, K::exposure, K::view, K::look, K::channelView, K::checkerboard}},
+        {"float, Range: exposure plays no part",
+         [](PictureLook& l) { l.view = ViewTransform::range; l.exposureStops = 2; }, {true},
+         {K::input, K::view}},
         {"sampling is no stage", [](PictureLook& l) { l.nearestWhenEnlarged = true; }, {},
          {K::input}},
     };
@@ -77,6 +80,12 @@ TEST(DisplayStages, EachPictureGetsTheStagesItsLookNeedsInThePipelinesOrder) {
     EXPECT_FALSE(choice(tone, floats) == choice(tone, bytes));
     EXPECT_TRUE(choice(tone, bytes) == choice(tone, premultiplied));
     EXPECT_FALSE(choice(board, bytes) == choice(board, premultiplied));
+    // Range: its own stage, a vector layer's another; an 8-bit frame has no view.
+    PictureLook range;
+    range.view = ViewTransform::range;
+    EXPECT_EQ(choice(range, floats).view, ViewStage::range);
+    EXPECT_EQ(choice(range, TextureValues{true, false, false, true}).view, ViewStage::vectors);
+    EXPECT_EQ(choice(range, bytes).view, ViewStage::none);
     PictureLook boardAlphaView = board;
     boardAlphaView.channelMode = 4;
     EXPECT_TRUE(choice(boardAlphaView, bytes) == choice(boardAlphaView, premultiplied));
