@@ -68,13 +68,16 @@ FrameImage halfFrameFrom(const TestImage& image) {
     return frame;
 }
 
-// How the frames of the open sequence say their alpha is.
+// How the frames of the open sequence say their alpha is, and whether it varies (every value
+// from 0 to 255, pixel by pixel: soft edges throughout, the dearest case) or is opaque.
 struct AlphaKind {
     bool premultiplied = false;
     bool toneCurveEncoded = false;
+    bool softEdges = false;
 };
 bool operator==(AlphaKind a, AlphaKind b) {
-    return a.premultiplied == b.premultiplied && a.toneCurveEncoded == b.toneCurveEncoded;
+    return a.premultiplied == b.premultiplied && a.toneCurveEncoded == b.toneCurveEncoded &&
+           a.softEdges == b.softEdges;
 }
 AlphaKind openAlphaKind;
 
@@ -97,6 +100,10 @@ void openCachedSequence(int width, int height, bool floatFrames = false, AlphaKi
     v.loadingPass = false;
     for (int i = 0; i < cachedFrames; ++i) {
         TestImage image = patternImage(width, height);
+        if (alpha.softEdges)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    image.at(x, y)[3] = static_cast<uint8_t>(x * 3 + y);
         if (floatFrames) {
             FrameImage frame = halfFrameFrom(image);
             frame.alphaPremultiplied = alpha.premultiplied;
@@ -163,14 +170,15 @@ void BM_PresentFrame(benchmark::State& state) {
     reportWindow(state);
 }
 
-// Frames over the checkerboard (B), by their alpha kind. range(2): 0 8-bit straight, 1 8-bit
-// premultiplied, 2 8-bit premultiplied tone-curve bytes (OpenEXR in 8 bits), 3 float straight,
-// 4 float premultiplied.
+// Frames with soft edges everywhere over the checkerboard (B), by their alpha kind. range(2):
+// 0 8-bit straight, 1 8-bit premultiplied, 2 8-bit premultiplied tone-curve bytes (OpenEXR in 8
+// bits), 3 float straight, 4 float premultiplied.
 void BM_PresentOverBoard(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     const int64_t kind = state.range(2);
     const bool floatFrames = kind >= 3;
     AlphaKind alpha;
+    alpha.softEdges = true;
     alpha.premultiplied = kind == 1 || kind == 2 || kind == 4;
     alpha.toneCurveEncoded = kind == 2;
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),

@@ -54,6 +54,32 @@ StageUniform checkerCellUniform() {
             }};
 }
 
+// A colour byte of the tone curve (x / (x + 1) to the power 1 / 2.2 of the linear value) divided
+// by an alpha byte in linear values, and encoded by the curve again: for each pair, the colour
+// byte along a row, the alpha byte down the rows. A byte of 255 (at or beyond the curve's end)
+// stays 255, and so does every colour under alpha 0.
+LookupTexture toneUnpremultipliedTable() {
+    LookupTexture table;
+    table.sampler = "uToneUnpremultiplied";
+    table.dimensions = 2;
+    table.width = table.height = 256;
+    table.channels = 1;
+    table.linear = false;
+    table.values.resize(256 * 256);
+    for (int32_t alpha = 0; alpha < 256; ++alpha)
+        for (int32_t colour = 0; colour < 256; ++colour) {
+            const float shown = static_cast<float>(colour) / 255.0f;
+            float value = shown;
+            if (alpha > 0) {
+                const float t = std::min(std::pow(shown, 2.2f), 0.9999999f);
+                const float linear = t / (1.0f - t) / (static_cast<float>(alpha) / 255.0f);
+                value = std::pow(linear / (linear + 1.0f), 1.0f / 2.2f);
+            }
+            table.values[static_cast<size_t>(alpha) * 256 + static_cast<size_t>(colour)] = value;
+        }
+    return table;
+}
+
 // The frame's values and alpha. Over the board a premultiplied colour is brought to what the
 // board's blend expects: a float frame's is put over the board right here, in its own values
 // before exposure and view (so an additive pixel, alpha 0 and colour above 0, still adds its
@@ -80,13 +106,16 @@ DisplayStage inputStage(const StageChoice& choice) {
                                                        boardInFrameValues(boardGreys[1], p));
                                   }});
     } else if (choice.toneCurveEncoded) {
-        // The curve is x / (x + 1) to the power 1 / 2.2: undone, divided, done again. A byte of
-        // 255 (at or beyond the curve's end) stays 255.
-        stage.statements += R"(    vec3 t = min(pow(c.rgb, vec3(2.2)), vec3(0.9999999));
-    vec3 linear = t / (1.0 - t);
-    linear = c.a > 0.0 ? linear / c.a : linear;
-    c.rgb = pow(linear / (linear + 1.0), vec3(1.0 / 2.2));
+        // Colour and alpha are bytes: the answer for each pair is a table, which costs the
+        // pixel three fetches where the curve's two powers would cost twice the blend's time.
+        stage.declarations += "uniform sampler2D uToneUnpremultiplied;  // colour byte x, alpha byte y\n";
+        stage.statements += R"(    ivec3 colour = ivec3(c.rgb * 255.0 + 0.5);
+    int alpha = int(c.a * 255.0 + 0.5);
+    c.rgb = vec3(texelFetch(uToneUnpremultiplied, ivec2(colour.r, alpha), 0).r,
+                 texelFetch(uToneUnpremultiplied, ivec2(colour.g, alpha), 0).r,
+                 texelFetch(uToneUnpremultiplied, ivec2(colour.b, alpha), 0).r);
 )";
+        stage.lookups.push_back(toneUnpremultipliedTable());
     } else {
         stage.statements += "    c.rgb = c.a > 0.0 ? min(c.rgb / c.a, vec3(1.0)) : c.rgb;\n";
     }
