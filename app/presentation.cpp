@@ -60,10 +60,12 @@ PictureToDraw describeCurrentPicture() {
     if (!layout.drawable) return picture;  // minimised, or no room above the panel
 
     picture.content = PictureContent::frame;
-    picture.frame = frame;
+    picture.pictureCount = 1;
+    FramePicture& shown = picture.pictures[0];
+    shown.frame = frame;
     // The same index at the same cache generation is the same pixels: the texture keeps them.
-    picture.identity = PictureIdentity{gViewer.currentFrame, clip.cache.generation};
-    picture.layout = layout;
+    shown.identity = PictureIdentity{gViewer.currentFrame, clip.cache.generation, clip.serial};
+    shown.layout = layout;
     picture.look = gViewer.look;
     picture.panelPixels = in.panelPixels;
     picture.framebufferWidth = in.framebufferWidth;
@@ -74,10 +76,12 @@ PictureToDraw describeCurrentPicture() {
 
 void notePictureDescribed(const PictureToDraw& picture) {
     gViewer.presentRequested = false;
-    if (picture.content != PictureContent::frame) return;
-    gViewer.displayScale = picture.layout.displayScale;
-    gViewer.panX = picture.layout.panX;
-    gViewer.panY = picture.layout.panY;
+    if (picture.content != PictureContent::frame || picture.pictureCount < 1) return;
+    // Every picture is laid out with the one zoom and pan: the first one's say what they are.
+    const PresentLayout& layout = picture.pictures[0].layout;
+    gViewer.displayScale = layout.displayScale;
+    gViewer.panX = layout.panX;
+    gViewer.panY = layout.panY;
 }
 
 std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX, double cursorY) {

@@ -59,7 +59,7 @@ struct WindowFrameTiming {
 struct PanelControls {
     int32_t fpsChoiceIndex = 6;  // the rate selector's entry ("30")
     SeekDragMode seekDragMode = SeekDragMode::None;
-    SliderDragState sliders[valueSliderCount + 1];  // and EXPO's, last
+    SliderDragState sliders[allValueSliderCount];  // the adjustments', EXPO's, MIN's and MAX's
     // The left presses the GUI took since its frame numbered `guiPressesAfterFrame`, on the
     // presses' clock, oldest first: the GUI sees two presses before one frame as one.
     std::vector<double> guiPressesMs;

@@ -64,17 +64,33 @@ FrameImage halfFrameFrom(const TestImage& image) {
     uint16_t* out = reinterpret_cast<uint16_t*>(frame.pixels.data());
     for (uint8_t byte : image.rgba) *out++ = Imath::half(byte / 127.5f).bits();
     frame.valid = true;
+    frame.valueRange = frameValueRange(frame);  // as decoding finds it
     return frame;
 }
 
+// How the frames of the open sequence say their alpha is, and whether it varies (every value
+// from 0 to 255, pixel by pixel: soft edges throughout, the dearest case) or is opaque.
+struct AlphaKind {
+    bool premultiplied = false;
+    bool toneCurveEncoded = false;
+    bool softEdges = false;
+};
+bool operator==(AlphaKind a, AlphaKind b) {
+    return a.premultiplied == b.premultiplied && a.toneCurveEncoded == b.toneCurveEncoded &&
+           a.softEdges == b.softEdges;
+}
+AlphaKind openAlphaKind;
+
 // Opens `cachedFrames` frames of the given size (half floats with `floatFrames`) as if they had
 // been decoded already, and lets the window take the size activation gives it.
-void openCachedSequence(int width, int height, bool floatFrames = false) {
+void openCachedSequence(int width, int height, bool floatFrames = false, AlphaKind alpha = {}) {
     ViewerState& v = gViewer;
     const PixelFormat format = floatFrames ? PixelFormat::RgbaHalf : PixelFormat::Rgba8;
     if (shownClip(v).frameCount == cachedFrames && shownClip(v).nativeWidth == width &&
-        shownClip(v).nativeHeight == height && shownClip(v).nativeFormat == format)
+        shownClip(v).nativeHeight == height && shownClip(v).nativeFormat == format &&
+        openAlphaKind == alpha)
         return;
+    openAlphaKind = alpha;
     clearFrameCache(shownClip());
     shownClip(v).framePaths.assign(cachedFrames, "/nonexistent/cached.png");
     shownClip(v).frameCount = cachedFrames;
@@ -85,8 +101,13 @@ void openCachedSequence(int width, int height, bool floatFrames = false) {
     v.loadingPass = false;
     for (int i = 0; i < cachedFrames; ++i) {
         TestImage image = patternImage(width, height);
+        if (alpha.softEdges)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) image.at(x, y)[3] = static_cast<uint8_t>(x * 3 + y);
         if (floatFrames) {
-            storeFrame(shownClip(v).cache, i, halfFrameFrom(image), false);
+            FrameImage frame = halfFrameFrom(image);
+            frame.alphaPremultiplied = alpha.premultiplied;
+            storeFrame(shownClip(v).cache, i, std::move(frame), false);
             continue;
         }
         FrameImage frame;
@@ -94,6 +115,8 @@ void openCachedSequence(int width, int height, bool floatFrames = false) {
         frame.width = width;
         frame.height = height;
         frame.format = PixelFormat::Rgba8;
+        frame.alphaPremultiplied = alpha.premultiplied;
+        frame.toneCurveEncoded = alpha.toneCurveEncoded;
         frame.valid = true;
         storeFrame(shownClip(v).cache, i, std::move(frame), false);
     }
@@ -123,14 +146,16 @@ void setAdjusted(bool adjusted) {
     gViewer.look.gamma = adjusted ? 1.2f : 1.0f;
 }
 
-// range(2): 0 plain path, 1 adjusted path, 2 float frames (exposure and view, no adjustment).
+// range(2): 0 plain path, 1 adjusted path, 2 float frames (exposure and view, no adjustment),
+// 3 float frames in the Range view.
 void BM_PresentFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
-    const bool floatFrames = state.range(2) == 2;
+    const bool floatFrames = state.range(2) >= 2;
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                        floatFrames);
     setAdjusted(state.range(2) == 1);
     gViewer.look.exposureStops = floatFrames ? -1.5f : 0.0f;
+    gViewer.look.view = state.range(2) == 3 ? ViewTransform::range : ViewTransform::tone;
     int32_t frame = 0;
     for (auto _ : state) {
         gViewer.currentFrame = frame;
@@ -140,6 +165,33 @@ void BM_PresentFrame(benchmark::State& state) {
     }
     setAdjusted(false);
     gViewer.look.exposureStops = 0;
+    gViewer.look.view = ViewTransform::tone;
+    state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
+    reportWindow(state);
+}
+
+// Frames with soft edges everywhere over the checkerboard (B), by their alpha kind. range(2):
+// 0 8-bit straight, 1 8-bit premultiplied, 2 8-bit premultiplied tone-curve bytes (OpenEXR in 8
+// bits), 3 float straight, 4 float premultiplied.
+void BM_PresentOverBoard(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    const int64_t kind = state.range(2);
+    const bool floatFrames = kind >= 3;
+    AlphaKind alpha;
+    alpha.softEdges = true;
+    alpha.premultiplied = kind == 1 || kind == 2 || kind == 4;
+    alpha.toneCurveEncoded = kind == 2;
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                       floatFrames, alpha);
+    gViewer.look.checkerboard = true;
+    int32_t frame = 0;
+    for (auto _ : state) {
+        gViewer.currentFrame = frame;
+        frame = (frame + 1) % cachedFrames;
+        drawCurrentFrame(gShell.display);
+        glFinish();
+    }
+    gViewer.look.checkerboard = false;
     state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
     reportWindow(state);
 }
@@ -155,14 +207,14 @@ void BM_PresentStillFrame(benchmark::State& state) {
     gViewer.zoom = 2;
     float pan = 0;
     drawCurrentFrame(gShell.display);
-    const PictureIdentity held = gShell.display.uploaded;
+    const PictureIdentity held = gShell.display.pictures[0].uploaded;
     int64_t uploads = 0;
     for (auto _ : state) {
         gViewer.panX = pan;
         pan = pan > 100 ? 0 : pan + 1;
         drawCurrentFrame(gShell.display);
         glFinish();
-        if (!(gShell.display.uploaded == held)) ++uploads;
+        if (!(gShell.display.pictures[0].uploaded == held)) ++uploads;
     }
     state.counters["uploads"] = static_cast<double>(uploads);
     gViewer.zoom = 1;
@@ -214,22 +266,19 @@ void main() { fragColor = texture(uTex, vUV); }
 void BM_BareTexturedQuad(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    drawCurrentFrame(gShell.display);  // the texture at this size, and the rectangle's uniforms
-    const int32_t* at = gShell.display.plainUniformLocations;
-    float scale[2] = {0, 0}, offset[2] = {0, 0};
-    glGetUniformfv(gShell.display.plainProgramId, at[uScaleSlot], scale);
-    glGetUniformfv(gShell.display.plainProgramId, at[uOffsetSlot], offset);
+    const PresentLayout layout = describeCurrentPicture().pictures[0].layout;
+    drawCurrentFrame(gShell.display);  // the texture at this size
     GLuint program = bareQuadProgram();
     glUseProgram(program);
-    glUniform2f(glGetUniformLocation(program, "uScale"), scale[0], scale[1]);
-    glUniform2f(glGetUniformLocation(program, "uOffset"), offset[0], offset[1]);
+    glUniform2f(glGetUniformLocation(program, "uScale"), layout.scaleX, layout.scaleY);
+    glUniform2f(glGetUniformLocation(program, "uOffset"), layout.offsetX, layout.offsetY);
     glUniform1i(glGetUniformLocation(program, "uTex"), 0);
     int32_t index = 0;
     for (auto _ : state) {
         const FrameImage* frame = getFrame(shownClip(), index);
         index = (index + 1) % cachedFrames;
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
+        glBindTexture(GL_TEXTURE_2D, gShell.display.pictures[0].name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
                         GL_UNSIGNED_BYTE, frame->pixels.data());
@@ -250,7 +299,7 @@ void BM_UploadOnly(benchmark::State& state) {
     const FrameImage* frame = getFrame(shownClip(), 0);
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gShell.display.displayTexture);
+        glBindTexture(GL_TEXTURE_2D, gShell.display.pictures[0].name);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA,
                         GL_UNSIGNED_BYTE, frame->pixels.data());
         glFinish();
@@ -330,6 +379,29 @@ public:
                         floats->second.cpu / adjusted->second.cpu,
                         floats->second.wall / adjusted->second.wall);
         }
+        // The Range view against the float frames' draw at defaults (goal: at most 1.1).
+        for (const char* size : {"1920/1080", "3840/2160"}) {
+            auto floats = times.find(std::string("BM_PresentFrame/") + size + "/2");
+            auto range = times.find(std::string("BM_PresentFrame/") + size + "/3");
+            if (floats == times.end() || range == times.end()) continue;
+            std::printf("%-10s range / float: cpu %.3f, wall %.3f\n", size,
+                        range->second.cpu / floats->second.cpu,
+                        range->second.wall / floats->second.wall);
+        }
+        // A premultiplied frame over the board against a straight one (goal: at most 1.1).
+        const std::pair<const char*, std::pair<int, int>> boards[] = {
+            {"8-bit premultiplied / straight", {1, 0}},
+            {"8-bit tone-curve premultiplied / straight", {2, 0}},
+            {"float premultiplied / straight", {4, 3}}};
+        for (const auto& [what, kinds] : boards) {
+            const std::string prefix = "BM_PresentOverBoard/1920/1080/";
+            auto premultiplied = times.find(prefix + std::to_string(kinds.first));
+            auto straight = times.find(prefix + std::to_string(kinds.second));
+            if (premultiplied == times.end() || straight == times.end()) continue;
+            std::printf("1920/1080  board, %s: cpu %.3f, wall %.3f\n", what,
+                        premultiplied->second.cpu / straight->second.cpu,
+                        premultiplied->second.wall / straight->second.wall);
+        }
         // Nearest sampling of an enlarged picture must cost no more than linear.
         for (const char* size : {"1920/1080", "3840/2160"}) {
             auto linear = times.find(std::string("BM_PresentEnlarged/") + size + "/0");
@@ -361,6 +433,16 @@ BENCHMARK(BM_PresentFrame)
     ->Args({3840, 2160, 1})
     ->Args({1920, 1080, 2})
     ->Args({3840, 2160, 2})
+    ->Args({1920, 1080, 3})
+    ->Args({3840, 2160, 3})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentOverBoard)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({1920, 1080, 3})
+    ->Args({1920, 1080, 4})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentStillFrame)

@@ -1,7 +1,10 @@
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "render/gpu.h"
 
@@ -21,148 +24,6 @@ void main() {
     gl_Position = vec4(x * uScale.x + uOffset.x, y * uScale.y + uOffset.y, 0.0, 1.0);
 }
 )";
-
-// The whole colour pipeline, in a fixed order: brightness, HSV, hue, saturation, value, back
-// to RGB, contrast, gamma, channel view. The frame in memory is never touched.
-// Written without per-pixel branches: a software rasteriser runs every side of a divergent
-// branch under a mask, so the usual if-chains over the hue sector cost all their sides on
-// every pixel. The max-component selection keeps red before green before blue on ties, and
-// the two small thresholds of the HSV conversion are kept as selects, so the result matches
-// the step-by-step formulas up to float rounding. In two pieces, with the float frames' view
-// (viewSource, below) between them.
-const char* const displayFragmentStart = R"(#version 330 core
-in vec2 vUV;
-out vec4 fragColor;
-uniform sampler2D uTex;
-uniform float uHue;
-uniform float uSat;
-uniform float uVal;
-uniform float uBright;
-uniform float uContrast;
-uniform float uGamma;
-uniform int uChannel;
-uniform int uFloat;          // 1: the texture holds a float frame's own values
-uniform int uBackground;     // 0 alpha ignored; 1 a checkerboard under straight alpha;
-                             // 2 under premultiplied alpha
-uniform float uCheckerCell;  // the checkerboard's cell side in framebuffer pixels
-
-// Hue in sixths of a turn [0, 6] (one unit per 60 degrees, as the sector formulas count),
-// saturation, value. The offsets 0, -2, 4 and -6 pick the sector's base without a branch.
-vec3 rgb2hsv(vec3 c) {
-    vec4 k = vec4(0.0, -2.0, 4.0, -6.0);
-    vec4 p = mix(vec4(c.bg, k.wz), vec4(c.gb, k.xy), step(c.b, c.g));
-    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
-    float cmax = q.x;
-    float delta = cmax - min(q.w, q.y);
-    float h = abs(q.z + (q.w - q.y) / max(delta, 1e-20));
-    h = delta > 0.0001 ? h : 0.0;
-    float s = cmax > 0.0001 ? delta / cmax : 0.0;
-    return vec3(h, s, cmax);
-}
-
-// The six sectors as three clamped ramps; exact zeros stay exact, which matters under a
-// strong gamma.
-vec3 hsv2rgb(vec3 hsv) {
-    float h = hsv.x;
-    vec3 ramp = clamp(vec3(abs(h - 3.0) - 1.0, 2.0 - abs(h - 2.0), 2.0 - abs(h - 4.0)), 0.0, 1.0);
-    float chroma = hsv.z * hsv.y;
-    return chroma * ramp + (hsv.z - chroma);
-}
-
-)";
-
-const char* const displayFragmentEnd = R"(
-// The frame over a grey checkerboard fixed to the screen, by its alpha.
-vec3 overCheckerboard(vec3 rgb, float alpha) {
-    vec2 cell = floor(gl_FragCoord.xy / uCheckerCell);
-    vec3 board = vec3(mix(0.4, 0.6, mod(cell.x + cell.y, 2.0)));
-    return uBackground == 2 ? clamp(rgb + (1.0 - alpha) * board, 0.0, 1.0)
-                            : mix(board, rgb, alpha);
-}
-
-void main() {
-    vec4 c = texture(uTex, vUV);
-    if (uFloat == 1) {
-        c.rgb = viewed(c.rgb * uExposure);
-        c.a = isnan(c.a) ? 0.0 : clamp(c.a, 0.0, 1.0);
-    }
-    vec3 hsv = rgb2hsv(c.rgb * uBright);
-    hsv.x = mod(hsv.x + uHue / 60.0, 6.0);
-    hsv.y = clamp(hsv.y * uSat, 0.0, 1.0);
-    hsv.z = clamp(hsv.z * uVal, 0.0, 1.0);
-    vec3 rgb = hsv2rgb(hsv);
-    rgb = clamp((rgb - 0.5) * uContrast + 0.5, 0.0, 1.0);
-    rgb = pow(rgb, vec3(1.0 / max(uGamma, 0.001)));
-    rgb = uChannel == 1 ? rgb.rrr
-        : uChannel == 2 ? rgb.ggg
-        : uChannel == 3 ? rgb.bbb
-        : uChannel == 4 ? vec3(c.a)
-        : rgb;
-    if (uBackground != 0 && uChannel != 4) rgb = overCheckerboard(rgb, c.a);
-    fragColor = vec4(rgb, 1.0);
-}
-)";
-
-// A float frame's values through its exposure and view: shared by the colour pipeline and the
-// float frames' own program.
-const char* const viewSource = R"(
-uniform float uExposure;  // 2^stops
-uniform int uView;        // 0 Tone, 1 sRGB, 2 Linear
-
-// Exposed values as display values in [0, 1]. NaN and +inf show as the brightest and
-// negatives as black in every view, as the 8-bit decode's curve treats them.
-vec3 viewed(vec3 v) {
-    vec3 x = max(v, 0.0);
-    vec3 tone = pow(x / (x + 1.0), vec3(1.0 / 2.2));
-    vec3 clipped = clamp(x, 0.0, 1.0);
-    vec3 srgb = mix(clipped * 12.92, 1.055 * pow(clipped, vec3(1.0 / 2.4)) - 0.055,
-                    step(0.0031308, clipped));
-    vec3 shown = uView == 1 ? srgb : uView == 2 ? clipped : tone;
-    bvec3 brightest = bvec3(vec3(isnan(v)) + vec3(isinf(v)) * step(0.0, v));
-    return mix(shown, vec3(1.0), brightest);
-}
-)";
-
-// A float frame with every adjustment at its default: its exposure and view, nothing else, so
-// that showing float frames costs little more than showing 8-bit ones.
-const char* const floatPlainFragmentStart = R"(#version 330 core
-in vec2 vUV;
-out vec4 fragColor;
-uniform sampler2D uTex;
-)";
-const char* const floatPlainFragmentEnd = R"(
-void main() {
-    fragColor = vec4(viewed(texture(uTex, vUV).rgb * uExposure), 1.0);
-}
-)";
-
-const std::string& displayFragmentSource() {
-    static const std::string source =
-        std::string(displayFragmentStart) + viewSource + displayFragmentEnd;
-    return source;
-}
-
-const std::string& floatPlainFragmentSource() {
-    static const std::string source =
-        std::string(floatPlainFragmentStart) + viewSource + floatPlainFragmentEnd;
-    return source;
-}
-
-// Every adjustment at its default and the RGB view: the frame's own colours, nothing else.
-// Shown 1:1 on whole pixels this writes the frame's bytes exactly.
-const char* const plainFragmentSource = R"(#version 330 core
-in vec2 vUV;
-out vec4 fragColor;
-uniform sampler2D uTex;
-void main() {
-    fragColor = vec4(texture(uTex, vUV).rgb, 1.0);
-}
-)";
-
-// Looked up in this order; the order is that of UniformSlot.
-const char* const uniformNames[uniformSlotCount] = {
-    "uScale", "uOffset",  "uTex",   "uHue",  "uSat",      "uVal",       "uBright",     "uContrast",
-    "uGamma", "uChannel", "uFloat", "uExposure", "uView", "uBackground", "uCheckerCell"};
 
 constexpr GLsizei infoLogSize = 512;
 
@@ -186,10 +47,125 @@ GLuint linkWithVertexStage(GLuint vertexShader, const char* fragmentSource) {
     return 0;
 }
 
+// The lookup textures of `stages` on the units after the pictures', into `assembled`; false
+// after saying which one the GL or its size refused.
+bool uploadLookupTextures(const std::vector<DisplayStage>& stages, AssembledProgram& assembled) {
+    GLint unit = maxPictures;
+    for (const DisplayStage& stage : stages)
+        for (const LookupTexture& lookup : stage.lookups) {
+            const bool shapeKnown = lookup.dimensions >= 1 && lookup.dimensions <= 3 &&
+                                    (lookup.channels == 1 || lookup.channels == 3) &&
+                                    lookup.width > 0 && lookup.height > 0 && lookup.depth > 0;
+            const uint64_t count = static_cast<uint64_t>(lookup.width) * lookup.height *
+                                   lookup.depth * static_cast<uint64_t>(lookup.channels);
+            if (!shapeKnown || count != lookup.values.size()) {
+                std::fprintf(stderr,
+                             "[Renderer] Lookup table %s has no shape it can be drawn with\n",
+                             lookup.sampler.c_str());
+                return false;
+            }
+            const GLenum target = lookup.dimensions == 1   ? GL_TEXTURE_1D
+                                  : lookup.dimensions == 2 ? GL_TEXTURE_2D
+                                                           : GL_TEXTURE_3D;
+            const GLint internalFormat = lookup.channels == 1 ? GL_R32F : GL_RGB32F;
+            const GLenum format = lookup.channels == 1 ? GL_RED : GL_RGB;
+            const GLint filter = lookup.linear ? GL_LINEAR : GL_NEAREST;
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            GLuint texture = 0;
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            glGenTextures(1, &texture);
+            glBindTexture(target, texture);
+            assembled.lookupTextures.push_back(texture);
+            assembled.lookupTargets.push_back(target);
+            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            const float* data = lookup.values.data();
+            if (target == GL_TEXTURE_1D)
+                glTexImage1D(target, 0, internalFormat, lookup.width, 0, format, GL_FLOAT, data);
+            else if (target == GL_TEXTURE_2D)
+                glTexImage2D(target, 0, internalFormat, lookup.width, lookup.height, 0, format,
+                             GL_FLOAT, data);
+            else
+                glTexImage3D(target, 0, internalFormat, lookup.width, lookup.height, lookup.depth,
+                             0, format, GL_FLOAT, data);
+            glActiveTexture(GL_TEXTURE0);
+            if (glGetError() != GL_NO_ERROR) {
+                std::fprintf(stderr,
+                             "[Renderer] Lookup table %s could not be put on the "
+                             "graphics card\n",
+                             lookup.sampler.c_str());
+                return false;
+            }
+            ++unit;
+        }
+    return true;
+}
+
+void deleteAssembled(AssembledProgram& assembled) {
+    if (!assembled.lookupTextures.empty())
+        glDeleteTextures(static_cast<GLsizei>(assembled.lookupTextures.size()),
+                         assembled.lookupTextures.data());
+    assembled.lookupTextures.clear();
+    assembled.lookupTargets.clear();
+    if (assembled.program != 0) glDeleteProgram(assembled.program);
+    assembled.program = 0;
+}
+
+// Links the program of `choice` (its fragment stage from `fragmentSource` when given, else
+// assembled from the stages), looks up its uniforms by name, points its samplers at their units
+// and uploads its lookup textures. A failure leaves `program` 0 after saying why.
+AssembledProgram assemble(const DisplayResources& gpu, const StageChoice& choice,
+                          const char* fragmentSource) {
+    const std::vector<DisplayStage> stages = displayStagesFor(choice);
+    AssembledProgram assembled;
+    assembled.choice = choice;
+    const std::string assembledSource = fragmentSource ? "" : assembleFragmentSource(stages);
+    assembled.program = linkWithVertexStage(
+        gpu.vertexShaderId, fragmentSource ? fragmentSource : assembledSource.c_str());
+    if (assembled.program == 0) return assembled;
+    if (!uploadLookupTextures(stages, assembled)) {
+        deleteAssembled(assembled);
+        return assembled;
+    }
+    // A uniform the GLSL does not use stays -1, which makes its glUniform call a no-op.
+    for (const DisplayStage& stage : stages)
+        for (const StageUniform& uniform : stage.uniforms) {
+            assembled.uniforms.push_back(uniform);
+            assembled.locations.push_back(glGetUniformLocation(assembled.program, uniform.name));
+        }
+    // Samplers are set once: each texture stays on its unit.
+    glUseProgram(assembled.program);
+    for (int32_t i = 0; i < maxPictures; ++i)
+        glUniform1i(glGetUniformLocation(assembled.program, pictureSamplerNames[i]), i);
+    GLint unit = maxPictures;
+    for (const DisplayStage& stage : stages)
+        for (const LookupTexture& lookup : stage.lookups)
+            glUniform1i(glGetUniformLocation(assembled.program, lookup.sampler.c_str()), unit++);
+    glUseProgram(0);
+    return assembled;
+}
+
+// The choices a presentation needs first, built at start: a shader the GL refuses shows then,
+// not at the first frame, and the first frame waits for no link.
+StageChoice startChoice(bool floatValues, bool adjusted) {
+    StageChoice choice;
+    choice.floatValues = floatValues;
+    choice.view = floatValues ? ViewStage::curves : ViewStage::none;
+    choice.adjusted = adjusted;
+    return choice;
+}
+
 }  // namespace
 
 const char* displayShaderSource(uint32_t type) {
-    return type == GL_VERTEX_SHADER ? displayVertexSource : displayFragmentSource().c_str();
+    static const std::string fragment =
+        assembleFragmentSource(displayStagesFor(startChoice(false, true)));
+    return type == GL_VERTEX_SHADER ? displayVertexSource : fragment.c_str();
 }
 
 uint32_t compileShader(uint32_t type, const char* source) {
@@ -208,28 +184,23 @@ uint32_t compileShader(uint32_t type, const char* source) {
 
 bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
                               const char* fragmentSource) {
-    GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource);
-    if (vertexShader == 0) return false;
-    gpu.displayProgramId = linkWithVertexStage(vertexShader, fragmentSource);
-    if (gpu.displayProgramId != 0)
-        gpu.plainProgramId = linkWithVertexStage(vertexShader, plainFragmentSource);
-    if (gpu.plainProgramId != 0)
-        gpu.floatPlainProgramId =
-            linkWithVertexStage(vertexShader, floatPlainFragmentSource().c_str());
-    glDeleteShader(vertexShader);  // attached shaders live on inside the programs
-    if (gpu.displayProgramId == 0 || gpu.plainProgramId == 0 || gpu.floatPlainProgramId == 0) {
-        releaseDisplayResources(gpu);
-        return false;
+    gpu.vertexShaderId = compileShader(GL_VERTEX_SHADER, vertexSource);
+    if (gpu.vertexShaderId == 0) return false;
+    gpu.programs.reserve(assembledProgramsKept);
+    // The colour pipeline first: its source is the one a caller may have given.
+    const std::pair<StageChoice, const char*> first[] = {
+        {startChoice(false, true), fragmentSource},
+        {startChoice(false, false), nullptr},
+        {startChoice(true, false), nullptr},
+    };
+    for (const auto& [choice, source] : first) {
+        AssembledProgram assembled = assemble(gpu, choice, source);
+        if (assembled.program == 0) {
+            releaseDisplayResources(gpu);
+            return false;
+        }
+        gpu.programs.push_back(std::move(assembled));
     }
-    // A missing uniform stays -1, which makes its glUniform call a no-op.
-    for (int slot = 0; slot < uniformSlotCount; ++slot)
-        gpu.uniformLocations[slot] = glGetUniformLocation(gpu.displayProgramId, uniformNames[slot]);
-    for (int slot = 0; slot < plainUniformCount; ++slot)
-        gpu.plainUniformLocations[slot] =
-            glGetUniformLocation(gpu.plainProgramId, uniformNames[slot]);
-    for (int slot = 0; slot < uniformSlotCount; ++slot)
-        gpu.floatPlainUniformLocations[slot] =
-            glGetUniformLocation(gpu.floatPlainProgramId, uniformNames[slot]);
     glGenVertexArrays(1, &gpu.vertexArrayId);
     glBindVertexArray(gpu.vertexArrayId);
     // A constant of the context: asked once here, not on every presentation.
@@ -242,37 +213,47 @@ bool createDisplayProgramFrom(DisplayResources& gpu, const char* vertexSource,
 }
 
 bool createDisplayProgram(DisplayResources& gpu) {
-    return createDisplayProgramFrom(gpu, displayVertexSource, displayFragmentSource().c_str());
+    return createDisplayProgramFrom(gpu, displayVertexSource,
+                                    displayShaderSource(GL_FRAGMENT_SHADER));
+}
+
+const AssembledProgram* assembledProgramFor(DisplayResources& gpu, const StageChoice& choice) {
+    ++gpu.draws;
+    for (AssembledProgram& kept : gpu.programs)
+        if (kept.choice == choice) {
+            kept.lastUsed = gpu.draws;
+            return kept.program != 0 ? &kept : nullptr;
+        }
+    AssembledProgram assembled = assemble(gpu, choice, nullptr);
+    assembled.lastUsed = gpu.draws;
+    if (gpu.programs.size() < assembledProgramsKept) {
+        gpu.programs.push_back(std::move(assembled));
+        return gpu.programs.back().program != 0 ? &gpu.programs.back() : nullptr;
+    }
+    auto leastRecent = std::min_element(gpu.programs.begin(), gpu.programs.end(),
+                                        [](const AssembledProgram& a, const AssembledProgram& b) {
+                                            return a.lastUsed < b.lastUsed;
+                                        });
+    deleteAssembled(*leastRecent);
+    *leastRecent = std::move(assembled);
+    return leastRecent->program != 0 ? &*leastRecent : nullptr;
 }
 
 void releaseDisplayResources(DisplayResources& gpu) {
-    if (gpu.displayTexture != 0) {
-        glDeleteTextures(1, &gpu.displayTexture);
-        gpu.displayTexture = 0;
+    for (PictureTexture& texture : gpu.pictures) {
+        if (texture.name != 0) glDeleteTextures(1, &texture.name);
+        texture = PictureTexture{};
     }
-    if (gpu.displayProgramId != 0) {
-        glDeleteProgram(gpu.displayProgramId);
-        gpu.displayProgramId = 0;
-    }
-    if (gpu.plainProgramId != 0) {
-        glDeleteProgram(gpu.plainProgramId);
-        gpu.plainProgramId = 0;
-    }
-    if (gpu.floatPlainProgramId != 0) {
-        glDeleteProgram(gpu.floatPlainProgramId);
-        gpu.floatPlainProgramId = 0;
+    for (AssembledProgram& assembled : gpu.programs) deleteAssembled(assembled);
+    gpu.programs.clear();
+    if (gpu.vertexShaderId != 0) {
+        glDeleteShader(gpu.vertexShaderId);
+        gpu.vertexShaderId = 0;
     }
     if (gpu.vertexArrayId != 0) {
         glDeleteVertexArrays(1, &gpu.vertexArrayId);
         gpu.vertexArrayId = 0;
     }
+    gpu.draws = 0;
     gpu.glResourcesReady = false;
-    gpu.textureWidth = 0;
-    gpu.textureHeight = 0;
-    gpu.textureInternalFormat = 0;
-    gpu.textureFilter = 0;
-    gpu.uploaded = PictureIdentity{};
-    gpu.uploadedFloat = false;
-    gpu.uploadedPremultiplied = false;
-    gpu.uploadFailureTold = false;
 }

@@ -2,64 +2,49 @@
 // The GPU objects of the display program, owned by whoever draws (the shell; a test's window).
 // Plain names, no GL headers.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
-enum UniformSlot {
-    uScaleSlot,
-    uOffsetSlot,
-    uTexSlot,
-    uHueSlot,
-    uSatSlot,
-    uValSlot,
-    uBrightSlot,
-    uContrastSlot,
-    uGammaSlot,
-    uChannelSlot,
-    uFloatSlot,
-    uExposureSlot,
-    uViewSlot,
-    uBackgroundSlot,
-    uCheckerCellSlot,
-    uniformSlotCount
-};
-// The plain program has the first three uniforms only, in the same slots.
-constexpr int plainUniformCount = uTexSlot + 1;
+#include "render/display_stages.h"
+#include "render/render.h"
 
-// Which pixels a picture is: the frame at `index` of the cache as it stood at `cacheGeneration`
-// (the cache's count of changes). The display texture notes the one it holds; a presentation of
-// the same frame, unchanged, draws the texture again without uploading it: panning, zooming and
-// adjusting a still picture move no pixels.
-struct PictureIdentity {
-    int32_t index = -1;  // none
-    uint64_t cacheGeneration = 0;
+// The texture of one picture, on the texture unit of its place in the description.
+struct PictureTexture {
+    uint32_t name = 0;  // created by the first presentation
+    int32_t width = 0;  // size the storage was last specified with
+    int32_t height = 0;
+    int32_t internalFormat = 0;      // and the GL internal format; 0 = none yet
+    int32_t filter = 0;              // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
+    PictureIdentity uploaded;        // what it holds
+    TextureValues values;            // and what its values are
+    bool uploadFailureTold = false;  // the last upload failed and was said; until one works
 };
-inline bool operator==(PictureIdentity a, PictureIdentity b) {
-    return a.index == b.index && a.cacheGeneration == b.cacheGeneration;
-}
+
+// One linked program for one choice of stages, with what each draw sets: its uniforms'
+// locations, looked up by name when it was linked (-1 where the GLSL left one out), and its
+// stages' lookup textures, on the units after the pictures'.
+struct AssembledProgram {
+    StageChoice choice;
+    uint32_t program = 0;  // 0 when it failed to build: said once, and not tried again
+    std::vector<StageUniform> uniforms;
+    std::vector<int32_t> locations;
+    std::vector<uint32_t> lookupTextures;
+    std::vector<uint32_t> lookupTargets;  // GL_TEXTURE_1D, _2D or _3D
+    uint64_t lastUsed = 0;
+};
+// The programs kept at once: a change of view or mode back and forth finds its program again.
+constexpr size_t assembledProgramsKept = 8;
 
 struct DisplayResources {
-    uint32_t displayProgramId = 0;  // the colour pipeline, for adjusted pictures
-    uint32_t plainProgramId = 0;    // samples the frame only: every adjustment at its default
-    uint32_t floatPlainProgramId = 0;  // a float frame's exposure and view only, likewise
+    uint32_t vertexShaderId = 0;  // the image rectangle, linked into every program
     uint32_t vertexArrayId = 0;
-    uint32_t displayTexture = 0;  // created by the first presentation
-    int32_t textureWidth = 0;     // size the texture storage was last specified with
-    int32_t textureHeight = 0;
-    int32_t textureInternalFormat = 0;  // and the GL internal format; 0 = none yet
-    int32_t textureFilter = 0;          // GL_LINEAR or GL_NEAREST as last set on it; 0 = none yet
-    int32_t maxTextureSize = 0;         // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
-    int32_t uniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                  -1, -1, -1, -1, -1, -1, -1};
-    int32_t plainUniformLocations[plainUniformCount] = {-1, -1, -1};
-    int32_t floatPlainUniformLocations[uniformSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                            -1, -1, -1, -1, -1, -1, -1};
+    std::array<PictureTexture, maxPictures> pictures;
+    std::vector<AssembledProgram> programs;  // at most assembledProgramsKept
+    uint64_t draws = 0;                      // counts the uses, to drop the least recent
+    int32_t maxTextureSize = 0;              // GL_MAX_TEXTURE_SIZE of the context; 0 = unknown
     bool glResourcesReady = false;
-    PictureIdentity uploaded;  // what the texture holds
-    bool uploadedFloat = false;  // and whether its values are a float frame's, to be viewed
-    bool uploadedPremultiplied = false;  // and whether its colours are premultiplied by alpha
-    bool uploadFailureTold = false;      // the last upload failed and was said; until one works
 };
-static_assert(uniformSlotCount == 15, "every uniform location starts at -1 above");
 
 // Clear colour of the viewer area while no sequence is open (the theme's background step).
 constexpr float emptyViewerColour[4] = {0.149f, 0.141f, 0.180f, 1.0f};

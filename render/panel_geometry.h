@@ -37,7 +37,7 @@ inline constexpr std::array<AdjustmentSlider, 5> adjustmentSliders = {{
 constexpr int32_t valueSliderCount = static_cast<int32_t>(adjustmentSliders.size());
 constexpr float valueSliderWidth = 55.0f;  // each slider's box, in window units
 constexpr float valueSliderHeight = 34.0f;
-constexpr float valueSliderGap = 4.0f;     // between two sliders
+constexpr float valueSliderGap = 4.0f;  // between two sliders
 
 // The panel's padding on its left and right, and the least inset of its rows within it (rows
 // are centred, but never nearer the padding's edge than this): with the first row's width
@@ -46,18 +46,28 @@ constexpr float panelPaddingX = 6.0f;
 constexpr float panelRowLeastInset = 4.0f;
 
 // The exposure row: EXPO, a value slider beside the others' drag states, then the view list.
-inline constexpr AdjustmentSlider exposureSlider = {"EXPO", &PictureLook::exposureStops,
-                                                    minExposureStops, maxExposureStops, 0, 1};
+inline constexpr AdjustmentSlider exposureSlider = {
+    "EXPO", &PictureLook::exposureStops, minExposureStops, maxExposureStops, 0, 1};
 constexpr int32_t exposureSliderIndex = valueSliderCount;  // its drag state follows theirs
 constexpr float viewSelectorWidth = 64.0f;
+// In the Range view, after the view list: the least and greatest value shown (MIN, MAX).
+constexpr int32_t rangeMinSliderIndex = exposureSliderIndex + 1;
+constexpr int32_t rangeMaxSliderIndex = exposureSliderIndex + 2;
+constexpr int32_t allValueSliderCount = rangeMaxSliderIndex + 1;  // every slider's drag state
 
 // A control of the first row after the sliders: the gap before it and its width.
 struct PanelRowItem {
     float gapBefore, width;
 };
 // The channel view, then FIT, 1:1, - and +, in that order.
-enum FirstRowControl : int32_t { channelViewControl, fitControl, oneToOneControl, zoomOutControl,
-                                 zoomInControl, firstRowControlCount };
+enum FirstRowControl : int32_t {
+    channelViewControl,
+    fitControl,
+    oneToOneControl,
+    zoomOutControl,
+    zoomInControl,
+    firstRowControlCount
+};
 inline constexpr std::array<PanelRowItem, firstRowControlCount> firstRowControls = {{
     {5, 60},  // channel view
     {4, 38},  // FIT

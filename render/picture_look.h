@@ -15,8 +15,13 @@ enum class ViewTransform : int32_t {
     tone = 0,    // x / (x + 1), then the 1/2.2 power: what 8-bit decoding of the same file gives
     srgb = 1,    // the standard sRGB encoding, values above 1 clipped
     linear = 2,  // clipped to 0..1, no curve
+    // Data: the range shown (the frame's finite values, or the one dragged) from black to white,
+    // exposure aside; values at or beyond 1e9 (a renderer's empty background) white. A layer of
+    // vectors (X, Y, Z: normals) shows 0.5 + 0.5 × value instead.
+    range = 3,
 };
-inline constexpr std::array<const char*, 3> viewTransformNames = {"Tone", "sRGB", "Linear"};
+inline constexpr std::array<const char*, 4> viewTransformNames = {"Tone", "sRGB", "Linear",
+                                                                  "Range"};
 // The view after `view`, in the V key's order, back to the first after the last.
 ViewTransform nextViewTransform(ViewTransform view);
 
@@ -26,17 +31,20 @@ constexpr float maxExposureStops = 10.0f;
 constexpr float exposureKeyStep = 0.5f;  // E raises, Shift+E lowers by this
 
 struct PictureLook {
-    float hue = 0;         // degrees of hue rotation
-    float saturation = 1;  // factor
-    float value = 1;       // factor on the HSV value; no control changes it
-    float brightness = 1;  // factor on RGB before the HSV step
-    float contrast = 1;    // factor around mid grey
-    float gamma = 1;       // display gamma
+    float hue = 0;                     // degrees of hue rotation
+    float saturation = 1;              // factor
+    float value = 1;                   // factor on the HSV value; no control changes it
+    float brightness = 1;              // factor on RGB before the HSV step
+    float contrast = 1;                // factor around mid grey
+    float gamma = 1;                   // display gamma
     int32_t channelMode = 0;           // 0 RGB, 1 R, 2 G, 3 B, 4 A alone as grey
     bool nearestWhenEnlarged = false;  // N: an enlarged picture shows each pixel as a square
     // Float frames only, applied before everything above: exposure in stops and the view.
     float exposureStops = 0;
     ViewTransform view = ViewTransform::tone;
+    // The Range view's range: the frame's own (its values' minimum and maximum), or these.
+    bool rangeFromFrame = true;
+    float rangeMin = 0, rangeMax = 1;
     // B: a grey checkerboard under the picture, composited with the frame's alpha (straight or
     // premultiplied as the frame says); off: alpha ignored, RGB opaque.
     bool checkerboard = false;
@@ -47,11 +55,12 @@ inline bool operator==(const PictureLook& a, const PictureLook& b) {
            a.brightness == b.brightness && a.contrast == b.contrast && a.gamma == b.gamma &&
            a.channelMode == b.channelMode && a.nearestWhenEnlarged == b.nearestWhenEnlarged &&
            a.exposureStops == b.exposureStops && a.view == b.view &&
-           a.checkerboard == b.checkerboard;
+           a.rangeFromFrame == b.rangeFromFrame && a.rangeMin == b.rangeMin &&
+           a.rangeMax == b.rangeMax && a.checkerboard == b.checkerboard;
 }
 inline bool operator!=(const PictureLook& a, const PictureLook& b) { return !(a == b); }
 
-static_assert(aggregateFieldCount<PictureLook>() == 11,
+static_assert(aggregateFieldCount<PictureLook>() == 14,
               "a field added to PictureLook must be compared in its operator==");
 
 // Every adjustment at its default and the RGB view (an unknown channel view counts as RGB): the

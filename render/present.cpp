@@ -37,90 +37,135 @@ GLint unpackAlignmentFor(PixelFormat format) {
     return 1;
 }
 
-void specifyTexture(DisplayResources& gpu, const FrameImage& frame) {
+void specifyTexture(PictureTexture& texture, const FrameImage& frame) {
     const TextureFormat gl = textureFormatFor(frame.format);
     glTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, frame.width, frame.height, 0, gl.format,
                  gl.type, frame.pixels.data());
-    gpu.textureWidth = frame.width;
-    gpu.textureHeight = frame.height;
-    gpu.textureInternalFormat = gl.internalFormat;
+    texture.width = frame.width;
+    texture.height = frame.height;
+    texture.internalFormat = gl.internalFormat;
 }
 
 // The texture's filters are set only when the rule's answer changes: a presentation at an
 // unchanged scale makes no extra GL call. Expects the texture bound.
-void useTextureFilter(DisplayResources& gpu, TextureFilter filter) {
+void useTextureFilter(PictureTexture& texture, TextureFilter filter) {
     const GLint wanted = filter == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR;
-    if (gpu.textureFilter == wanted) return;
+    if (texture.filter == wanted) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
-    gpu.textureFilter = wanted;
+    texture.filter = wanted;
 }
 
-// Uploads the frame unless the texture holds it already; false when the GL refused it (out of
-// memory on the graphics card): the texture then holds nothing it can name, one line says so
-// until an upload succeeds again, and the next presentation tries again.
-bool uploadIfChanged(DisplayResources& gpu, const FrameImage& frame, PictureIdentity identity) {
-    if (gpu.displayTexture != 0 && gpu.uploaded == identity) return true;
+// Puts `frame` (drawable, within the largest texture) into the texture on `unit`, creating it
+// the first time; later frames replace its contents in place, and its storage is specified
+// again only when the frame size or format changes.
+void uploadPicture(PictureTexture& texture, int32_t unit, const FrameImage& frame) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignmentFor(frame.format));
+    if (texture.name == 0) {
+        glGenTextures(1, &texture.name);
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        texture.filter = GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        specifyTexture(texture, frame);
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    const TextureFormat gl = textureFormatFor(frame.format);
+    if (frame.width == texture.width && frame.height == texture.height &&
+        gl.internalFormat == texture.internalFormat) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, gl.format, gl.type,
+                        frame.pixels.data());
+    } else
+        specifyTexture(texture, frame);
+}
+
+// Uploads the frame into the picture's texture unless it holds it already; false when the GL
+// refused it (out of memory on the graphics card): the texture then holds nothing it can name,
+// one line says so until an upload succeeds again, and the next presentation tries again.
+bool uploadIfChanged(PictureTexture& texture, int32_t unit, int32_t maxTextureSize,
+                     const FramePicture& picture) {
+    if (texture.name != 0 && texture.uploaded == picture.identity) return true;
+    const FrameImage& frame = *picture.frame;
     while (glGetError() != GL_NO_ERROR) {
-    }  // an error left by other code is not this upload's
+    }                              // an error left by other code is not this upload's
     FrameImage reducedForTexture;  // only for a frame beyond the largest texture
-    uploadPicture(gpu, frameWithinTextureLimit(frame, gpu.maxTextureSize, reducedForTexture));
+    uploadPicture(texture, unit, frameWithinTextureLimit(frame, maxTextureSize, reducedForTexture));
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         // What the storage holds is not known now: the next upload specifies it afresh.
-        gpu.uploaded = PictureIdentity{};
-        gpu.textureWidth = gpu.textureHeight = 0;
-        gpu.textureInternalFormat = 0;
-        if (!gpu.uploadFailureTold)
+        texture.uploaded = PictureIdentity{};
+        texture.width = texture.height = 0;
+        texture.internalFormat = 0;
+        if (!texture.uploadFailureTold)
             std::fprintf(stderr,
                          "[Render] A %dx%d frame could not be put on the graphics card (GL "
                          "error 0x%04X); it shows black until it can\n",
                          frame.width, frame.height, error);
-        gpu.uploadFailureTold = true;
+        texture.uploadFailureTold = true;
         return false;
     }
-    gpu.uploadFailureTold = false;
-    gpu.uploaded = identity;
-    gpu.uploadedFloat = floatPixelFormat(frame.format);
-    gpu.uploadedPremultiplied = frame.alphaPremultiplied;
+    texture.uploadFailureTold = false;
+    texture.uploaded = picture.identity;
+    texture.values.floatValues = floatPixelFormat(frame.format);
+    texture.values.premultiplied = frame.alphaPremultiplied;
+    texture.values.toneCurveEncoded = frame.toneCurveEncoded;
+    texture.values.vectorLayer = frame.vectorLayer;
     return true;
 }
 
-// The checkerboard's cells are 16 window units whatever the zoom.
-constexpr float checkerCellUnits = 16.0f;
+void setUniform(int32_t location, const UniformValue& value) {
+    switch (value.type) {
+        case UniformValue::Type::float1:
+            glUniform1f(location, value.x);
+            return;
+        case UniformValue::Type::float2:
+            glUniform2f(location, value.x, value.y);
+            return;
+        case UniformValue::Type::int1:
+            glUniform1i(location, value.i);
+            return;
+    }
+}
 
-int32_t backgroundMode(const DisplayResources& gpu, const PictureLook& look) {
-    if (!look.checkerboard) return 0;
-    return gpu.uploadedPremultiplied ? 2 : 1;
+// Draws the pictures' textures with the program of their stages into the area above the
+// panel, the rest of the area black. `pictureCount` is within 1 and maxPictures.
+void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
+                          int32_t pictureCount) {
+    const PictureTexture& first = gpu.pictures[0];
+    const StageChoice choice =
+        stageChoiceFor(picture.look, first.values, pictureCount, picture.composition);
+    const AssembledProgram* program = assembledProgramFor(gpu, choice);
+    const PresentLayout& layout = picture.pictures[0].layout;
+    clearImageArea(picture.panelPixels, layout.areaWidth, picture.panelPixels + layout.areaHeight);
+    if (!program) return;  // said when it failed to build; the area stays black
+    glUseProgram(program->program);
+    glBindVertexArray(gpu.vertexArrayId);
+    for (int32_t i = 0; i < pictureCount; ++i) {
+        PictureTexture& texture = gpu.pictures[static_cast<size_t>(i)];
+        const PresentLayout& at = picture.pictures[static_cast<size_t>(i)].layout;
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        // Decided on the texture's size, which is smaller than the frame's only for a frame
+        // beyond the largest texture: that one is enlarged on screen even at 1:1.
+        useTextureFilter(
+            texture, textureFilterFor(at.drawWidth, at.drawHeight, texture.width, texture.height,
+                                      picture.look.nearestWhenEnlarged));
+    }
+    for (size_t k = 0; k < program->lookupTextures.size(); ++k) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + maxPictures + static_cast<int32_t>(k)));
+        glBindTexture(program->lookupTargets[k], program->lookupTextures[k]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    for (size_t u = 0; u < program->uniforms.size(); ++u)
+        setUniform(program->locations[u], program->uniforms[u].value(picture));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
 }
 
 }  // namespace
-
-// The texture is created once; later frames replace its contents in place, and its storage
-// is specified again only when the frame size or format changes.
-void uploadPicture(DisplayResources& gpu, const FrameImage& frame) {
-    glActiveTexture(GL_TEXTURE0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignmentFor(frame.format));
-    if (gpu.displayTexture == 0) {
-        glGenTextures(1, &gpu.displayTexture);
-        glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gpu.textureFilter = GL_LINEAR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        specifyTexture(gpu, frame);
-        return;
-    }
-    glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
-    const TextureFormat gl = textureFormatFor(frame.format);
-    if (frame.width == gpu.textureWidth && frame.height == gpu.textureHeight &&
-        gl.internalFormat == gpu.textureInternalFormat) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, gl.format, gl.type,
-                        frame.pixels.data());
-    } else
-        specifyTexture(gpu, frame);
-}
 
 // The clear is not limited to the viewport: the panel is drawn over its own area afterwards.
 void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t framebufferHeight) {
@@ -131,66 +176,29 @@ void clearImageArea(int32_t panelPixels, int32_t framebufferWidth, int32_t frame
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void drawUploadedPicture(DisplayResources& gpu, const PresentLayout& layout, int32_t panelPixels,
-                         const PictureLook& look, float contentScale) {
-    // Every adjustment at its default: the frame's own colours, or a float frame's values through
-    // its exposure and view, by the programs that do only that.
-    const bool neutral = colourAdjustmentsNeutral(look);
-    const bool plain = neutral && !gpu.uploadedFloat;
-    const bool floatPlain = neutral && gpu.uploadedFloat;
-    clearImageArea(panelPixels, layout.areaWidth, panelPixels + layout.areaHeight);
-    glUseProgram(plain        ? gpu.plainProgramId
-                 : floatPlain ? gpu.floatPlainProgramId
-                              : gpu.displayProgramId);
-    glBindVertexArray(gpu.vertexArrayId);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
-    // Decided on the texture's size, which is smaller than the frame's only for a frame beyond
-    // the largest texture: that one is enlarged on screen even at 1:1.
-    useTextureFilter(gpu, textureFilterFor(layout.drawWidth, layout.drawHeight, gpu.textureWidth,
-                                           gpu.textureHeight, look.nearestWhenEnlarged));
-    const int32_t* at = plain        ? gpu.plainUniformLocations
-                        : floatPlain ? gpu.floatPlainUniformLocations
-                                     : gpu.uniformLocations;
-    glUniform1i(at[uTexSlot], 0);
-    glUniform2f(at[uScaleSlot], layout.scaleX, layout.scaleY);
-    glUniform2f(at[uOffsetSlot], layout.offsetX, layout.offsetY);
-    if (floatPlain) {
-        glUniform1f(at[uExposureSlot], std::exp2(look.exposureStops));
-        glUniform1i(at[uViewSlot], static_cast<int32_t>(look.view));
-    } else if (!plain) {
-        glUniform1f(at[uHueSlot], look.hue);
-        glUniform1f(at[uSatSlot], look.saturation);
-        glUniform1f(at[uValSlot], look.value);
-        glUniform1f(at[uBrightSlot], look.brightness);
-        glUniform1f(at[uContrastSlot], look.contrast);
-        glUniform1f(at[uGammaSlot], look.gamma);
-        glUniform1i(at[uChannelSlot], look.channelMode);
-        glUniform1i(at[uFloatSlot], gpu.uploadedFloat ? 1 : 0);
-        glUniform1f(at[uExposureSlot], std::exp2(look.exposureStops));
-        glUniform1i(at[uViewSlot], static_cast<int32_t>(look.view));
-        glUniform1i(at[uBackgroundSlot], backgroundMode(gpu, look));
-        glUniform1f(at[uCheckerCellSlot], checkerCellUnits * std::max(contentScale, 0.01f));
-    }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
-}
-
 void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
     if (!gpu.glResourcesReady) return;
     switch (picture.content) {
         case PictureContent::none:
             return;
         case PictureContent::black:
-            clearImageArea(picture.panelPixels, picture.framebufferWidth, picture.framebufferHeight);
+            clearImageArea(picture.panelPixels, picture.framebufferWidth,
+                           picture.framebufferHeight);
             return;
-        case PictureContent::frame:
-            if (!uploadIfChanged(gpu, *picture.frame, picture.identity)) {
+        case PictureContent::frame: {
+            const int32_t count = std::min(picture.pictureCount, maxPictures);
+            bool uploaded = count > 0;
+            for (int32_t i = 0; i < count && uploaded; ++i)
+                uploaded =
+                    uploadIfChanged(gpu.pictures[static_cast<size_t>(i)], i, gpu.maxTextureSize,
+                                    picture.pictures[static_cast<size_t>(i)]);
+            if (!uploaded) {
                 clearImageArea(picture.panelPixels, picture.framebufferWidth,
                                picture.framebufferHeight);
                 return;
             }
-            drawUploadedPicture(gpu, picture.layout, picture.panelPixels, picture.look,
-                                picture.contentScale);
+            drawUploadedPictures(gpu, picture, count);
             return;
+        }
     }
 }

@@ -24,8 +24,8 @@ PresentLayout presentLayout(const PresentInput& in) {
     const float fbW = static_cast<float>(in.framebufferWidth);
     const float area = static_cast<float>(areaHeight);
     // A window too short to hold the panel says nothing about the viewing width.
-    const bool windowUsable =
-        windowHasRoomAbovePanel(in.windowWidth, in.windowHeight, panelHeightUnits(in.frameCount, in.exposureRow));
+    const bool windowUsable = windowHasRoomAbovePanel(
+        in.windowWidth, in.windowHeight, panelHeightUnits(in.frameCount, in.exposureRow));
     const int32_t viewing = windowUsable ? in.windowWidth : in.framebufferWidth;
     const ReferenceSize reference =
         referenceSize(in.nativeWidth, in.nativeHeight, in.frameWidth, in.frameHeight);

@@ -4,10 +4,10 @@
 // (PictureToDraw) that the viewer's presentation (app/presentation.h) makes and the shell hands
 // to drawPicture (render/gpu.h). Plain functions of plain values: no GL context, no display.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
-#include "render/display_resources.h"
 #include "render/panel_geometry.h"
 #include "render/picture_look.h"
 
@@ -21,8 +21,8 @@ struct PresentInput {
     int32_t nativeWidth = 0, nativeHeight = 0;  // reference size; 0 = use the frame's own
     int32_t windowWidth = 0, windowHeight = 0;
     int32_t framebufferWidth = 0, framebufferHeight = 0;
-    int32_t panelPixels = 0;  // panel height in framebuffer pixels
-    int32_t frameCount = 0;   // decides the unscaled panel height (50 or 112)
+    int32_t panelPixels = 0;   // panel height in framebuffer pixels
+    int32_t frameCount = 0;    // decides the unscaled panel height (50 or 112)
     bool exposureRow = false;  // and this: float frames' controls add a row
     float contentScale = 1;
     float zoom = 1;
@@ -76,17 +76,44 @@ struct FramePixel {
 std::optional<FramePixel> imagePixelAt(const PresentLayout& layout, const PresentInput& in,
                                        double cursorX, double cursorY);
 
+// Which pixels a picture is: the frame at `index` of the cache as it stood at `cacheGeneration`
+// (the cache's count of changes), of the open sequence `clip` (a serial the viewer gives each
+// activation). A picture's texture notes the one it holds; a presentation of the same frame,
+// unchanged, draws the texture again without uploading it: panning, zooming and adjusting a
+// still picture move no pixels.
+struct PictureIdentity {
+    int32_t index = -1;  // none
+    uint64_t cacheGeneration = 0;
+    uint64_t clip = 0;
+};
+inline bool operator==(PictureIdentity a, PictureIdentity b) {
+    return a.index == b.index && a.cacheGeneration == b.cacheGeneration && a.clip == b.clip;
+}
+
+// Pictures put together in one window frame; a fixed array, so describing them never allocates.
+constexpr int32_t maxPictures = 2;
+
 // What the area above the panel shows in one window frame, described without a GL name.
 enum class PictureContent {
     none,   // leave the area as it is (no window, no sequence, no room above the panel)
     black,  // clear it to black: the current frame cannot be drawn
-    frame,  // draw `frame`
+    frame,  // draw the pictures
+};
+// One picture of the window frame.
+struct FramePicture {
+    const FrameImage* frame = nullptr;  // drawable; valid until its cache's next miss
+    PictureIdentity identity;           // which pixels `frame` holds, for the upload
+    PresentLayout layout;               // drawable
+};
+// How the pictures are put together.
+enum class Composition : int32_t {
+    alone,  // one picture
 };
 struct PictureToDraw {
     PictureContent content = PictureContent::none;
-    const FrameImage* frame = nullptr;  // drawable; valid until the cache's next miss
-    PictureIdentity identity;           // which pixels `frame` holds, for the upload
-    PresentLayout layout;               // drawable
+    std::array<FramePicture, maxPictures> pictures;  // the first `pictureCount`
+    int32_t pictureCount = 0;
+    Composition composition = Composition::alone;
     PictureLook look;
     int32_t panelPixels = 0;  // the panel's rows at the bottom of the framebuffer
     int32_t framebufferWidth = 0, framebufferHeight = 0;

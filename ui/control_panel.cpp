@@ -23,6 +23,7 @@
 #include "app/viewer_state.h"
 #include "app/window.h"
 #include "platform/printable_text.h"
+#include "render/display_stages.h"
 #include "render/render.h"
 #include "render/zoom_rules.h"
 #include "sequence/sequence.h"
@@ -77,6 +78,37 @@ void drawAdjustmentSliders() {
     }
 }
 
+// The Range view's least and greatest value shown, the frame's own until one is dragged; a
+// double-click gives the frame's own back, and with both the frame's own the view follows each
+// frame's range again. A drag covers three times the frame's range from end to end. A layer of
+// vectors shows -1 to 1 whatever the range: no range to show.
+void drawRangeControls(Clip& clip) {
+    const FrameImage* frame = frameIfReady(clip, gViewer.currentFrame);  // never a decode here
+    if (frame && frame->vectorLayer) return;
+    const ValueRange own = frame ? frame->valueRange : ValueRange{};
+    const ShownRange frameRange = rangeShown(PictureLook{}, own);
+    const ShownRange shown = rangeShown(gViewer.look, own);
+    const float width = std::max(frameRange.max - frameRange.min, 0.001f);
+    const float lowest = std::min(frameRange.min, shown.min) - width;
+    const float highest = std::max(frameRange.max, shown.max) + width;
+    float values[2] = {shown.min, shown.max};
+    const float owns[2] = {frameRange.min, frameRange.max};
+    const int32_t indices[2] = {rangeMinSliderIndex, rangeMaxSliderIndex};
+    const char* labels[2] = {"MIN", "MAX"};
+    bool changed = false;
+    for (size_t i = 0; i < 2; ++i) {
+        ImGui::SameLine(0, valueSliderGap);
+        changed =
+            valueSlider(indices[i], labels[i], values[i], owns[i], lowest, highest, 2) || changed;
+    }
+    if (!changed) return;
+    gViewer.look.rangeFromFrame =
+        sliderAtDefault(values[0], owns[0]) && sliderAtDefault(values[1], owns[1]);
+    gViewer.look.rangeMin = values[0];
+    gViewer.look.rangeMax = values[1];
+    presentFrame();
+}
+
 // Float frames only, at the start of the top row: exposure in stops and the view that turns
 // the exposed values into display values.
 void drawExposureControls() {
@@ -98,6 +130,11 @@ void drawExposureControls() {
         if (selected) ImGui::SetItemDefaultFocus();
     }
     ImGui::EndCombo();
+}
+
+void drawViewControls(Clip& clip) {
+    drawExposureControls();
+    if (gViewer.look.view == ViewTransform::range) drawRangeControls(clip);
 }
 
 // The OpenEXR layer shown, in what is left of the top row (the first row's width from rowX):
@@ -122,10 +159,10 @@ void drawLayerName(const Clip& clip, float rowX) {
 
 // Above the first row, while float frames or several layers are shown: the exposure controls,
 // then the name of the layer shown.
-void drawTopRow(const Clip& clip, float rowX) {
+void drawTopRow(Clip& clip, float rowX) {
     ImGui::SetCursorPosX(rowX);
     const bool exposure = clipHoldsFloatFrames(clip);
-    if (exposure) drawExposureControls();
+    if (exposure) drawViewControls(clip);
     const bool layerKnown =
         clip.layerShown >= 0 && static_cast<size_t>(clip.layerShown) < clip.layers.names.size();
     if (!clipHasSeveralLayers(clip) || !layerKnown) return;

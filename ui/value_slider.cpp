@@ -28,8 +28,8 @@ constexpr ImU32 valueTextChanged = IM_COL32(0, 0, 0, 255);
 constexpr ImU32 captionText = IM_COL32(200, 200, 200, 255);
 
 SliderDragState& stateFor(int32_t index) {
-    IM_ASSERT(index >= 0 && index <= exposureSliderIndex && "no drag state for this slider");
-    return gViewer.controls.sliders[std::clamp(index, 0, exposureSliderIndex)];
+    IM_ASSERT(index >= 0 && index < allValueSliderCount && "no drag state for this slider");
+    return gViewer.controls.sliders[std::clamp(index, 0, allValueSliderCount - 1)];
 }
 
 void drawSlider(ImVec2 p, const char* label, float value, bool atDefault, int32_t decimals) {

@@ -11,7 +11,8 @@
 #include "app/viewer_state.h"  // each slider's drag is kept there, by the slider's index
 #include "render/panel_geometry.h"
 
-// Draws slider `index` (one of adjustmentSliders, or exposureSliderIndex) at the cursor and
+// Draws slider `index` (one of adjustmentSliders, exposureSliderIndex, rangeMinSliderIndex or
+// rangeMaxSliderIndex) at the cursor and
 // applies this frame's mouse to `value`. True when this call changed the value. Inside a GUI
 // window.
 bool valueSlider(int32_t index, const char* label, float& value, float defaultValue, float minValue,

@@ -252,7 +252,8 @@ TEST_F(DisplayProgram, PlainPathShownOneToOneIsTheFramesBytes) {
         for (int x = 0; x < image.width; ++x) {
             const uint8_t* want = image.at(x, y);
             const uint8_t* got = &shown[(static_cast<size_t>(top + y) * width + left + x) * 4];
-            bool same = got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 255;
+            bool same =
+                got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 255;
             if (!same && wrong++ < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got[0]) << " "
                               << int(got[1]) << " " << int(got[2]) << " " << int(got[3]);
@@ -271,12 +272,12 @@ TEST(DisplayProgramChoice, PlainOnlyWithEveryAdjustmentAtItsDefault) {
         bool plain;
     };
     const Case cases[] = {
-        {0, 1, 1, 1, 1, 1, 0, true},   {0, 1, 1, 1, 1, 1, 7, true},  // unknown view: RGB
-        {0, 1, 1, 1, 1, 1, -1, true},  {1, 1, 1, 1, 1, 1, 0, false},
-        {360, 1, 1, 1, 1, 1, 0, false}, {0, 0.99f, 1, 1, 1, 1, 0, false},
+        {0, 1, 1, 1, 1, 1, 0, true},     {0, 1, 1, 1, 1, 1, 7, true},  // unknown view: RGB
+        {0, 1, 1, 1, 1, 1, -1, true},    {1, 1, 1, 1, 1, 1, 0, false},
+        {360, 1, 1, 1, 1, 1, 0, false},  {0, 0.99f, 1, 1, 1, 1, 0, false},
         {0, 1, 0.5f, 1, 1, 1, 0, false}, {0, 1, 1, 1.01f, 1, 1, 0, false},
-        {0, 1, 1, 1, 0, 1, 0, false},  {0, 1, 1, 1, 1, 2.2f, 0, false},
-        {0, 1, 1, 1, 1, 1, 1, false},  {0, 1, 1, 1, 1, 1, 4, false},
+        {0, 1, 1, 1, 0, 1, 0, false},    {0, 1, 1, 1, 1, 2.2f, 0, false},
+        {0, 1, 1, 1, 1, 1, 1, false},    {0, 1, 1, 1, 1, 1, 4, false},
     };
     for (const Case& c : cases) {
         PictureLook look;
@@ -312,19 +313,27 @@ TEST_F(DisplayProgram, BlackAndGreyKeepHueZeroUnderAnyShift) {
     }
 }
 
-TEST_F(DisplayProgram, UniformsAreLookedUpInTheirOrder) {
-    const char* names[uniformSlotCount] = {
-        "uScale",   "uOffset", "uTex",      "uHue",  "uSat",        "uVal",        "uBright",
-        "uContrast", "uGamma", "uChannel", "uFloat", "uExposure", "uView", "uBackground",
-        "uCheckerCell"};
-    const DisplayResources& gpu = window->gpu;
+TEST_F(DisplayProgram, UniformsAreLookedUpByNameInEachProgram) {
+    DisplayResources& gpu = window->gpu;
     EXPECT_TRUE(gpu.glResourcesReady);
     EXPECT_NE(gpu.vertexArrayId, 0u);
-    for (int slot = 0; slot < uniformSlotCount; ++slot) {
-        EXPECT_NE(gpu.uniformLocations[slot], -1) << names[slot];
-        EXPECT_EQ(gpu.uniformLocations[slot],
-                  glGetUniformLocation(gpu.displayProgramId, names[slot]))
-            << names[slot];
+    // The programs of a float frame with the board and an adjustment, beside those of the start.
+    PictureLook look;
+    look.checkerboard = true;
+    look.hue = 10;
+    ASSERT_NE(assembledProgramFor(
+                  gpu, stageChoiceFor(look, TextureValues{true, true}, 1, Composition::alone)),
+              nullptr);
+    ASSERT_GE(gpu.programs.size(), 4u);
+    for (const AssembledProgram& assembled : gpu.programs) {
+        ASSERT_NE(assembled.program, 0u);
+        ASSERT_EQ(assembled.uniforms.size(), assembled.locations.size());
+        for (size_t i = 0; i < assembled.uniforms.size(); ++i) {
+            const char* name = assembled.uniforms[i].name;
+            EXPECT_NE(assembled.locations[i], -1) << name;
+            EXPECT_EQ(assembled.locations[i], glGetUniformLocation(assembled.program, name))
+                << name;
+        }
     }
 }
 
@@ -350,7 +359,7 @@ TEST_F(DisplayProgram, CompileAndLinkFailuresAreLoggedAndLeaveNothingBehind) {
         EXPECT_EQ(log.rfind(c.logLine, 0), 0u) << log;
         EXPECT_EQ(log.back(), '\n');
         EXPECT_FALSE(window->gpu.glResourcesReady);
-        EXPECT_EQ(window->gpu.displayProgramId, 0u);
+        EXPECT_TRUE(window->gpu.programs.empty());
         EXPECT_EQ(window->gpu.vertexArrayId, 0u);
     }
 

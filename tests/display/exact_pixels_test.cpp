@@ -56,7 +56,7 @@ bool sameColour(const uint8_t* shown, const uint8_t* frame) {
 
 GLint magnificationFilter(const DisplayResources& gpu) {
     GLint filter = 0;
-    glBindTexture(GL_TEXTURE_2D, gpu.displayTexture);
+    glBindTexture(GL_TEXTURE_2D, gpu.pictures[0].name);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
     return filter;
 }

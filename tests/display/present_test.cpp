@@ -135,7 +135,7 @@ TEST_F(Presentation, LaterFramesUseFrameZerosScaleAndTheirOwnSize) {
     Rect first = drawnRect(*window, area);
     EXPECT_EQ(first.width, 1000);
     EXPECT_EQ(first.height, 400);
-    uint32_t texture = window->gpu.displayTexture;
+    uint32_t texture = window->gpu.pictures[0].name;
 
     gViewer.currentFrame = 1;
     present();
@@ -144,9 +144,9 @@ TEST_F(Presentation, LaterFramesUseFrameZerosScaleAndTheirOwnSize) {
     EXPECT_EQ(second.height, 200);
     EXPECT_EQ(second.left, 250);
     EXPECT_EQ(second.top, (area - 200) / 2);
-    EXPECT_EQ(window->gpu.textureWidth, 1000);  // storage follows the frame's size
-    EXPECT_EQ(window->gpu.textureHeight, 400);
-    EXPECT_EQ(window->gpu.displayTexture, texture);  // one texture for the whole run
+    EXPECT_EQ(window->gpu.pictures[0].width, 1000);  // storage follows the frame's size
+    EXPECT_EQ(window->gpu.pictures[0].height, 400);
+    EXPECT_EQ(window->gpu.pictures[0].name, texture);  // one texture for the whole run
     EXPECT_EQ(colourOf(window->pixel(second.left + 1, second.top + 1)), red);
     EXPECT_EQ(colourOf(window->pixel(second.left + 498, second.top + 198)), white);
 }
@@ -230,5 +230,5 @@ TEST_F(Presentation, NothingWithoutASequence) {
     openFrames({});
     present();
     EXPECT_EQ(colourOf(window->pixel(600, 300)), other);
-    EXPECT_EQ(window->gpu.displayTexture, 0u);
+    EXPECT_EQ(window->gpu.pictures[0].name, 0u);
 }

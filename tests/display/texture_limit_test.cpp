@@ -82,8 +82,8 @@ TEST(TextureLimit, AFrameBeyondTheLargestTextureIsShownReducedAndKeepsItsSize) {
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->width, width);
     EXPECT_EQ(cached->height, height);
-    EXPECT_LE(window->gpu.textureWidth, largest);
-    EXPECT_EQ(window->gpu.textureWidth, width / 2);
+    EXPECT_LE(window->gpu.pictures[0].width, largest);
+    EXPECT_EQ(window->gpu.pictures[0].width, width / 2);
     window.reset();
     gViewer = ViewerState();
 }

@@ -63,22 +63,22 @@ TEST_F(Presentation, AFrameIsDescribedWithItsLayoutLookAndIdentity) {
     notePictureDescribed(picture);
     EXPECT_FALSE(gViewer.presentRequested) << "the request is answered";
     ASSERT_EQ(picture.content, PictureContent::frame);
-    EXPECT_EQ(picture.frame, getFrame(shownClip(), 0));
+    EXPECT_EQ(picture.pictures[0].frame, getFrame(shownClip(), 0));
     EXPECT_TRUE(picture.look == gViewer.look);
     EXPECT_EQ(picture.panelPixels, 112);
-    EXPECT_EQ(picture.layout.areaHeight, 200);
-    EXPECT_EQ(picture.layout.drawWidth, 200);  // never enlarged at zoom 1
+    EXPECT_EQ(picture.pictures[0].layout.areaHeight, 200);
+    EXPECT_EQ(picture.pictures[0].layout.drawWidth, 200);  // never enlarged at zoom 1
     EXPECT_EQ(gViewer.panX, 0) << "the clamped pan is the viewer's pan";
     EXPECT_EQ(gViewer.displayScale, 1);
 
     // The same frame unchanged is the same pixels; another frame, or the same index stored
     // again (a reload), is not.
-    EXPECT_TRUE(describeCurrentPicture().identity == picture.identity);
+    EXPECT_TRUE(describeCurrentPicture().pictures[0].identity == picture.pictures[0].identity);
     gViewer.currentFrame = 1;
-    const PictureIdentity second = describeCurrentPicture().identity;
-    EXPECT_FALSE(second == picture.identity);
+    const PictureIdentity second = describeCurrentPicture().pictures[0].identity;
+    EXPECT_FALSE(second == picture.pictures[0].identity);
     storeFrame(shownClip().cache, 1, solidFrame(200, 100), false);
-    EXPECT_FALSE(describeCurrentPicture().identity == second);
+    EXPECT_FALSE(describeCurrentPicture().pictures[0].identity == second);
 }
 
 TEST_F(Presentation, WhatTheAreaShowsWithoutAFrameToDraw) {
