@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/playback_health.h"
 #include "app/presentation.h"
@@ -548,6 +549,26 @@ int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
     return std::clamp(index, 0, count - 1);
 }
 
+// While two versions are open: which file is A and which is B, in the picture's top-left corner,
+// and the button that closes B and frees its frames.
+void drawCompareBox() {
+    ImGui::SetNextWindowPos(ImVec2(6, 6), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 3));
+    ImGui::Begin("##compare", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(2);
+    ImGui::TextUnformatted(printableText(compareClipLabel('A', shownClip())).c_str());
+    ImGui::TextUnformatted(printableText(compareClipLabel('B', clipB(gViewer))).c_str());
+    const bool close = ImGui::Button("Close B");
+    ImGui::End();
+    // After End: closing frees the frames the lines above named.
+    if (close) closeClipB();
+}
+
 void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int32_t panelHeight) {
     ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(windowHeight - panelHeight)),
                             ImGuiCond_Always, ImVec2(0, 0));
@@ -576,4 +597,5 @@ void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int
         drawTimelineRow(clip, rowX, panelTop);
     }
     ImGui::End();
+    if (compareOpen(gViewer)) drawCompareBox();
 }

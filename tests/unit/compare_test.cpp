@@ -1,0 +1,133 @@
+// Two versions at once: B loaded beside A with its own frames and workers, the memory budget
+// shared while both are open, and A's frames matched with B's by the files' own numbers.
+#include "app/compare.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/activation.h"
+#include "app/frames.h"
+#include "app/viewer_state.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> named(const std::string& prefix, const std::vector<int>& numbers,
+                               int digits = 4) {
+    std::vector<std::string> paths;
+    for (int n : numbers) {
+        std::string text = std::to_string(n < 0 ? -n : n);
+        text.insert(0, static_cast<size_t>(std::max(0, digits - static_cast<int>(text.size()))),
+                    '0');
+        paths.push_back("/s/" + prefix + (n < 0 ? "-" : "") + text + ".exr");
+    }
+    return paths;
+}
+
+// `count` real 8 x 6 frames of the run `prefix`.
+std::vector<std::string> writtenRun(const TempDir& dir, const std::string& prefix, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(dir.file(prefix + std::to_string(1001 + i) + ".png"));
+        EXPECT_TRUE(writePng(paths.back(), patternImage(8, 6)));
+    }
+    return paths;
+}
+
+}  // namespace
+
+TEST(CompareMatching, ByNumberWithGapsOnEitherSideElseByPosition) {
+    const struct {
+        const char* what;
+        std::vector<std::string> a, b;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"the same numbers", named("v01.", {1001, 1002, 1003}), named("v02.", {1001, 1002, 1003}),
+         {0, 1, 2}},
+        {"B lacks a frame in the middle", named("v01.", {1001, 1002, 1003}),
+         named("v02.", {1001, 1003}), {0, -1, 1}},
+        {"A lacks one: B's is skipped", named("v01.", {1001, 1003}),
+         named("v02.", {1001, 1002, 1003}), {0, 2}},
+        {"B starts later and ends earlier", named("v01.", {1001, 1002, 1003, 1004}),
+         named("v02.", {1002, 1003}), {-1, 0, 1, -1}},
+        {"B longer on both sides", named("v01.", {1002, 1003}),
+         named("v02.", {1000, 1001, 1002, 1003, 1004}), {2, 3}},
+        {"other padding, the same numbers", named("v01.", {1, 2}, 4), named("v02.", {1, 2}, 2),
+         {0, 1}},
+        {"pre-roll frames", named("v01.", {-1, 0, 1}), named("v02.", {-1, 1}), {0, -1, 1}},
+        {"no number shared: by position", named("v01.", {1001, 1002, 1003}),
+         named("v02.", {1, 2}), {0, 1, -1}},
+        {"no numbers at all: by position", {"/s/a.exr", "/s/b.exr"}, {"/t/x.exr"}, {0, -1}},
+        {"B empty", named("v01.", {1, 2}), {}, {-1, -1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchFramesByNumber(c.a, c.b), c.expected) << c.what;
+}
+
+TEST(CompareLabel, NamesTheRunWithItsDigitsAsHashes) {
+    Clip clip;
+    clip.framePaths = {"/s/shot_v01.1001.exr", "/s/shot_v01.1002.exr"};
+    clip.frameCount = 2;
+    EXPECT_EQ(compareClipLabel('A', clip), "A shot_v01.####.exr");
+    clip.framePaths = {"/s/still_v2.png"};
+    clip.frameCount = 1;
+    EXPECT_EQ(compareClipLabel('B', clip), "B still_v2.png");  // one file: its own name
+}
+
+// B comes with its own list, cache and settings; the two share the budget while both are
+// open; a new A keeps B; closing B frees its frames and gives A the whole budget back.
+TEST(CompareClips, BLoadsBesideASharesTheBudgetAndClosesFreeingItsFrames) {
+    TempDir dir;
+    gViewer = ViewerState();
+    setenv("KINETTO_CACHE_MB", "64", 1);
+    const uint64_t whole = viewerCacheBudget();
+    ASSERT_GT(whole, 0u);
+    const std::vector<std::string> a = writtenRun(dir, "shot_v01.", 3);
+    const std::vector<std::string> b = writtenRun(dir, "shot_v02.", 4);
+    activateSequence(a);
+    EXPECT_FALSE(compareOpen(gViewer));
+    EXPECT_EQ(shownClip().cache.cacheBudgetBytes, whole);
+    const uint64_t aSerial = shownClip().serial;
+
+    loadClipB(b, 2, 1, false);
+    ASSERT_TRUE(compareOpen(gViewer));
+    const Clip& clipOfB = gViewer.clips[clipBIndex];
+    EXPECT_EQ(clipOfB.framePaths, b);
+    EXPECT_EQ(clipOfB.sizeFactor, 2);
+    EXPECT_NE(clipOfB.serial, aSerial);
+    EXPECT_EQ(clipOfB.nativeWidth, 4);  // its frame 0, at its own load size
+    EXPECT_EQ(shownClip().framePaths, a);
+    EXPECT_EQ(shownClip().serial, aSerial);  // A untouched
+    EXPECT_EQ(gViewer.clips[0].cache.cacheBudgetBytes, whole / 2);
+    EXPECT_EQ(clipOfB.cache.cacheBudgetBytes, whole / 2);
+
+    const std::vector<std::string> newA = writtenRun(dir, "other_", 2);
+    activateSequence(newA);
+    EXPECT_EQ(shownClip().framePaths, newA);
+    ASSERT_TRUE(compareOpen(gViewer));
+    EXPECT_EQ(gViewer.clips[clipBIndex].framePaths, b);
+    EXPECT_EQ(shownClip().cache.cacheBudgetBytes, whole / 2);
+
+    ASSERT_NE(getFrame(gViewer.clips[clipBIndex], 1), nullptr);
+    closeClipB();
+    EXPECT_FALSE(compareOpen(gViewer));
+    EXPECT_EQ(gViewer.clips.size(), 1u);
+    EXPECT_EQ(shownClip().cache.cacheBudgetBytes, whole);
+    EXPECT_EQ(shownClip().framePaths, newA);
+    closeClipB();  // nothing to close: nothing changes
+    EXPECT_EQ(gViewer.clips.size(), 1u);
+    unsetenv("KINETTO_CACHE_MB");
+}
+
+// Opening B must not move A: the shown clip is held by reference across it.
+TEST(CompareClips, OpeningBKeepsAInPlace) {
+    TempDir dir;
+    gViewer = ViewerState();
+    activateSequence(writtenRun(dir, "a_", 2));
+    const Clip* before = &shownClip();
+    loadClipB(writtenRun(dir, "b_", 2), 1, 1, false);
+    EXPECT_EQ(&shownClip(), before);
+}
