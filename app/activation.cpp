@@ -87,6 +87,7 @@ void loadClip(Clip& clip, const std::vector<std::string>& paths, int32_t sizeFac
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.
     restartDecoding(clip);
+    rematchCompareFrames(gViewer);
     // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
     // refused, as on any miss.
     if (clip.framePaths.empty()) return;

@@ -10,6 +10,72 @@
 #include "app/presentation.h"
 #include "app/viewer_state.h"
 
+CompareMode nextCompareMode(CompareMode mode) {
+    return static_cast<CompareMode>((static_cast<int32_t>(mode) + 1) % compareModeCount);
+}
+
+const char* compareModeName(CompareMode mode) {
+    switch (mode) {
+        case CompareMode::flip:
+            return "A/B";
+        case CompareMode::wipe:
+            return "Wipe";
+        case CompareMode::sideBySide:
+            return "Side by side";
+        case CompareMode::difference:
+            return "Difference";
+    }
+    return "A/B";
+}
+
+Composition compositionFor(const CompareState& state) {
+    switch (state.mode) {
+        case CompareMode::flip:
+            return state.showingB ? Composition::onlySecond : Composition::onlyFirst;
+        case CompareMode::wipe:
+            return Composition::wipe;
+        case CompareMode::sideBySide:
+            return Composition::sideBySide;
+        case CompareMode::difference:
+            return Composition::difference;
+    }
+    return Composition::onlyFirst;
+}
+
+int32_t matchedBFrame(const ViewerState& viewer, int32_t aIndex) {
+    if (!compareOpen(viewer) || aIndex < 0) return -1;
+    const std::vector<int32_t>& match = viewer.compare.bFrameForA;
+    return static_cast<size_t>(aIndex) < match.size() ? match[static_cast<size_t>(aIndex)] : -1;
+}
+
+void rematchCompareFrames(ViewerState& viewer) {
+    if (!compareOpen(viewer)) {
+        viewer.compare.bFrameForA.clear();
+        return;
+    }
+    viewer.compare.bFrameForA =
+        matchFramesByNumber(viewer.clips[0].framePaths, clipB(viewer).framePaths);
+}
+
+void readAheadMatchedFrames(const std::vector<int32_t>& aFrames, size_t firstToStart) {
+    if (!compareOpen(gViewer)) return;
+    std::vector<int32_t> bFrames;
+    size_t bFirstToStart = 0;
+    for (size_t k = 0; k < aFrames.size(); ++k) {
+        const int32_t b = matchedBFrame(gViewer, aFrames[k]);
+        if (b < 0) continue;
+        if (k < firstToStart) ++bFirstToStart;
+        bFrames.push_back(b);
+    }
+    if (!bFrames.empty()) readAheadFrames(clipB(gViewer), bFrames, bFirstToStart);
+}
+
+std::string missingBFrameText(const ViewerState& viewer, int32_t aIndex) {
+    if (!compareOpen(viewer) || matchedBFrame(viewer, aIndex) >= 0) return {};
+    const std::string digits = frameDigits(clipFramePath(viewer.clips[0], aIndex));
+    return "B: no " + (digits.empty() ? std::to_string(aIndex + 1) : digits);
+}
+
 bool compareOpen(const ViewerState& viewer) {
     return viewer.clips.size() > static_cast<size_t>(clipBIndex) &&
            viewer.clips[static_cast<size_t>(clipBIndex)].frameCount > 0;
@@ -74,6 +140,7 @@ void closeClipB() {
     clearFrameCache(b);
     gViewer.clips.resize(static_cast<size_t>(clipBIndex));
     shareCacheBudget(gViewer);
+    gViewer.compare = CompareState{};
     presentFrame();
 }
 
@@ -84,10 +151,10 @@ std::string compareClipLabel(char letter, const Clip& clip) {
         const std::string digits = frameDigits(clip.framePaths.front());
         if (clip.frameCount > 1 && !digits.empty()) {
             // The digits are the stem's last: the last run of them before the extension.
-            const std::string extension =
-                std::filesystem::u8path(name).extension().u8string();
+            const std::string extension = std::filesystem::u8path(name).extension().u8string();
             const size_t end = name.size() - extension.size();
-            if (end >= digits.size() && name.compare(end - digits.size(), digits.size(), digits) == 0)
+            if (end >= digits.size() &&
+                name.compare(end - digits.size(), digits.size(), digits) == 0)
                 name.replace(end - digits.size(), digits.size(),
                              std::string(digits.size() - (digits[0] == '-' ? 1 : 0), '#'));
         }

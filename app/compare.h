@@ -8,10 +8,33 @@
 #include <string>
 #include <vector>
 
+#include "render/render.h"
 #include "sequence/sequence.h"
 
 struct Clip;
 struct ViewerState;
+
+// How A and B are shown while both are open: one of them (A/B, Tab switches), a wipe, side by
+// side, or their difference. The wipe's divider is a place on the picture, a fraction of its
+// width, so that it stays on the same picture pixel while zooming and panning.
+enum class CompareMode : int32_t { flip, wipe, sideBySide, difference };
+inline constexpr int32_t compareModeCount = 4;
+struct CompareState {
+    CompareMode mode = CompareMode::flip;
+    bool showingB = false;  // A/B: B is the one shown
+    float wipeAt = 0.5f;    // the divider, from the picture's left edge (0) to its right (1)
+    bool wipeDragActive = false;
+    // For each of A's frames, B's frame of the same file number, or -1 (matchFramesByNumber);
+    // found again whenever A or B is loaded.
+    std::vector<int32_t> bFrameForA;
+};
+
+// The next mode after `mode` (C), round.
+CompareMode nextCompareMode(CompareMode mode);
+// The mode's name as the panel shows it: "A/B", "Wipe", "Side by side", "Difference".
+const char* compareModeName(CompareMode mode);
+// How the renderer puts the two pictures together in `state`'s mode.
+Composition compositionFor(const CompareState& state);
 
 // The index of clip B in ViewerState::clips.
 inline constexpr int32_t clipBIndex = 1;
@@ -45,6 +68,18 @@ void closeClipB();
 
 // "A shot_v01.####.exr": the letter and the clip's first file with its frame digits as #.
 std::string compareClipLabel(char letter, const Clip& clip);
+
+// B's frame matched with A's frame `aIndex`; -1 where B has none (or no B is open).
+int32_t matchedBFrame(const ViewerState& viewer, int32_t aIndex);
+// Finds the match of A's frames with B's again (after either was loaded).
+void rematchCompareFrames(ViewerState& viewer);
+// Reads ahead B's frames matched with A's frames `aFrames`, as the transport reads A's ahead,
+// so that B's frame is decoded by the time A's is shown. Nothing without a B.
+void readAheadMatchedFrames(const std::vector<int32_t>& aFrames, size_t firstToStart = 0);
+
+// "B: no 1012" while B has no frame matched with A's frame `aIndex` (its file's digits, else
+// its position from 1); empty when it has one or no B is open.
+std::string missingBFrameText(const ViewerState& viewer, int32_t aIndex);
 
 // For each of A's frames, the index of B's frame with the same file number, or -1 where B has
 // none: by number when the two share at least one, otherwise by position (A's k-th frame with

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/clip.h"
+#include "app/compare.h"
 #include "app/playback_health.h"
 #include "cache/frame_cache.h"
 #include "render/panel_geometry.h"
@@ -95,6 +96,8 @@ struct ViewerState {
     // `kinetto --compare A B`: B's path, which the Open dialog names and its Accept loads
     // beside A; empty otherwise.
     std::string pendingComparePath;
+    // How A and B are shown while both are open.
+    CompareState compare;
     // The frames' memory, shared by the clips: what activation gives a clip's cache.
     uint64_t cacheBudgetBytes = 0;
     bool cacheBudgetRefusalTold = false;  // a KINETTO_CACHE_MB that was no number: said once

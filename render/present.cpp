@@ -125,6 +125,9 @@ void setUniform(int32_t location, const UniformValue& value) {
         case UniformValue::Type::float2:
             glUniform2f(location, value.x, value.y);
             return;
+        case UniformValue::Type::float4:
+            glUniform4f(location, value.x, value.y, value.z, value.w);
+            return;
         case UniformValue::Type::int1:
             glUniform1i(location, value.i);
             return;
@@ -140,7 +143,10 @@ void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
         stageChoiceFor(picture.look, first.values, pictureCount, picture.composition);
     const AssembledProgram* program = assembledProgramFor(gpu, choice);
     const PresentLayout& layout = picture.pictures[0].layout;
-    clearImageArea(picture.panelPixels, layout.areaWidth, picture.panelPixels + layout.areaHeight);
+    // Two pictures put together are drawn over the whole area above the panel.
+    const int32_t areaWidth =
+        drawnAsOnePicture(picture.composition) ? layout.areaWidth : picture.framebufferWidth;
+    clearImageArea(picture.panelPixels, areaWidth, picture.panelPixels + layout.areaHeight);
     if (!program) return;  // said when it failed to build; the area stays black
     glUseProgram(program->program);
     glBindVertexArray(gpu.vertexArrayId);
@@ -188,10 +194,13 @@ void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
         case PictureContent::frame: {
             const int32_t count = std::min(picture.pictureCount, maxPictures);
             bool uploaded = count > 0;
-            for (int32_t i = 0; i < count && uploaded; ++i)
+            for (int32_t i = 0; i < count && uploaded; ++i) {
+                // A missing second picture is drawn transparent: its texture keeps what it has.
+                if (i == 1 && picture.secondMissing) continue;
                 uploaded =
                     uploadIfChanged(gpu.pictures[static_cast<size_t>(i)], i, gpu.maxTextureSize,
                                     picture.pictures[static_cast<size_t>(i)]);
+            }
             if (!uploaded) {
                 clearImageArea(picture.panelPixels, picture.framebufferWidth,
                                picture.framebufferHeight);

@@ -552,19 +552,42 @@ int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
 // While two versions are open: which file is A and which is B, in the picture's top-left corner,
 // and the button that closes B and frees its frames.
 void drawCompareBox() {
+    const CompareState& compare = gViewer.compare;
+    const bool flipped = compare.mode == CompareMode::flip;
+    const std::string a = printableText(compareClipLabel('A', shownClip()));
+    const std::string b = printableText(compareClipLabel('B', clipB(gViewer)));
+    const std::string missing = missingBFrameText(gViewer, gViewer.currentFrame);
+    const char* const mode = compareModeName(compare.mode);
+    const char* const closeLabel = "Close B";
+    // Sized from its lines rather than left to auto-resize, which settles a frame late: the
+    // picture is redrawn only when something changes, and the box would stay cut meanwhile.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 padding(6, 4);
+    const float spacing = 3;
+    const float buttonWidth = textWidth(closeLabel) + 2 * style.FramePadding.x;
+    float width = textWidth(mode) + 12 + buttonWidth;
+    for (const std::string* line : {&a, &b, &missing}) width = std::max(width, textWidth(*line));
+    const int lines = missing.empty() ? 2 : 3;
+    const float height = static_cast<float>(lines) * (ImGui::GetTextLineHeight() + spacing) +
+                         ImGui::GetFrameHeight() + 2 * padding.y;
     ImGui::SetNextWindowPos(ImVec2(6, 6), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width + 2 * padding.x, height), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.85f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 4));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 3));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, spacing));
     ImGui::Begin("##compare", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing |
-                     ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PopStyleVar(2);
-    ImGui::TextUnformatted(printableText(compareClipLabel('A', shownClip())).c_str());
-    ImGui::TextUnformatted(printableText(compareClipLabel('B', clipB(gViewer))).c_str());
-    const bool close = ImGui::Button("Close B");
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings);
+    // In A/B the one shown is in the accent colour.
+    textInColour(a, flipped && !compare.showingB);
+    textInColour(b, flipped && compare.showingB);
+    if (!missing.empty()) textInColour(missing, true);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(mode);
+    ImGui::SameLine(0, 12);
+    const bool close = ImGui::Button(closeLabel);
     ImGui::End();
+    ImGui::PopStyleVar(2);
     // After End: closing frees the frames the lines above named.
     if (close) closeClipB();
 }

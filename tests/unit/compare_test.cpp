@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/activation.h"
+#include "app/input.h"
+#include "app/input_codes.h"
 #include "app/frames.h"
 #include "app/viewer_state.h"
 #include "tests/support/fixtures.h"
@@ -46,21 +48,35 @@ TEST(CompareMatching, ByNumberWithGapsOnEitherSideElseByPosition) {
         std::vector<std::string> a, b;
         std::vector<int32_t> expected;
     } cases[] = {
-        {"the same numbers", named("v01.", {1001, 1002, 1003}), named("v02.", {1001, 1002, 1003}),
+        {"the same numbers",
+         named("v01.", {1001, 1002, 1003}),
+         named("v02.", {1001, 1002, 1003}),
          {0, 1, 2}},
-        {"B lacks a frame in the middle", named("v01.", {1001, 1002, 1003}),
-         named("v02.", {1001, 1003}), {0, -1, 1}},
-        {"A lacks one: B's is skipped", named("v01.", {1001, 1003}),
-         named("v02.", {1001, 1002, 1003}), {0, 2}},
-        {"B starts later and ends earlier", named("v01.", {1001, 1002, 1003, 1004}),
-         named("v02.", {1002, 1003}), {-1, 0, 1, -1}},
-        {"B longer on both sides", named("v01.", {1002, 1003}),
-         named("v02.", {1000, 1001, 1002, 1003, 1004}), {2, 3}},
-        {"other padding, the same numbers", named("v01.", {1, 2}, 4), named("v02.", {1, 2}, 2),
+        {"B lacks a frame in the middle",
+         named("v01.", {1001, 1002, 1003}),
+         named("v02.", {1001, 1003}),
+         {0, -1, 1}},
+        {"A lacks one: B's is skipped",
+         named("v01.", {1001, 1003}),
+         named("v02.", {1001, 1002, 1003}),
+         {0, 2}},
+        {"B starts later and ends earlier",
+         named("v01.", {1001, 1002, 1003, 1004}),
+         named("v02.", {1002, 1003}),
+         {-1, 0, 1, -1}},
+        {"B longer on both sides",
+         named("v01.", {1002, 1003}),
+         named("v02.", {1000, 1001, 1002, 1003, 1004}),
+         {2, 3}},
+        {"other padding, the same numbers",
+         named("v01.", {1, 2}, 4),
+         named("v02.", {1, 2}, 2),
          {0, 1}},
         {"pre-roll frames", named("v01.", {-1, 0, 1}), named("v02.", {-1, 1}), {0, -1, 1}},
-        {"no number shared: by position", named("v01.", {1001, 1002, 1003}),
-         named("v02.", {1, 2}), {0, 1, -1}},
+        {"no number shared: by position",
+         named("v01.", {1001, 1002, 1003}),
+         named("v02.", {1, 2}),
+         {0, 1, -1}},
         {"no numbers at all: by position", {"/s/a.exr", "/s/b.exr"}, {"/t/x.exr"}, {0, -1}},
         {"B empty", named("v01.", {1, 2}), {}, {-1, -1}},
     };
@@ -130,4 +146,35 @@ TEST(CompareClips, OpeningBKeepsAInPlace) {
     const Clip* before = &shownClip();
     loadClipB(writtenRun(dir, "b_", 2), 1, 1, false);
     EXPECT_EQ(&shownClip(), before);
+}
+
+// C steps through the modes and Tab flips A/B only while B is open; with one sequence they do
+// nothing. The panel names B's missing frame by A's file number.
+TEST(CompareKeys, CStepsModesTabFlipsOnlyWithBOpen) {
+    TempDir dir;
+    gViewer = ViewerState();
+    activateSequence(writtenRun(dir, "shot_v01.", 3));
+    gViewer.playing = false;
+    handleKey(input::keyC, input::press, 0, false);
+    handleKey(input::keyTab, input::press, 0, false);
+    EXPECT_EQ(gViewer.compare.mode, CompareMode::flip);
+    EXPECT_FALSE(gViewer.compare.showingB);
+
+    std::vector<std::string> b = writtenRun(dir, "shot_v02.", 3);
+    b.erase(b.begin() + 1);  // B lacks 1002
+    loadClipB(b, 1, 1, false);
+    handleKey(input::keyTab, input::press, 0, false);
+    EXPECT_TRUE(gViewer.compare.showingB);
+    EXPECT_EQ(compositionFor(gViewer.compare), Composition::onlySecond);
+    const CompareMode order[] = {CompareMode::wipe, CompareMode::sideBySide,
+                                 CompareMode::difference, CompareMode::flip};
+    for (CompareMode next : order) {
+        handleKey(input::keyC, input::press, 0, false);
+        EXPECT_EQ(gViewer.compare.mode, next);
+    }
+    EXPECT_EQ(missingBFrameText(gViewer, 0), "");
+    EXPECT_EQ(missingBFrameText(gViewer, 1), "B: no 1002");
+    EXPECT_EQ(matchedBFrame(gViewer, 2), 1);
+    closeClipB();
+    EXPECT_EQ(missingBFrameText(gViewer, 1), "");
 }
