@@ -8,7 +8,9 @@
 #include "app/activation.h"
 #include "app/frames.h"
 #include "app/presentation.h"
+#include "app/transport.h"
 #include "app/viewer_state.h"
+#include "platform/platform.h"
 
 CompareMode nextCompareMode(CompareMode mode) {
     return static_cast<CompareMode>((static_cast<int32_t>(mode) + 1) % compareModeCount);
@@ -183,4 +185,122 @@ std::vector<int32_t> matchFramesByNumber(const std::vector<std::string>& aPaths,
     for (size_t k = 0; k < aPaths.size(); ++k)
         match[k] = k < bPaths.size() ? static_cast<int32_t>(k) : -1;
     return match;
+}
+
+namespace {
+
+// A version number on a path: where its digits begin and how many there are.
+struct VersionDigits {
+    size_t at = 0;
+    size_t count = 0;
+};
+
+bool asciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::vector<VersionDigits> versionNumbersOf(const std::string& path) {
+    std::vector<VersionDigits> found;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        if (path[i] != 'v' && path[i] != 'V') continue;
+        if (i > 0 && asciiAlnum(path[i - 1])) continue;
+        size_t end = i + 1;
+        while (end < path.size() && path[end] >= '0' && path[end] <= '9') ++end;
+        // A letter right after the digits makes a word of them (v2beta), not a version.
+        const bool word = end < path.size() && asciiAlnum(path[end]);
+        if (end > i + 1 && !word && end - i - 1 <= 9) found.push_back({i + 1, end - i - 1});
+        i = end - 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::string> steppedVersionPath(
+    const std::string& path, int direction, const std::function<bool(const std::string&)>& exists) {
+    const std::vector<VersionDigits> numbers = versionNumbersOf(path);
+    if (numbers.empty() || direction == 0) return std::nullopt;
+    const VersionDigits last = numbers.back();
+    const std::string value = path.substr(last.at, last.count);
+    const int64_t current = std::stoll(value);
+    std::vector<VersionDigits> stepped;
+    for (const VersionDigits& each : numbers)
+        if (std::stoll(path.substr(each.at, each.count)) == current) stepped.push_back(each);
+    constexpr int64_t farthest = 1000;
+    for (int64_t distance = 1; distance <= farthest; ++distance) {
+        const int64_t number = current + (direction > 0 ? distance : -distance);
+        if (number < 0) break;
+        std::string digits = std::to_string(number);
+        std::string candidate = path;
+        // From the end, so that the earlier places stay where they were found.
+        for (auto it = stepped.rbegin(); it != stepped.rend(); ++it) {
+            const std::string padded =
+                std::string(it->count > digits.size() ? it->count - digits.size() : 0, '0') +
+                digits;
+            candidate.replace(it->at, it->count, padded);
+        }
+        if (exists(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr double versionNoticeMs = 3000;
+
+// The index of the frame whose file number is `number` in `clip`, else the nearest position.
+int32_t frameWithNumber(const Clip& clip, const std::optional<FrameNumber>& number,
+                        int32_t fallback) {
+    if (number)
+        for (int32_t k = 0; k < clip.frameCount; ++k)
+            if (signedFrameNumber(clip.framePaths[static_cast<size_t>(k)]) == number) return k;
+    return std::clamp(fallback, 0, std::max(clip.frameCount - 1, 0));
+}
+
+}  // namespace
+
+std::string versionNoticeAt(const CompareState& state, double nowMs) {
+    return nowMs < state.versionNoticeUntilMs ? state.versionNotice : std::string();
+}
+
+bool stepVersion(bool ofB, int direction) {
+    ViewerState& v = gViewer;
+    if (ofB && !compareOpen(v)) return false;
+    Clip& clip = ofB ? clipB(v) : v.clips[0];
+    if (clip.frameCount == 0) return false;
+    const int32_t at = ofB ? std::max(matchedBFrame(v, v.currentFrame), 0) : v.currentFrame;
+    std::optional<std::string> path =
+        steppedVersionPath(clipFramePath(clip, at), direction, pathExists);
+    if (!path) path = steppedVersionPath(clip.framePaths.front(), direction, pathExists);
+    if (!path) {
+        v.compare.versionNotice = std::string("No ") + (direction > 0 ? "next" : "previous") +
+                                  " version of " + (ofB ? "B" : "A");
+        v.compare.versionNoticeUntilMs = clockMs() + versionNoticeMs;
+        presentFrame();
+        return false;
+    }
+    OpenOptions options = clip.openedWith;
+    if (options.path.empty()) {
+        options.sequence = clip.frameCount > 1;
+        options.sizeDivisor = clip.sizeFactor;
+        options.step = clip.frameStep;
+        options.floatPixels = clip.cache.cacheKeepsFloat;
+    }
+    options.path = *path;
+    options.inPosition = 1;
+    options.outPosition = INT32_MAX;
+    v.compare.versionNotice.clear();
+    if (ofB) return openAsB(options) == PathProblem::none;
+    const std::optional<FrameNumber> number =
+        signedFrameNumber(clipFramePath(clip, v.currentFrame));
+    const int32_t position = v.currentFrame;
+    const float zoom = v.zoom, panX = v.panX, panY = v.panY;
+    if ((options.sequence ? openSequence(options) : openSingle(options)) != PathProblem::none)
+        return false;
+    v.zoom = zoom;
+    v.panX = panX;
+    v.panY = panY;
+    stopAndSeek(v.clips[0], frameWithNumber(v.clips[0], number, position));
+    presentFrame();
+    return true;
 }

@@ -5,6 +5,8 @@
 // only, as the rest of the viewer's state.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct CompareState {
     // For each of A's frames, B's frame of the same file number, or -1 (matchFramesByNumber);
     // found again whenever A or B is loaded.
     std::vector<int32_t> bFrameForA;
+    // "No next version of A": told in the panel for a moment after a version key found none.
+    std::string versionNotice;
+    double versionNoticeUntilMs = 0;  // on clockMs
 };
 
 // The next mode after `mode` (C), round.
@@ -86,3 +91,19 @@ std::string missingBFrameText(const ViewerState& viewer, int32_t aIndex);
 // B's k-th). Paths without a number match by position.
 std::vector<int32_t> matchFramesByNumber(const std::vector<std::string>& aPaths,
                                          const std::vector<std::string>& bPaths);
+
+// The path of the next (`direction` 1) or previous (-1) version of `path`: its last version
+// number (v01, _v001, V3: a v or V after no letter or digit, then digits, in the file's name or
+// a folder's) and every other one of the same value on the path, stepped to the nearest number
+// in that direction for which `exists` answers true, written with the same digits' padding.
+// None when the path has no version number or no such version exists (within 1000 numbers).
+std::optional<std::string> steppedVersionPath(
+    const std::string& path, int direction, const std::function<bool(const std::string&)>& exists);
+
+// ] and [ (of A), Shift+] and Shift+[ (of B): opens the next (`direction` 1) or previous (-1)
+// version of the clip's sequence (steppedVersionPath of its frame at the playhead, else of its
+// first) with its load settings. A keeps the playhead's file number, the zoom and the pan; the
+// look and the mode stay. Where there is none, nothing changes but the panel's notice; false.
+bool stepVersion(bool ofB, int direction);
+// The notice while it lasts at `nowMs`, else empty.
+std::string versionNoticeAt(const CompareState& state, double nowMs);

@@ -320,6 +320,8 @@ void drawRowNotices(const Clip& clip, float panelTop) {
     std::vector<std::pair<std::string, bool>> strip;
     if (plan.rateInStrip) strip.emplace_back(rateForms.front(), dropped);
     if (plan.noticeInStrip) strip.emplace_back(notice, true);
+    const std::string noVersion = versionNoticeAt(gViewer.compare, clockMs());
+    if (!noVersion.empty()) strip.emplace_back(noVersion, true);
     drawNoticeStrip(strip, panelTop);
 }
 

@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/activation.h"
+#include "app/frames.h"
 #include "app/input.h"
 #include "app/input_codes.h"
-#include "app/frames.h"
+#include "app/transport.h"
 #include "app/viewer_state.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -177,4 +179,81 @@ TEST(CompareKeys, CStepsModesTabFlipsOnlyWithBOpen) {
     EXPECT_EQ(matchedBFrame(gViewer, 2), 1);
     closeClipB();
     EXPECT_EQ(missingBFrameText(gViewer, 1), "");
+}
+
+// The next and previous version of a path: file and folder versions, padding kept, gaps
+// skipped to the nearest that exists, and no version at all.
+TEST(CompareVersions, SteppedVersionPathsTable) {
+    const std::set<std::string> present = {"/s/shot_v02.1001.exr",     "/s/shot_v05.1001.exr",
+                                           "/s/shot_v100.1001.exr",    "/s/a_v010.exr",
+                                           "/show/v003/shot.1001.exr", "/show/v3/x_V3.png",
+                                           "/show/v4/x_V4.png",        "/s/take_V10.0001.png",
+                                           "/s/v2/cut_v2.png",         "/s/shot_v00.1001.exr"};
+    auto exists = [&](const std::string& path) { return present.count(path) > 0; };
+    const struct {
+        const char* path;
+        int direction;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"/s/shot_v01.1001.exr", 1, "/s/shot_v02.1001.exr"},
+        {"/s/shot_v02.1001.exr", 1, "/s/shot_v05.1001.exr"},  // v03 and v04 skipped
+        {"/s/shot_v05.1001.exr", -1, "/s/shot_v02.1001.exr"},
+        {"/s/shot_v99.1001.exr", 1, "/s/shot_v100.1001.exr"},  // past the padding's width
+        {"/s/shot_v01.1001.exr", -1, "/s/shot_v00.1001.exr"},
+        {"/s/shot_v00.1001.exr", -1, std::nullopt},                   // nothing below 0
+        {"/s/a_v009.exr", 1, "/s/a_v010.exr"},                        // three digits stay three
+        {"/show/v002/shot.1001.exr", 1, "/show/v003/shot.1001.exr"},  // a folder's version
+        {"/show/v4/x_V4.png", -1, "/show/v3/x_V3.png"},        // folder and file stepped together
+        {"/s/take_V9.0001.png", 1, "/s/take_V10.0001.png"},    // capital V
+        {"/s/shot_v05.1001.exr", 1, "/s/shot_v100.1001.exr"},  // the nearest above, far
+        {"/s/shot_v100.1001.exr", 1, std::nullopt},            // none above
+        {"/s/shot.1001.exr", 1, std::nullopt},                 // no version
+        {"/s/dev01/shot.1001.exr", 1, std::nullopt},           // a word, not a version
+        {"/s/v2beta/shot.exr", 1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(steppedVersionPath(c.path, c.direction, exists), c.expected)
+            << c.path << " " << c.direction;
+}
+
+// ] opens A's next version on disk keeping the playhead's file number and the zoom; Shift+]
+// steps B; where there is none, nothing changes but the notice.
+TEST(CompareVersions, KeysStepAAndBKeepingTheFileNumber) {
+    TempDir dir;
+    gViewer = ViewerState();
+    auto run = [&](const std::string& prefix, int first, int count) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(dir.file(prefix + std::to_string(first + i) + ".png"));
+            EXPECT_TRUE(writePng(paths.back(), patternImage(8, 6)));
+        }
+        return paths;
+    };
+    const std::vector<std::string> v01 = run("shot_v01.", 1001, 3);
+    const std::vector<std::string> v03 = run("shot_v03.", 1002, 3);  // no v02; starts later
+    OpenOptions options;
+    options.path = v01[0];
+    options.outPosition = 3;
+    ASSERT_EQ(openSequence(options), PathProblem::none);
+    stopAndSeek(shownClip(), 1);  // 1002
+    gViewer.zoom = 2;
+    loadClipB(v01, 1, 1, false);
+    gViewer.compare.mode = CompareMode::wipe;
+
+    handleKey(input::keyRightBracket, input::press, 0, false);
+    EXPECT_EQ(shownClip().framePaths, v03);
+    EXPECT_EQ(gViewer.currentFrame, 0) << "1002 is v03's first";
+    EXPECT_EQ(gViewer.zoom, 2);
+    EXPECT_EQ(gViewer.compare.mode, CompareMode::wipe);
+    EXPECT_EQ(gViewer.clips[clipBIndex].framePaths, v01) << "B stays";
+
+    handleKey(input::keyRightBracket, input::press, input::modShift, false);
+    EXPECT_EQ(gViewer.clips[clipBIndex].framePaths, v03);
+    EXPECT_FALSE(stepVersion(false, 1));
+    EXPECT_EQ(shownClip().framePaths, v03);
+    EXPECT_EQ(versionNoticeAt(gViewer.compare, clockMs()), "No next version of A");
+    EXPECT_EQ(versionNoticeAt(gViewer.compare, clockMs() + 4000), "");
+    handleKey(input::keyLeftBracket, input::press, 0, false);
+    EXPECT_EQ(shownClip().framePaths, v01);
+    EXPECT_EQ(gViewer.currentFrame, 1) << "back on 1002";
 }
