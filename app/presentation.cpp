@@ -130,6 +130,45 @@ void notePictureDescribed(const PictureToDraw& picture) {
     gViewer.panY = layout.panY;
 }
 
+namespace {
+
+PixelUnderPointer pixelOf(const FrameImage& frame, FramePixel pixel) {
+    PixelUnderPointer under;
+    under.pixel = pixel;
+    framePixelRgba8(frame, pixel.x, pixel.y, under.rgba);
+    under.floatValues = floatPixelFormat(frame.format);
+    if (under.floatValues) framePixelValues(frame, pixel.x, pixel.y, under.values);
+    return under;
+}
+
+}  // namespace
+
+std::optional<ComparedPixels> comparedPixelsAt(double cursorX, double cursorY) {
+    if (!compareOpen(gViewer)) return std::nullopt;
+    Clip& a = gViewer.clips[0];
+    const FrameImage* frameA = frameToDraw(a);
+    if (!frameA || !frameDrawable(*frameA)) return std::nullopt;
+    const PresentInput in = presentInputFor(a, *frameA);
+    double x = cursorX;
+    if (gViewer.compare.mode == CompareMode::sideBySide && x >= in.windowWidth) x -= in.windowWidth;
+    const std::optional<FramePixel> pixel = imagePixelAt(presentLayout(in), in, x, cursorY);
+    if (!pixel) return std::nullopt;
+    ComparedPixels pixels;
+    pixels.a = pixelOf(*frameA, *pixel);
+    const int32_t index = matchedBFrame(gViewer, gViewer.currentFrame);
+    const FrameImage* frameB = index >= 0 ? getFrame(clipB(gViewer), index) : nullptr;
+    if (frameB && frameDrawable(*frameB)) {
+        // The same place on the picture: B may have been loaded at another size.
+        FramePixel at;
+        at.x = static_cast<int32_t>(static_cast<int64_t>(pixel->x) * frameB->width /
+                                    std::max(frameA->width, 1));
+        at.y = static_cast<int32_t>(static_cast<int64_t>(pixel->y) * frameB->height /
+                                    std::max(frameA->height, 1));
+        pixels.b = pixelOf(*frameB, at);
+    }
+    return pixels;
+}
+
 std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX, double cursorY) {
     const FrameImage* frame = frameToDraw(clip);
     if (!frame || !frameDrawable(*frame)) return std::nullopt;

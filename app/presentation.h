@@ -46,3 +46,12 @@ struct PixelUnderPointer {
     float values[4] = {0, 0, 0, 0};
 };
 std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX, double cursorY);
+
+// While two versions are open: A's and B's pixels under the pointer, B's at the same place on
+// the picture (side by side, the pointer on either half names the same place on both). None
+// without a drawable A under the pointer; `b` none where B has no drawable frame there.
+struct ComparedPixels {
+    PixelUnderPointer a;
+    std::optional<PixelUnderPointer> b;
+};
+std::optional<ComparedPixels> comparedPixelsAt(double cursorX, double cursorY);

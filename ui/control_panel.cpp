@@ -559,6 +559,21 @@ void drawCompareBox() {
     const std::string a = printableText(compareClipLabel('A', shownClip()));
     const std::string b = printableText(compareClipLabel('B', clipB(gViewer)));
     const std::string missing = missingBFrameText(gViewer, gViewer.currentFrame);
+    // P: A's and B's values under the pointer, one line each.
+    std::string readoutA, readoutB;
+    if (gViewer.pixelReadout && ImGui::IsMousePosValid(&ImGui::GetIO().MousePos)) {
+        const ImVec2 pointer = ImGui::GetIO().MousePos;
+        if (const std::optional<ComparedPixels> under = comparedPixelsAt(pointer.x, pointer.y)) {
+            auto colourLine = [](const PixelUnderPointer& p) {
+                return std::string((p.floatValues
+                                        ? pixelReadoutLines(p.pixel.x, p.pixel.y, p.values)
+                                        : pixelReadoutLines(p.pixel.x, p.pixel.y, p.rgba))
+                                       .colour.data());
+            };
+            readoutA = "A " + colourLine(under->a);
+            readoutB = under->b ? "B " + colourLine(*under->b) : "B -";
+        }
+    }
     const char* const mode = compareModeName(compare.mode);
     const char* const closeLabel = "Close B";
     // Sized from its lines rather than left to auto-resize, which settles a frame late: the
@@ -568,8 +583,10 @@ void drawCompareBox() {
     const float spacing = 3;
     const float buttonWidth = textWidth(closeLabel) + 2 * style.FramePadding.x;
     float width = textWidth(mode) + 12 + buttonWidth;
-    for (const std::string* line : {&a, &b, &missing}) width = std::max(width, textWidth(*line));
-    const int lines = missing.empty() ? 2 : 3;
+    for (const std::string* line : {&a, &b, &missing, static_cast<const std::string*>(&readoutA),
+                                    static_cast<const std::string*>(&readoutB)})
+        width = std::max(width, textWidth(*line));
+    const int lines = 2 + (missing.empty() ? 0 : 1) + (readoutA.empty() ? 0 : 2);
     const float height = static_cast<float>(lines) * (ImGui::GetTextLineHeight() + spacing) +
                          ImGui::GetFrameHeight() + 2 * padding.y;
     ImGui::SetNextWindowPos(ImVec2(6, 6), ImGuiCond_Always, ImVec2(0, 0));
@@ -584,6 +601,10 @@ void drawCompareBox() {
     textInColour(a, flipped && !compare.showingB);
     textInColour(b, flipped && compare.showingB);
     if (!missing.empty()) textInColour(missing, true);
+    if (!readoutA.empty()) {
+        ImGui::TextUnformatted(readoutA.c_str());
+        ImGui::TextUnformatted(readoutB.c_str());
+    }
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(mode);
     ImGui::SameLine(0, 12);

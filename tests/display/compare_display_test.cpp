@@ -3,6 +3,7 @@
 // way up, and one look for both.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,4 +202,28 @@ TEST_F(ComparedPictures, AMissingBShowsTheBoard) {
     EXPECT_EQ(board.r, board.g);
     EXPECT_TRUE(board.r == 102 || board.r == 153) << board.r << ": one of the board's greys";
     EXPECT_EQ(missingBFrameText(gViewer, 1), "B: no 2");
+}
+
+// The readout's two rows: A's and B's values at one place on the picture, side by side from
+// either half.
+TEST_F(ComparedPictures, ReadoutNamesAAndBAtTheSamePlace) {
+    for (CompareMode mode : {CompareMode::wipe, CompareMode::sideBySide}) {
+        gViewer.compare.mode = mode;
+        draw();
+        int fbWidth = 0, fbHeight = 0;
+        (void)window->readBack(fbWidth, fbHeight);
+        for (size_t which : {size_t{0}, size_t{1}}) {
+            if (which == 1 && mode != CompareMode::sideBySide) continue;
+            const PresentLayout& l = drawn.pictures[which].layout;
+            const double x = l.imageLeft + 0.3 * l.drawWidth;
+            const double y = fbHeight - drawn.panelPixels - l.imageBottom - 0.75 * l.drawHeight;
+            const std::optional<ComparedPixels> under = comparedPixelsAt(x, y);
+            ASSERT_TRUE(under) << static_cast<int>(mode) << " " << which;
+            EXPECT_EQ(under->a.rgba[0], aTop.r);
+            ASSERT_TRUE(under->b);
+            EXPECT_EQ(under->b->rgba[0], bTop.r);
+            EXPECT_EQ(under->b->pixel.x, under->a.pixel.x);
+            EXPECT_EQ(under->a.pixel.x, static_cast<int32_t>(0.3 * frameWidth));
+        }
+    }
 }
