@@ -7,6 +7,7 @@
 
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/layers.h"
 #include "app/presentation.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -111,6 +112,8 @@ void loadClipB(const std::vector<std::string>& paths, int32_t sizeFactor, int32_
     Clip& b = clipB(gViewer);
     if (!clipDecodePool(b)) startDecodePool(b, gViewer.decodeWorkers);
     loadClip(b, paths, sizeFactor, frameStep, keepFloat);
+    // One look for both: B opens on A's layer, where it has one of that name.
+    showLayerNamed(b, gViewer.clips[0].cache.cacheLayer);
     presentFrame();
 }
 
