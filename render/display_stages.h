@@ -46,6 +46,13 @@ struct TextureValues {
     bool vectorLayer = false;       // X, Y, Z of a layer of vectors
 };
 
+inline bool operator==(const TextureValues& a, const TextureValues& b) {
+    return a.floatValues == b.floatValues && a.premultiplied == b.premultiplied &&
+           a.toneCurveEncoded == b.toneCurveEncoded && a.vectorLayer == b.vectorLayer;
+}
+static_assert(aggregateFieldCount<TextureValues>() == 4,
+              "a field added to TextureValues must be compared in its operator==");
+
 // The stages a picture needs: the key of an assembled program.
 struct StageChoice {
     bool floatValues = false;  // the texture holds a float frame's own values: exposure, view

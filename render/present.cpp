@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "decode/frame_image.h"
 #include "render/gpu.h"
@@ -171,6 +172,28 @@ void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
 }
 
+// The wipe as two draws of one picture's program, each cut at the divider: every pixel is shaded
+// once, where the program of the two pictures would, on a software rasteriser, run both sides
+// of its choice on every pixel. Both pictures share the first one's rectangle.
+void drawWipeAsTwoPictures(DisplayResources& gpu, const PictureToDraw& picture) {
+    PictureToDraw each = picture;
+    each.composition = Composition::onlyFirst;
+    const PresentLayout& layout = picture.pictures[0].layout;
+    const int32_t divider =
+        std::clamp(static_cast<int32_t>(std::lround(picture.wipeX)), 0, layout.areaWidth);
+    // Each draw clears its own side of the area, the scissor holding its clear too.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, picture.panelPixels, divider, layout.areaHeight);
+    drawUploadedPictures(gpu, each, 1);
+    glScissor(divider, picture.panelPixels, layout.areaWidth - divider, layout.areaHeight);
+    // The second picture through the first one's unit and program.
+    std::swap(gpu.pictures[0], gpu.pictures[1]);
+    each.pictures[0].frame = picture.pictures[1].frame;
+    drawUploadedPictures(gpu, each, 1);
+    std::swap(gpu.pictures[0], gpu.pictures[1]);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 }  // namespace
 
 // The clear is not limited to the viewport: the panel is drawn over its own area afterwards.
@@ -204,6 +227,12 @@ void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
             if (!uploaded) {
                 clearImageArea(picture.panelPixels, picture.framebufferWidth,
                                picture.framebufferHeight);
+                return;
+            }
+            // The two pictures' values must be of one kind for one program to draw both.
+            if (picture.composition == Composition::wipe && count == 2 && !picture.secondMissing &&
+                gpu.pictures[0].values == gpu.pictures[1].values) {
+                drawWipeAsTwoPictures(gpu, picture);
                 return;
             }
             drawUploadedPictures(gpu, picture, count);
