@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
@@ -80,10 +81,13 @@ void loadClip(Clip& clip, const std::vector<std::string>& paths, int32_t sizeFac
     clip.layers = clip.framePaths.empty() ? ImageLayers{} : probeImageLayers(clip.framePaths[0]);
     clip.layerShown = clip.layers.shownFirst;
     gViewer.cacheBudgetBytes = viewerCacheBudget();
-    cache.cacheBudgetBytes = gViewer.cacheBudgetBytes;
+    // Two clips open share the budget; one has it whole.
+    cache.cacheBudgetBytes = clipBudgetShare(gViewer.cacheBudgetBytes, openClipCount(gViewer));
+    shareCacheBudget(gViewer);
     // Work for the old sequence is dropped; whatever is still being decoded for it is thrown
     // away when it finishes, without waiting for it here.
     restartDecoding(clip);
+    rematchCompareFrames(gViewer);
     // Frame 0 evicts nothing (the cache is empty); only a frame beyond the whole budget is
     // refused, as on any miss.
     if (clip.framePaths.empty()) return;

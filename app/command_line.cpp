@@ -19,6 +19,13 @@ std::string joinedBySpaces(const std::vector<std::string>& words) {
     return joined;
 }
 
+// An action that opens nothing.
+CommandLine answering(CommandLine::Action action) {
+    CommandLine command;
+    command.action = action;
+    return command;
+}
+
 }  // namespace
 
 std::string startupPathFromCommandTail(std::string tail) {
@@ -35,11 +42,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     CommandLine command;
     if (!words.empty()) {
         if (words.front() == "-h" || words.front() == "--help")
-            return {CommandLine::Action::help, {}};
-        if (words.front() == "--version") return {CommandLine::Action::version, {}};
+            return answering(CommandLine::Action::help);
+        if (words.front() == "--version") return answering(CommandLine::Action::version);
         if (words.front() == "--float") {
             command.floatPixels = true;
             words.erase(words.begin());
+        }
+        if (!words.empty() && words.front() == "--compare") {
+            // Two paths: joining words with spaces would make one path of them.
+            if (words.size() != 3) return answering(CommandLine::Action::badCompare);
+            command.path = startupPathFromCommandTail(words[1]);
+            command.comparePath = startupPathFromCommandTail(words[2]);
+            return command;
         }
         if (!words.empty() && words.front() == "--") words.erase(words.begin());
     }
@@ -55,6 +69,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 
 std::string usageText() {
     std::string text = R"(Usage: kinetto [--float] [IMAGE]
+       kinetto [--float] --compare A_IMAGE B_IMAGE
        kinetto -h | --help | --version
 
 Plays a numbered sequence of images as a flipbook. IMAGE is one file of it (PNG, JPEG,
@@ -75,6 +90,10 @@ Options (only as the first word):
   --float       keep OpenEXR, Radiance HDR and float TIFF frames as half floats (the Open
                 dialog's Pixels choice "Float"): exposure (E, EXPO) and the view (V) then
                 act on the file's own values, at twice the memory of 8-bit frames
+  --compare A_IMAGE B_IMAGE
+                open two versions to compare: the Open dialog shows A's sequence and
+                names B's under Accept, which loads both with the same size and step
+                (quote a path with spaces: the two words are the two paths)
 
 Keys and mouse:
 )";

@@ -1,5 +1,8 @@
 #include "app/input.h"
 
+#include <optional>
+
+#include "app/compare.h"
 #include "app/input_codes.h"
 #include "app/layers.h"
 #include "app/presentation.h"
@@ -24,6 +27,26 @@ void cycleView(const Clip& clip) {
     if (!clipHoldsFloatFrames(clip)) return;
     gViewer.look.view = nextViewTransform(gViewer.look.view);
     presentFrame();
+}
+
+// C and Tab act only while two versions are open.
+void stepCompareMode() {
+    if (!compareOpen(gViewer)) return;
+    gViewer.compare.mode = nextCompareMode(gViewer.compare.mode);
+    presentFrame();
+}
+
+void flipCompared() {
+    if (!compareOpen(gViewer) || gViewer.compare.mode != CompareMode::flip) return;
+    gViewer.compare.showingB = !gViewer.compare.showingB;
+    presentFrame();
+}
+
+void moveWipeTo(double cursorX) {
+    if (std::optional<float> at = pictureFractionAt(cursorX)) {
+        gViewer.compare.wipeAt = *at;
+        presentFrame();
+    }
 }
 
 bool isQuitKey(int key, int mods) {
@@ -104,6 +127,18 @@ bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard) {
         case input::keyR:  // a held key would scan the folder on every repeat
             if (action == input::press) reloadSequence(clip);
             break;
+        case input::keyC:
+            if (action == input::press) stepCompareMode();
+            break;
+        case input::keyTab:  // a held key would flicker between the two
+            if (action == input::press) flipCompared();
+            break;
+        case input::keyRightBracket:  // a held key would open version after version
+        case input::keyLeftBracket:
+            if (action == input::press)
+                stepVersion((mods & input::modShift) != 0,
+                            key == input::keyRightBracket ? 1 : -1);
+            break;
         case input::keyL:  // a held key would decode the sequence again on every repeat
             if (action == input::press) stepLayer(clip, (mods & input::modShift) ? -1 : 1);
             break;
@@ -128,6 +163,10 @@ void handleMouseButton(int button, int action, double cursorX, double cursorY, d
         gViewer.panDragActive = false;
         return;
     }
+    if (button == input::buttonLeft && action != input::press) {
+        gViewer.compare.wipeDragActive = false;
+        return;
+    }
     if (guiWantsMouse) return;
     if (button == input::buttonMiddle) {
         gViewer.panDragActive = true;
@@ -138,6 +177,11 @@ void handleMouseButton(int button, int action, double cursorX, double cursorY, d
         return;
     }
     if (button != input::buttonLeft || action != input::press) return;
+    // In the wipe the left button carries the divider to the pointer, and drags it.
+    if (compareOpen(gViewer) && gViewer.compare.mode == CompareMode::wipe) {
+        gViewer.compare.wipeDragActive = true;
+        moveWipeTo(cursorX);
+    }
     // Every press counts as the first of a pair, so a quick third click toggles again.
     if (isDoubleClick(gViewer.pointer.lastClickTime, pressMs)) togglePlayback(shownClip());
     gViewer.pointer.lastClickTime = pressMs;
@@ -148,6 +192,7 @@ bool isDoubleClick(double previousPressMs, double pressMs) {
 }
 
 void handleCursorPos(double x, double y, float contentScale) {
+    if (gViewer.compare.wipeDragActive && compareOpen(gViewer)) moveWipeTo(x);
     if (!gViewer.panDragActive) return;
     // Window y grows downward while panY grows upward. No capture test: a drag that began
     // over the image keeps panning wherever the cursor goes.

@@ -9,7 +9,7 @@ struct KeyBinding {
     const char* action;
 };
 
-inline constexpr std::array<KeyBinding, 18> keyBindings = {{
+inline constexpr std::array<KeyBinding, 21> keyBindings = {{
     {"Space, double-click", "play / pause"},
     {"Right / Left", "one frame forward / back (Shift: 10 frames)"},
     {"Home / End", "go to the In / Out frame"},
@@ -23,6 +23,9 @@ inline constexpr std::array<KeyBinding, 18> keyBindings = {{
     {"B", "transparency over a checkerboard, on / off"},
     {"L / Shift+L", "OpenEXR: next / previous layer (depth, normals)"},
     {"R", "reload: pick up frames written since opening"},
+    {"C", "two versions: A/B, wipe, side by side, difference"},
+    {"Tab", "A/B: show the other version"},
+    {"] / [ (Shift: of B)", "next / previous version of A (v01, _v001, V3)"},
     {"H, F1", "this list; any key closes it"},
     {"Ctrl+Q, Super+Q", "quit"},
     {"mouse wheel", "zoom"},

@@ -31,6 +31,11 @@ void notePictureDescribed(const PictureToDraw& picture);
 // and the window's sizes. Needs a window.
 PresentInput presentInputFor(const Clip& clip, const FrameImage& frame);
 
+// Where the pointer at `cursorX` window units lies across the shown picture's width, from 0 at
+// its left edge to 1 at its right (clamped): the wipe's divider follows it. None without a
+// drawable picture.
+std::optional<float> pictureFractionAt(double cursorX);
+
 // imagePixelAt for the clip's current frame as it is drawn now, with its bytes as decoded (before
 // any adjustment), and for a float frame its values (before exposure and view). None without a
 // window or a drawable frame.
@@ -41,3 +46,12 @@ struct PixelUnderPointer {
     float values[4] = {0, 0, 0, 0};
 };
 std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX, double cursorY);
+
+// While two versions are open: A's and B's pixels under the pointer, B's at the same place on
+// the picture (side by side, the pointer on either half names the same place on both). None
+// without a drawable A under the pointer; `b` none where B has no drawable frame there.
+struct ComparedPixels {
+    PixelUnderPointer a;
+    std::optional<PixelUnderPointer> b;
+};
+std::optional<ComparedPixels> comparedPixelsAt(double cursorX, double cursorY);

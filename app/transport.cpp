@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/presentation.h"
 #include "app/viewer_state.h"
@@ -121,6 +122,7 @@ void loadingPassTick(Clip& clip, double nowMs) {
         framesAfter(v.loadedThrough, v.inFrame, v.outFrame, false, readAheadDepth);
     if (!next.empty()) followPlaybackOrder(clip, playbackOrderFrom(next.front()));
     readAheadFrames(clip, next);
+    readAheadMatchedFrames(next);
     const int32_t mostPerTurn = clipDecodePool(clip) ? v.outFrame : 1;
     for (int32_t taken = 0; taken < mostPerTurn && v.loadedThrough < v.outFrame; ++taken) {
         const FrameImage* frame = frameIfReady(clip, v.loadedThrough + 1);
@@ -184,6 +186,7 @@ void clockedTick(Clip& clip, double nowMs) {
         wanted.push_back(next);
     followPlaybackOrder(clip, playbackOrderFrom(due));
     readAheadFrames(clip, wanted, static_cast<size_t>(late));
+    readAheadMatchedFrames(wanted, static_cast<size_t>(late));
     // A due frame the workers have not finished is not waited for: the frame on screen stays,
     // and the due one is passed over if the next comes due first. The turn never stalls.
     const bool moving = due != v.currentFrame;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/clip.h"
+#include "app/compare.h"
 #include "app/playback_health.h"
 #include "cache/frame_cache.h"
 #include "render/panel_geometry.h"
@@ -66,6 +67,14 @@ struct PanelControls {
     int32_t guiPressesAfterFrame = -1;
 };
 
+// One empty clip, with room for a second.
+inline std::vector<Clip> clipsWithRoomForTwo() {
+    std::vector<Clip> clips;
+    clips.reserve(2);
+    clips.emplace_back();
+    return clips;
+}
+
 struct ViewerState {
     // Window and interface
     // The window (app/viewer_window.h): null until start-up created it, and in tests without
@@ -79,10 +88,16 @@ struct ViewerState {
     bool browseRequested = false;
     bool customFontLoaded = false;
 
-    // The open sequences: today exactly one, never none (empty until a sequence is opened), and
-    // the one the picture, the transport and the panel show.
-    std::vector<Clip> clips = std::vector<Clip>(1);
+    // The open sequences: A, never none (empty until a sequence is opened), and B beside it
+    // while two versions are compared (app/compare.h); and the one the picture, the transport
+    // and the panel show. Room for both from the start, so that opening B never moves A.
+    std::vector<Clip> clips = clipsWithRoomForTwo();
     int32_t shownClipIndex = 0;
+    // `kinetto --compare A B`: B's path, which the Open dialog names and its Accept loads
+    // beside A; empty otherwise.
+    std::string pendingComparePath;
+    // How A and B are shown while both are open.
+    CompareState compare;
     // The frames' memory, shared by the clips: what activation gives a clip's cache.
     uint64_t cacheBudgetBytes = 0;
     bool cacheBudgetRefusalTold = false;  // a KINETTO_CACHE_MB that was no number: said once

@@ -411,6 +411,20 @@ void BM_ValueRange(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(frameValueRange(source));
 }
 
+// Comparing two versions of a 1080p OpenEXR frame as the compare workers do, the worst case:
+// equal everywhere but the last value, so every byte is read. range(0): 1 float, 0 8-bit.
+void BM_FramesDiffer(benchmark::State& state) {
+    const bool keepFloat = state.range(0) != 0;
+    static FrameImage floatA = decodeFrame(sampleNamed("exr_zip").path, {1, 0, true});
+    static FrameImage floatB = decodeFrame(sampleNamed("exr_zip").path, {1, 0, true});
+    static FrameImage byteA = decodeFrame(sampleNamed("exr_zip").path, {1, 0, false});
+    static FrameImage byteB = decodeFrame(sampleNamed("exr_zip").path, {1, 0, false});
+    FrameImage& a = keepFloat ? floatA : byteA;
+    FrameImage& b = keepFloat ? floatB : byteB;
+    b.pixels[frameByteSize(b) - 2] = static_cast<uint8_t>(a.pixels[frameByteSize(a) - 2] ^ 0x40);
+    for (auto _ : state) benchmark::DoNotOptimize(framesDiffer(a, b));
+}
+
 void BM_MemcpyFrame(benchmark::State& state) {
     static FrameImage source = decodeFrame(gSamples.front().path, DecodeSettings{});
     std::vector<uint8_t> copy(source.pixels.size());
@@ -489,6 +503,17 @@ public:
                 std::printf("%-26s %8.3f ms  %-26s %8.3f ms  ratio %6.3f\n",
                             "value_range_1920x1080", range->second / 1e6, decode,
                             whole->second / 1e6, range->second / whole->second);
+        }
+        for (const auto& [compare, decode] :
+             {std::pair<const char*, const char*>{"frames_differ_1920x1080/1",
+                                                  "decodeFrame_float/exr_zip"},
+              {"frames_differ_1920x1080/0", "decodeFrame/exr_zip"}}) {
+            auto compared = seconds.find(compare);
+            auto whole = seconds.find(decode);
+            if (compared != seconds.end() && whole != seconds.end())
+                std::printf("%-26s %8.3f ms  %-26s %8.3f ms  ratio %6.3f\n", compare,
+                            compared->second / 1e6, decode, whole->second / 1e6,
+                            compared->second / whole->second);
         }
         printAgainst("a data window placed in a display window against the same pixels alone",
                      {{"exr_zip_placed", "exr_zip"}});
@@ -571,6 +596,10 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark("memcpy_frame_1920x1080", BM_MemcpyFrame)->UseRealTime();
     benchmark::RegisterBenchmark("value_range_1920x1080", BM_ValueRange)->UseRealTime();
+    benchmark::RegisterBenchmark("frames_differ_1920x1080", BM_FramesDiffer)
+        ->Arg(1)
+        ->Arg(0)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("cache_hit", BM_CacheHit)->Arg(300)->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

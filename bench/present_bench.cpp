@@ -13,6 +13,7 @@
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/presentation.h"
 #include "app/transport.h"
@@ -126,6 +128,35 @@ void openCachedSequence(int width, int height, bool floatFrames = false, AlphaKi
     stopPlayback(shownClip());
 }
 
+// B beside the open sequence with the same frames, matched one to one; or B closed.
+void openCachedB(bool open) {
+    if (!open) {
+        closeClipB();
+        return;
+    }
+    if (compareOpen(gViewer)) return;
+    Clip& a = shownClip();
+    Clip& b = clipB(gViewer);
+    b.framePaths = a.framePaths;
+    b.frameCount = a.frameCount;
+    b.serial = a.serial + 1000;
+    b.nativeWidth = a.nativeWidth;
+    b.nativeHeight = a.nativeHeight;
+    b.nativeFormat = a.nativeFormat;
+    for (int32_t i = 0; i < a.frameCount; ++i) {
+        const FrameImage* frame = getFrame(a, i);
+        FrameImage copy;
+        copy.width = frame->width;
+        copy.height = frame->height;
+        copy.format = frame->format;
+        copy.pixels = ByteBuffer::allocate(frameByteSize(copy));
+        std::copy_n(frame->pixels.data(), frameByteSize(copy), copy.pixels.data());
+        copy.valid = true;
+        storeFrame(b.cache, i, std::move(copy), false);
+    }
+    rematchCompareFrames(gViewer);
+}
+
 // Bytes of every frame the benchmark presented or uploaded, each as openCachedSequence made it.
 int64_t bytesOfFramesShown(const benchmark::State& state) {
     return state.iterations() *
@@ -193,6 +224,29 @@ void BM_PresentOverBoard(benchmark::State& state) {
     }
     gViewer.look.checkerboard = false;
     state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
+    reportWindow(state);
+}
+
+// Two versions of a 1080p sequence playing, each window frame a new pair: range(0) 0 one
+// picture (B closed), 1 Wipe, 2 Side by side, 3 Difference, 4 A/B; range(1) 1 with adjustments.
+void BM_PresentCompared(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    openCachedSequence(1920, 1080);
+    const int64_t mode = state.range(0);
+    openCachedB(mode != 0);
+    const CompareMode modes[] = {CompareMode::flip, CompareMode::wipe, CompareMode::sideBySide,
+                                 CompareMode::difference, CompareMode::flip};
+    gViewer.compare.mode = modes[mode];
+    setAdjusted(state.range(1) != 0);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        gViewer.currentFrame = frame;
+        frame = (frame + 1) % cachedFrames;
+        drawCurrentFrame(gShell.display);
+        glFinish();
+    }
+    setAdjusted(false);
+    openCachedB(false);
     reportWindow(state);
 }
 
@@ -443,6 +497,17 @@ BENCHMARK(BM_PresentOverBoard)
     ->Args({1920, 1080, 2})
     ->Args({1920, 1080, 3})
     ->Args({1920, 1080, 4})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentCompared)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentStillFrame)

@@ -166,6 +166,12 @@ inline bool frameDrawable(const FrameImage& frame) {
 void framePixelRgba8(const FrameImage& frame, int32_t x, int32_t y, uint8_t rgba[4]);
 // The ValueRange of a drawable frame's pixels, as decodeFrame sets it (not known for Rgba8).
 ValueRange frameValueRange(const FrameImage& frame);
+
+// Whether two frames differ by more than rounding: any channel of an 8-bit pixel by more than
+// one code, of a float pixel by more than 0.1 % of the larger magnitude (a NaN against a number
+// differs; two NaNs do not). Frames of other sizes or formats, or an invalid one, differ.
+// Compares equal runs of bytes at once, so a pair that barely differs costs about a read.
+bool framesDiffer(const FrameImage& a, const FrameImage& b);
 // Pixel (x, y) of a drawable frame as R, G, B, A values: bytes / 255 for Rgba8, the half's own
 // value for RgbaHalf (NaN and infinities as they are); x and y must lie within the frame.
 void framePixelValues(const FrameImage& frame, int32_t x, int32_t y, float rgba[4]);

@@ -31,11 +31,24 @@ UniformValue pairValue(float x, float y) {
     return v;
 }
 
-// The image rectangle of the first picture: read by the vertex stage.
+UniformValue quadValue(float x, float y, float z, float w) {
+    UniformValue v;
+    v.type = UniformValue::Type::float4;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.w = w;
+    return v;
+}
+
+// The image rectangle of the first picture, read by the vertex stage; two pictures put
+// together are drawn over the whole area, each placed by the composition stage.
 UniformValue imageScale(const PictureToDraw& p) {
+    if (!drawnAsOnePicture(p.composition)) return pairValue(1, 1);
     return pairValue(p.pictures[0].layout.scaleX, p.pictures[0].layout.scaleY);
 }
 UniformValue imageOffset(const PictureToDraw& p) {
+    if (!drawnAsOnePicture(p.composition)) return pairValue(0, 0);
     return pairValue(p.pictures[0].layout.offsetX, p.pictures[0].layout.offsetY);
 }
 
@@ -282,7 +295,120 @@ DisplayStage checkerboardStage() {
     return stage;
 }
 
+// The stages before the composition as one function of a picture's texture and its
+// coordinates, run for each picture: the function's parameters take the names the stages read.
+DisplayStage pictureFunctionStage(const std::vector<DisplayStage>& perPicture) {
+    DisplayStage function;
+    function.kind = StageKind::input;
+    for (const DisplayStage& stage : perPicture) {
+        function.declarations += stage.declarations;
+        function.uniforms.insert(function.uniforms.end(), stage.uniforms.begin(),
+                                 stage.uniforms.end());
+        function.lookups.insert(function.lookups.end(), stage.lookups.begin(), stage.lookups.end());
+    }
+    function.declarations +=
+        "\n// A picture through every stage before the composition.\n"
+        "vec4 pictureColour(sampler2D uTex, vec2 vUV) {\n    vec4 c;\n";
+    for (const DisplayStage& stage : perPicture)
+        function.declarations += "    {\n" + stage.statements + "    }\n";
+    function.declarations += "    return c;\n}\n";
+    return function;
+}
+
+// A picture's rectangle as the composition stage reads it: left, bottom (window pixels, as
+// gl_FragCoord counts them) and drawn width and height.
+UniformValue pictureRect(const PictureToDraw& p, size_t which) {
+    const PresentLayout& at = p.pictures[which].layout;
+    return quadValue(at.imageLeft, static_cast<float>(p.panelPixels) + at.imageBottom,
+                     std::max(at.drawWidth, 1.0f), std::max(at.drawHeight, 1.0f));
+}
+
+const char* const compositionDeclarations = R"(uniform sampler2D uTex1;
+uniform vec4 uRectFirst;   // left, bottom, width, height in window pixels
+uniform vec4 uRectSecond;
+uniform int uSecondMissing;  // 1: the second picture is transparent
+// The coordinates of this pixel in a picture drawn in `rect`, the texture's first row at the
+// top, and whether the pixel lies on the picture.
+vec2 pictureUV(vec4 rect) {
+    vec2 p = (gl_FragCoord.xy - rect.xy) / rect.zw;
+    return vec2(p.x, 1.0 - p.y);
+}
+bool onPicture(vec2 uv) {
+    return all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0)));
+}
+vec4 secondColour(vec2 uv) {
+    return uSecondMissing != 0 ? vec4(0.0) : pictureColour(uTex1, uv);
+}
+)";
+
+// How the two pictures are put together; outside them the area is black.
+DisplayStage compositionStage(Composition composition) {
+    DisplayStage stage;
+    stage.kind = StageKind::composition;
+    stage.declarations = compositionDeclarations;
+    stage.uniforms = {
+        {"uRectFirst", [](const PictureToDraw& p) { return pictureRect(p, 0); }},
+        {"uRectSecond", [](const PictureToDraw& p) { return pictureRect(p, 1); }},
+        {"uSecondMissing", [](const PictureToDraw& p) { return intValue(p.secondMissing); }},
+    };
+    const char* const black = "vec4(0.0, 0.0, 0.0, 1.0)";
+    switch (composition) {
+        case Composition::alone:
+        case Composition::onlyFirst:
+        case Composition::onlySecond:
+            stage.statements = std::string(R"(    vec2 uv = pictureUV(uRectSecond);
+    c = onPicture(uv) ? secondColour(uv) : )") +
+                               black + ";\n";
+            break;
+        case Composition::wipe:
+            stage.declarations += "uniform float uWipeX;  // the divider, in window pixels\n";
+            stage.uniforms.push_back(
+                {"uWipeX", [](const PictureToDraw& p) { return floatValue(p.wipeX); }});
+            // One picture's stages per pixel: the side is the same for whole runs of pixels.
+            stage.statements = std::string(R"(    vec2 uvFirst = pictureUV(uRectFirst);
+    vec2 uvSecond = pictureUV(uRectSecond);
+    if (gl_FragCoord.x < uWipeX)
+        c = onPicture(uvFirst) ? pictureColour(uTex, uvFirst) : )") +
+                               black + R"(;
+    else
+        c = onPicture(uvSecond) ? secondColour(uvSecond) : )" +
+                               black + ";\n";
+            break;
+        case Composition::sideBySide:
+            stage.statements = std::string(R"(    vec2 uvFirst = pictureUV(uRectFirst);
+    vec2 uvSecond = pictureUV(uRectSecond);
+    if (onPicture(uvFirst))
+        c = pictureColour(uTex, uvFirst);
+    else if (onPicture(uvSecond))
+        c = secondColour(uvSecond);
+    else
+        c = )") + black + ";\n";
+            break;
+        case Composition::difference:
+            stage.declarations += "uniform float uDifferenceGain;  // 2^exposure\n";
+            stage.uniforms.push_back({"uDifferenceGain", [](const PictureToDraw& p) {
+                                          return floatValue(std::exp2(p.look.exposureStops));
+                                      }});
+            // Where the second is missing the pixel is transparent: the board shows there.
+            stage.statements = std::string(R"(    vec2 uv = pictureUV(uRectFirst);
+    vec4 first = pictureColour(uTex, uv);
+    vec4 second = pictureColour(uTex1, pictureUV(uRectSecond));
+    vec4 difference = vec4(abs(first.rgb - second.rgb) * uDifferenceGain, 1.0);
+    c = !onPicture(uv) ? )") + black +
+                               R"(
+      : uSecondMissing != 0 ? vec4(0.0)
+      : vec4(clamp(difference.rgb, 0.0, 1.0), 1.0);
+)";
+            break;
+    }
+    return stage;
+}
+
 }  // namespace
+
+bool drawnAsOnePicture(Composition composition) {
+    return composition == Composition::alone || composition == Composition::onlyFirst;
+}
 
 StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
                            int32_t pictureCount, Composition composition) {
@@ -300,12 +426,36 @@ StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
     choice.toneCurveEncoded =
         values.toneCurveEncoded && choice.premultiplied && !values.floatValues;
     choice.pictureCount = std::clamp(pictureCount, 1, maxPictures);
-    choice.composition = composition;
+    choice.composition = choice.pictureCount < 2 ? Composition::alone : composition;
+    if (choice.composition == Composition::difference) {
+        // The difference of the values as decoded, not of two looks: no view, no adjustment,
+        // and alpha plays no part in it.
+        choice.view = ViewStage::none;
+        choice.adjusted = false;
+        choice.premultiplied = false;
+        choice.toneCurveEncoded = false;
+    }
     return choice;
 }
 
 std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     std::vector<DisplayStage> stages;
+    if (choice.pictureCount >= 2 && !drawnAsOnePicture(choice.composition)) {
+        std::vector<DisplayStage> perPicture = displayStagesFor([&] {
+            StageChoice one = choice;
+            one.pictureCount = 1;
+            one.composition = Composition::alone;
+            one.checkerboard = false;
+            return one;
+        }());
+        // The difference is of the values as decoded: only the input stage runs on each.
+        if (choice.composition == Composition::difference) perPicture.resize(1);
+        stages.push_back(pictureFunctionStage(perPicture));
+        stages.push_back(compositionStage(choice.composition));
+        if (choice.checkerboard && !(choice.floatValues && choice.premultiplied))
+            stages.push_back(checkerboardStage());
+        return stages;
+    }
     stages.push_back(inputStage(choice));
     // The Range view shows the frame's values as they are: exposure plays no part in it.
     const bool ranged = choice.view == ViewStage::range || choice.view == ViewStage::vectors;

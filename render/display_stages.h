@@ -46,6 +46,13 @@ struct TextureValues {
     bool vectorLayer = false;       // X, Y, Z of a layer of vectors
 };
 
+inline bool operator==(const TextureValues& a, const TextureValues& b) {
+    return a.floatValues == b.floatValues && a.premultiplied == b.premultiplied &&
+           a.toneCurveEncoded == b.toneCurveEncoded && a.vectorLayer == b.vectorLayer;
+}
+static_assert(aggregateFieldCount<TextureValues>() == 4,
+              "a field added to TextureValues must be compared in its operator==");
+
 // The stages a picture needs: the key of an assembled program.
 struct StageChoice {
     bool floatValues = false;  // the texture holds a float frame's own values: exposure, view
@@ -88,9 +95,9 @@ float boardInFrameValues(float shown, const PictureToDraw& picture);
 
 // A uniform's value for one draw.
 struct UniformValue {
-    enum class Type : int32_t { float1, float2, int1 };
+    enum class Type : int32_t { float1, float2, float4, int1 };
     Type type = Type::float1;
-    float x = 0, y = 0;
+    float x = 0, y = 0, z = 0, w = 0;
     int32_t i = 0;
 };
 // Where a uniform's value comes from on each draw: a plain function of the description.
@@ -119,7 +126,13 @@ struct DisplayStage {
     std::vector<LookupTexture> lookups;
 };
 
-// The stages of `choice`, in the pipeline's order.
+// Whether `composition` draws the first picture alone, in its own rectangle, as one picture
+// is drawn: the stages read its texture at the vertex stage's coordinates.
+bool drawnAsOnePicture(Composition composition);
+
+// The stages of `choice`, in the pipeline's order. Two pictures put together (any composition
+// but those drawn as one picture) run the stages before the composition on each picture, as a
+// function of its texture and coordinates the composition stage calls, over the whole area.
 std::vector<DisplayStage> displayStagesFor(const StageChoice& choice);
 // The fragment shader of `stages`: each stage's declarations, then main() running their
 // statements in order and writing `c.rgb`, opaque.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "decode/frame_image.h"
 #include "render/gpu.h"
@@ -125,6 +126,9 @@ void setUniform(int32_t location, const UniformValue& value) {
         case UniformValue::Type::float2:
             glUniform2f(location, value.x, value.y);
             return;
+        case UniformValue::Type::float4:
+            glUniform4f(location, value.x, value.y, value.z, value.w);
+            return;
         case UniformValue::Type::int1:
             glUniform1i(location, value.i);
             return;
@@ -140,7 +144,10 @@ void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
         stageChoiceFor(picture.look, first.values, pictureCount, picture.composition);
     const AssembledProgram* program = assembledProgramFor(gpu, choice);
     const PresentLayout& layout = picture.pictures[0].layout;
-    clearImageArea(picture.panelPixels, layout.areaWidth, picture.panelPixels + layout.areaHeight);
+    // Two pictures put together are drawn over the whole area above the panel.
+    const int32_t areaWidth =
+        drawnAsOnePicture(picture.composition) ? layout.areaWidth : picture.framebufferWidth;
+    clearImageArea(picture.panelPixels, areaWidth, picture.panelPixels + layout.areaHeight);
     if (!program) return;  // said when it failed to build; the area stays black
     glUseProgram(program->program);
     glBindVertexArray(gpu.vertexArrayId);
@@ -163,6 +170,28 @@ void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
     for (size_t u = 0; u < program->uniforms.size(); ++u)
         setUniform(program->locations[u], program->uniforms[u].value(picture));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // the image rectangle; the clear made the rest black
+}
+
+// The wipe as two draws of one picture's program, each cut at the divider: every pixel is shaded
+// once, where the program of the two pictures would, on a software rasteriser, run both sides
+// of its choice on every pixel. Both pictures share the first one's rectangle.
+void drawWipeAsTwoPictures(DisplayResources& gpu, const PictureToDraw& picture) {
+    PictureToDraw each = picture;
+    each.composition = Composition::onlyFirst;
+    const PresentLayout& layout = picture.pictures[0].layout;
+    const int32_t divider =
+        std::clamp(static_cast<int32_t>(std::lround(picture.wipeX)), 0, layout.areaWidth);
+    // Each draw clears its own side of the area, the scissor holding its clear too.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, picture.panelPixels, divider, layout.areaHeight);
+    drawUploadedPictures(gpu, each, 1);
+    glScissor(divider, picture.panelPixels, layout.areaWidth - divider, layout.areaHeight);
+    // The second picture through the first one's unit and program.
+    std::swap(gpu.pictures[0], gpu.pictures[1]);
+    each.pictures[0].frame = picture.pictures[1].frame;
+    drawUploadedPictures(gpu, each, 1);
+    std::swap(gpu.pictures[0], gpu.pictures[1]);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
@@ -188,13 +217,22 @@ void drawPicture(DisplayResources& gpu, const PictureToDraw& picture) {
         case PictureContent::frame: {
             const int32_t count = std::min(picture.pictureCount, maxPictures);
             bool uploaded = count > 0;
-            for (int32_t i = 0; i < count && uploaded; ++i)
+            for (int32_t i = 0; i < count && uploaded; ++i) {
+                // A missing second picture is drawn transparent: its texture keeps what it has.
+                if (i == 1 && picture.secondMissing) continue;
                 uploaded =
                     uploadIfChanged(gpu.pictures[static_cast<size_t>(i)], i, gpu.maxTextureSize,
                                     picture.pictures[static_cast<size_t>(i)]);
+            }
             if (!uploaded) {
                 clearImageArea(picture.panelPixels, picture.framebufferWidth,
                                picture.framebufferHeight);
+                return;
+            }
+            // The two pictures' values must be of one kind for one program to draw both.
+            if (picture.composition == Composition::wipe && count == 2 && !picture.secondMissing &&
+                gpu.pictures[0].values == gpu.pictures[1].values) {
+                drawWipeAsTwoPictures(gpu, picture);
                 return;
             }
             drawUploadedPictures(gpu, picture, count);

@@ -105,15 +105,27 @@ struct FramePicture {
     PictureIdentity identity;           // which pixels `frame` holds, for the upload
     PresentLayout layout;               // drawable
 };
-// How the pictures are put together.
+// How the pictures are put together. Every way but `alone` draws two pictures, each in its
+// own rectangle (its layout's image corner and drawn size), the first on the texture unit 0
+// and the second on unit 1.
 enum class Composition : int32_t {
-    alone,  // one picture
+    alone,       // one picture
+    onlyFirst,   // the first of two: the second stays on its texture, unseen
+    onlySecond,  // the second of two: the first stays on its texture, unseen
+    wipe,        // the first left of a vertical divider, the second right of it
+    sideBySide,  // each in its own rectangle
+    difference,  // |first - second| per channel of the values as decoded, times 2^exposure
 };
 struct PictureToDraw {
     PictureContent content = PictureContent::none;
     std::array<FramePicture, maxPictures> pictures;  // the first `pictureCount`
     int32_t pictureCount = 0;
     Composition composition = Composition::alone;
+    // The wipe's divider, in framebuffer pixels from the framebuffer's left edge.
+    float wipeX = 0;
+    // The second picture has no frame (its sequence lacks the first one's number): it is
+    // transparent, the board where the board is on; its texture is not touched.
+    bool secondMissing = false;
     PictureLook look;
     int32_t panelPixels = 0;  // the panel's rows at the bottom of the framebuffer
     int32_t framebufferWidth = 0, framebufferHeight = 0;

@@ -203,6 +203,22 @@ struct OpenDialogState {
     // Accept stays on, as the folder may be readable a moment later.
     PathProblem acceptProblem = PathProblem::none;
     bool browseClicked = false;  // Browse was clicked in the frame last drawn
+    // While a sequence is open: "Open as B" beside Accept, which opens the choice as the second
+    // sequence of a comparison (acceptedAsB in the frame it was pressed).
+    bool openAsBOffered = false;
+    bool acceptedAsB = false;
+    // The second sequence of `kinetto --compare`, named under Accept and loaded with the choice;
+    // empty otherwise.
+    std::string comparePath;
+    // Its run as probed once for that path: the number of files and the first one's probe.
+    std::string compareProbedPath;
+    int compareCount = 0;
+    int compareProbeWidth = 0, compareProbeHeight = 0;
+    PixelFormat compareProbeFormat = PixelFormat::Rgba8;
+    bool compareProbeHighDynamicRange = false;
+    // The frames' memory of the other sequence open or opened with this one, which the estimate
+    // counts too.
+    uint64_t otherClipBytes = 0;
     std::vector<std::string> candidates;          // scanSequence of dialogPath
     int inputType = 0;                            // 0 "Sequence", 1 "Single"
     int sizeChoice = 0;                           // index into sizeDivisors

@@ -23,8 +23,12 @@ int main(int argc, char** argv) {
             return exitCodeAfterPrinting(usageText());
         case CommandLine::Action::version:
             return exitCodeAfterPrinting(versionText());
+        case CommandLine::Action::badCompare:
+            std::fputs("kinetto: --compare takes two paths: kinetto --compare A_IMAGE B_IMAGE\n",
+                       stderr);
+            return 1;
         case CommandLine::Action::open:
             break;
     }
-    return runViewer(command.path, command.floatPixels);
+    return runViewer(command.path, command.floatPixels, command.comparePath);
 }

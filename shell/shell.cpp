@@ -230,8 +230,8 @@ void releaseSequences() {
 
 ShellState gShell;
 
-int runViewer(const std::string& startupPath, bool floatPixels) {
-    if (!startViewer(startupPath, floatPixels)) return 1;
+int runViewer(const std::string& startupPath, bool floatPixels, const std::string& comparePath) {
+    if (!startViewer(startupPath, floatPixels, comparePath)) return 1;
     while (mainLoopTurn()) {
     }
     endViewerProcess();
@@ -243,12 +243,14 @@ bool mainLoopTurn() {
     return true;
 }
 
-bool startViewer(const std::string& startupPath, bool floatPixels) {
+bool startViewer(const std::string& startupPath, bool floatPixels,
+                 const std::string& comparePath) {
     // Both records afresh: a run before this one in the process (a driver's, a benchmark's)
     // leaves its choices, its pointer and its sequence's numbers behind in them.
     shell = ShellState{};
     gViewer = ViewerState{};
     gViewer.openDialog.floatPixels = floatPixels;
+    gViewer.pendingComparePath = comparePath;
     // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
     // ends only once all its threads have: on a loaded machine that thread waited seconds for a
     // core before it could end, and the viewer's quit with it. Our few small shaders compile in

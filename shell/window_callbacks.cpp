@@ -18,7 +18,10 @@ static_assert(input::keySpace == GLFW_KEY_SPACE && input::keyF == GLFW_KEY_F &&
               input::keyH == GLFW_KEY_H && input::keyI == GLFW_KEY_I && input::keyN == GLFW_KEY_N &&
               input::keyO == GLFW_KEY_O && input::keyP == GLFW_KEY_P && input::keyQ == GLFW_KEY_Q &&
               input::keyR == GLFW_KEY_R && input::keyB == GLFW_KEY_B && input::keyL == GLFW_KEY_L &&
-              input::keyE == GLFW_KEY_E && input::keyV == GLFW_KEY_V);
+              input::keyE == GLFW_KEY_E && input::keyV == GLFW_KEY_V && input::keyC == GLFW_KEY_C &&
+              input::keyTab == GLFW_KEY_TAB &&
+              input::keyLeftBracket == GLFW_KEY_LEFT_BRACKET &&
+              input::keyRightBracket == GLFW_KEY_RIGHT_BRACKET);
 static_assert(input::keyRight == GLFW_KEY_RIGHT && input::keyLeft == GLFW_KEY_LEFT &&
               input::keyHome == GLFW_KEY_HOME && input::keyEnd == GLFW_KEY_END &&
               input::keyF1 == GLFW_KEY_F1);

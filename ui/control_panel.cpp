@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/playback_health.h"
 #include "app/presentation.h"
@@ -319,6 +320,8 @@ void drawRowNotices(const Clip& clip, float panelTop) {
     std::vector<std::pair<std::string, bool>> strip;
     if (plan.rateInStrip) strip.emplace_back(rateForms.front(), dropped);
     if (plan.noticeInStrip) strip.emplace_back(notice, true);
+    const std::string noVersion = versionNoticeAt(gViewer.compare, clockMs());
+    if (!noVersion.empty()) strip.emplace_back(noVersion, true);
     drawNoticeStrip(strip, panelTop);
 }
 
@@ -548,6 +551,70 @@ int32_t fpsChoiceForRate(int32_t index, double playbackFps) {
     return std::clamp(index, 0, count - 1);
 }
 
+// While two versions are open: which file is A and which is B, in the picture's top-left corner,
+// and the button that closes B and frees its frames.
+void drawCompareBox() {
+    const CompareState& compare = gViewer.compare;
+    const bool flipped = compare.mode == CompareMode::flip;
+    const std::string a = printableText(compareClipLabel('A', shownClip()));
+    const std::string b = printableText(compareClipLabel('B', clipB(gViewer)));
+    const std::string missing = missingBFrameText(gViewer, gViewer.currentFrame);
+    // P: A's and B's values under the pointer, one line each.
+    std::string readoutA, readoutB;
+    if (gViewer.pixelReadout && ImGui::IsMousePosValid(&ImGui::GetIO().MousePos)) {
+        const ImVec2 pointer = ImGui::GetIO().MousePos;
+        if (const std::optional<ComparedPixels> under = comparedPixelsAt(pointer.x, pointer.y)) {
+            auto colourLine = [](const PixelUnderPointer& p) {
+                return std::string((p.floatValues
+                                        ? pixelReadoutLines(p.pixel.x, p.pixel.y, p.values)
+                                        : pixelReadoutLines(p.pixel.x, p.pixel.y, p.rgba))
+                                       .colour.data());
+            };
+            readoutA = "A " + colourLine(under->a);
+            readoutB = under->b ? "B " + colourLine(*under->b) : "B -";
+        }
+    }
+    const char* const mode = compareModeName(compare.mode);
+    const char* const closeLabel = "Close B";
+    // Sized from its lines rather than left to auto-resize, which settles a frame late: the
+    // picture is redrawn only when something changes, and the box would stay cut meanwhile.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 padding(6, 4);
+    const float spacing = 3;
+    const float buttonWidth = textWidth(closeLabel) + 2 * style.FramePadding.x;
+    float width = textWidth(mode) + 12 + buttonWidth;
+    for (const std::string* line : {&a, &b, &missing, static_cast<const std::string*>(&readoutA),
+                                    static_cast<const std::string*>(&readoutB)})
+        width = std::max(width, textWidth(*line));
+    const int lines = 2 + (missing.empty() ? 0 : 1) + (readoutA.empty() ? 0 : 2);
+    const float height = static_cast<float>(lines) * (ImGui::GetTextLineHeight() + spacing) +
+                         ImGui::GetFrameHeight() + 2 * padding.y;
+    ImGui::SetNextWindowPos(ImVec2(6, 6), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width + 2 * padding.x, height), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, spacing));
+    ImGui::Begin("##compare", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings);
+    // In A/B the one shown is in the accent colour.
+    textInColour(a, flipped && !compare.showingB);
+    textInColour(b, flipped && compare.showingB);
+    if (!missing.empty()) textInColour(missing, true);
+    if (!readoutA.empty()) {
+        ImGui::TextUnformatted(readoutA.c_str());
+        ImGui::TextUnformatted(readoutB.c_str());
+    }
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(mode);
+    ImGui::SameLine(0, 12);
+    const bool close = ImGui::Button(closeLabel);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    // After End: closing frees the frames the lines above named.
+    if (close) closeClipB();
+}
+
 void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int32_t panelHeight) {
     ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(windowHeight - panelHeight)),
                             ImGuiCond_Always, ImVec2(0, 0));
@@ -576,4 +643,5 @@ void drawControlPanel(Clip& clip, int32_t windowWidth, int32_t windowHeight, int
         drawTimelineRow(clip, rowX, panelTop);
     }
     ImGui::End();
+    if (compareOpen(gViewer)) drawCompareBox();
 }

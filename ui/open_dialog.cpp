@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/activation.h"
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/viewer_state.h"
 #include "app/window.h"
@@ -36,6 +37,10 @@ const char* const pixelsItems[] = {"8-bit", "Float"};
 constexpr float columnWidth = 220;
 constexpr float browseWidth = 70;
 constexpr float acceptWidth = 130;
+// Accept and "Open as B" side by side in the column.
+constexpr float pairedButtonWidth = 106;
+constexpr float pairedButtonGap = 8;
+constexpr float compareNameGap = 6;
 constexpr float acceptHeight = 28;
 constexpr float acceptYSequence = 226;
 constexpr float acceptYSingle = 130;
@@ -181,7 +186,8 @@ void drawSequenceRows(OpenDialogState& s, float x0) {
     ImGui::SetCursorPos(ImVec2(x0, 178));
     ImGui::TextUnformatted(totalFramesText(total).c_str());
     std::string estimate = memoryEstimateText(s.probeWidth, s.probeHeight, dialogFrameFormat(s),
-                                              tableValue(sizeDivisors, s.sizeChoice), total);
+                                              tableValue(sizeDivisors, s.sizeChoice), total,
+                                              s.otherClipBytes);
     // The line may run past the column, but not out of the window.
     const std::string& missing = missingLineFor(s, ImGui::GetWindowWidth() - x0 - 6);
     float estimateY = estimateYSequence;
@@ -246,6 +252,34 @@ bool enterPressed() {
     return isNamedKeyPressed(ImGuiKey_Enter, true) || isNamedKeyPressed(kKeyKeypadEnter, true);
 }
 
+// What the other sequence's frames take beside the one chosen: B's as it is loaded while the
+// dialog opens a new A, or the --compare sequence's whole run at the dialog's size, probed once.
+uint64_t otherClipBytesFor(OpenDialogState& s) {
+    if (!s.comparePath.empty()) {
+        if (s.compareProbedPath != s.comparePath) {
+            s.compareProbedPath = s.comparePath;
+            const std::vector<std::string> run = scanSequence(s.comparePath);
+            s.compareCount = static_cast<int>(std::min<size_t>(run.size(), INT32_MAX));
+            ImageProbe probe;
+            if (!run.empty()) probeImageSize(run.front(), probe);
+            s.compareProbeWidth = probe.width;
+            s.compareProbeHeight = probe.height;
+            s.compareProbeFormat = probe.format;
+            s.compareProbeHighDynamicRange = probe.highDynamicRange;
+        }
+        const PixelFormat format = s.compareProbeHighDynamicRange && s.floatPixels
+                                       ? PixelFormat::RgbaHalf
+                                       : s.compareProbeFormat;
+        const int total = openTotalFrames(1, s.compareCount, tableValue(stepChoices, s.stepChoice));
+        return estimatedMemoryBytes(s.compareProbeWidth, s.compareProbeHeight, format,
+                                    tableValue(sizeDivisors, s.sizeChoice), total);
+    }
+    if (!compareOpen(gViewer)) return 0;
+    const Clip& b = clipB(gViewer);
+    return frameByteSize(b.nativeWidth, b.nativeHeight, b.nativeFormat) *
+           static_cast<uint64_t>(b.frameCount);
+}
+
 }  // namespace
 
 int clampInPosition(int inPosition, int outPosition) {
@@ -292,10 +326,12 @@ std::string memorySizeText(uint64_t bytes) {
 }
 
 std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
-                               int sizeDivisor, int total) {
+                               int sizeDivisor, int total, uint64_t otherClipBytes) {
     if (probeWidth <= 0 || probeHeight <= 0) return "Estimated RAM: ---";
-    return "Estimated RAM: " + memorySizeText(estimatedMemoryBytes(
-                                   probeWidth, probeHeight, probeFormat, sizeDivisor, total));
+    return "Estimated RAM: " +
+           memorySizeText(
+               estimatedMemoryBytes(probeWidth, probeHeight, probeFormat, sizeDivisor, total) +
+               otherClipBytes);
 }
 
 bool estimateOverBudget(const OpenDialogState& s) {
@@ -304,7 +340,9 @@ bool estimateOverBudget(const OpenDialogState& s) {
     const int total =
         openTotalFrames(s.inPosition, s.outPosition, tableValue(stepChoices, s.stepChoice));
     return estimatedMemoryBytes(s.probeWidth, s.probeHeight, dialogFrameFormat(s),
-                                tableValue(sizeDivisors, s.sizeChoice), total) > s.cacheBudgetBytes;
+                                tableValue(sizeDivisors, s.sizeChoice), total) +
+               s.otherClipBytes >
+           s.cacheBudgetBytes;
 }
 
 std::array<std::string, 2> overBudgetLines(uint64_t budgetBytes) {
@@ -430,13 +468,29 @@ std::optional<OpenOptions> drawOpenDialogWindow(OpenDialogState& s, const std::s
     }
     const bool canAccept = !pendingPath.empty() && s.pathProblem == PathProblem::none;
     if (!canAccept) ImGui::BeginDisabled(true);
-    ImGui::SetCursorPos(ImVec2(width * 0.5f - acceptWidth * 0.5f, acceptY));
+    const bool paired = s.openAsBOffered;
+    const float buttonWidth = paired ? pairedButtonWidth : acceptWidth;
+    const float buttonsWidth = paired ? 2 * pairedButtonWidth + pairedButtonGap : acceptWidth;
+    ImGui::SetCursorPos(ImVec2(width * 0.5f - buttonsWidth * 0.5f, acceptY));
     const bool enter = enterPressed();
     pushAcceptColours();
-    const bool clicked = ImGui::Button("Accept", ImVec2(acceptWidth, acceptHeight));
+    const bool clicked = ImGui::Button("Accept", ImVec2(buttonWidth, acceptHeight));
+    bool clickedAsB = false;
+    if (paired) {
+        ImGui::SameLine(0, pairedButtonGap);
+        clickedAsB = ImGui::Button("Open as B", ImVec2(buttonWidth, acceptHeight));
+    }
     ImGui::PopStyleColor(acceptColourCount);
+    s.acceptedAsB = clickedAsB && canAccept;
+    if (!s.comparePath.empty()) {
+        std::string name = std::filesystem::u8path(s.comparePath).filename().u8string();
+        name = elideMiddle("B: " + name, columnWidth, [](const std::string& text) {
+            return ImGui::CalcTextSize(text.c_str()).x;
+        });
+        labelAt(x0, acceptY + acceptHeight + compareNameGap, name.c_str());
+    }
     std::optional<OpenOptions> accepted;
-    if ((clicked || enter) && canAccept) {
+    if ((clicked || enter || clickedAsB) && canAccept) {
         accepted = OpenOptions{sequence,
                                tableValue(sizeDivisors, s.sizeChoice),
                                tableValue(stepChoices, s.stepChoice),
@@ -458,6 +512,9 @@ void drawOpenDialog() {
     if (setUpOpenDialog(s, gViewer.pendingOpenPath))
         setWindowTitle(openDialogTitle(gViewer.pendingOpenPath));
     s.cacheBudgetBytes = viewerCacheBudget();
+    s.comparePath = gViewer.pendingComparePath;
+    s.openAsBOffered = s.comparePath.empty() && shownClip().frameCount > 0;
+    s.otherClipBytes = otherClipBytesFor(s);
 
     const bool sequence = s.inputType == 0;
     const bool pixelsRow = pixelsRowShown(s);
@@ -472,6 +529,19 @@ void drawOpenDialog() {
         drawOpenDialogWindow(s, gViewer.pendingOpenPath, size.x, size.y);
     if (s.browseClicked) gViewer.browseRequested = true;
     // Activation runs to completion here, inside this GUI frame; it draws no GUI of its own.
-    if (accepted)
-        s.acceptProblem = accepted->sequence ? openSequence(*accepted) : openSingle(*accepted);
+    if (!accepted) return;
+    if (s.acceptedAsB) {
+        s.acceptProblem = openAsB(*accepted);
+        return;
+    }
+    s.acceptProblem = accepted->sequence ? openSequence(*accepted) : openSingle(*accepted);
+    if (s.acceptProblem != PathProblem::none || gViewer.pendingComparePath.empty()) return;
+    // --compare: B with A's load size and step, over its whole run.
+    OpenOptions b = *accepted;
+    b.path = gViewer.pendingComparePath;
+    b.inPosition = 1;
+    b.outPosition = INT32_MAX;
+    gViewer.pendingComparePath.clear();
+    if (openAsB(b) != PathProblem::none)
+        std::fprintf(stderr, "[Open] B could not be opened: %s\n", b.path.c_str());
 }

@@ -20,17 +20,18 @@ int clampOutPosition(int outPosition, int inPosition, int candidateCount);  // i
 int openTotalFrames(int inPosition, int outPosition, int step);  // (out - in) / step + 1, >= 0
 std::string totalFramesText(int total);  // "Total: 1 frame", otherwise "Total: %d frames"
 // "Estimated RAM: ..." for `total` frames the size and format of the probed first candidate,
-// reduced by `sizeDivisor`; "Estimated RAM: ---" without a probe result.
+// reduced by `sizeDivisor`, and `otherClipBytes` of the other sequence compared with it;
+// "Estimated RAM: ---" without a probe result.
 std::string memoryEstimateText(int probeWidth, int probeHeight, PixelFormat probeFormat,
-                               int sizeDivisor, int total);
+                               int sizeDivisor, int total, uint64_t otherClipBytes = 0);
 // The bytes memoryEstimateText counts; 0 without a probe result.
 uint64_t estimatedMemoryBytes(int probeWidth, int probeHeight, PixelFormat probeFormat,
                               int sizeDivisor, int total);
 // "48.0 KB" below a tenth of a mebibyte, "791.0 MB" below a gibibyte, "6.59 GB" from it on (of
 // 2^10, 2^20 and 2^30 bytes).
 std::string memorySizeText(uint64_t bytes);
-// Whether the dialog's selection (a Sequence with no path problem) takes more than the cache's
-// budget, state.cacheBudgetBytes (0: no limit): the estimate then says its frames will be
+// Whether the dialog's selection (a Sequence with no path problem), with the other sequence's
+// frames (state.otherClipBytes), takes more than the cache's budget, state.cacheBudgetBytes (0: no limit): the estimate then says its frames will be
 // decoded as they play, on two more lines.
 bool estimateOverBudget(const OpenDialogState& state);
 // Those two lines for a budget of `budgetBytes`: "over the 2.00 GB cache:" and "frames will be

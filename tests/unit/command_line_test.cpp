@@ -169,3 +169,35 @@ TEST(CommandLineOfTheBuiltViewer, OutputThatCannotBeWrittenEndsWithOne) {
     EXPECT_EQ(runWithoutDisplay("--version", "/dev/full").exitCode, 1);
     EXPECT_EQ(runWithoutDisplay("--help", "/dev/full").exitCode, 1);
 }
+
+// --compare takes the next two words as A's and B's paths, as they are (a name with spaces is
+// quoted by the shell); any other count is refused rather than guessed.
+TEST(CommandLine, CompareTakesExactlyTwoPaths) {
+    auto exists = [](const std::string&) { return true; };
+    using Action = CommandLine::Action;
+    const struct {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string path, comparePath;
+        bool floatPixels;
+    } cases[] = {
+        {{"--compare", "/a/v01.0001.exr", "/b/v02.0001.exr"}, Action::open, "/a/v01.0001.exr",
+         "/b/v02.0001.exr", false},
+        {{"--float", "--compare", "a b.exr", "c.exr"}, Action::open, "a b.exr", "c.exr", true},
+        {{"--compare", "\"a.exr\"", "b.exr"}, Action::open, "a.exr", "b.exr", false},
+        {{"--compare", "a.exr"}, Action::badCompare, "", "", false},
+        {{"--compare"}, Action::badCompare, "", "", false},
+        {{"--compare", "a.exr", "b.exr", "c.exr"}, Action::badCompare, "", "", false},
+        {{"a.exr", "--compare", "b.exr"}, Action::open, "a.exr --compare b.exr", "", false},
+        {{"--", "--compare", "b.exr"}, Action::open, "--compare b.exr", "", false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        const CommandLine command = parseCommandLine(c.arguments, exists);
+        EXPECT_EQ(command.action, c.action) << shown;
+        EXPECT_EQ(command.path, c.path) << shown;
+        EXPECT_EQ(command.comparePath, c.comparePath) << shown;
+        if (c.action == Action::open) EXPECT_EQ(command.floatPixels, c.floatPixels) << shown;
+    }
+}

@@ -122,34 +122,70 @@ TEST(DisplayStages, EachPictureGetsTheStagesItsLookNeedsInThePipelinesOrder) {
 // left out would read 0 on screen), samplers apart, which are set once when it is linked;
 // and the statements run in the stages' order.
 TEST(DisplayStages, AssembledSourceDeclaresOnlyUniformsTheStagesSet) {
-    for (bool floatValues : {false, true})
-        for (bool premultiplied : {false, true}) {
-            const TextureValues values{floatValues, premultiplied, !floatValues};
-            PictureLook look;
-            look.checkerboard = true;
-            look.hue = 5;
-            const StageChoice choice = stageChoiceFor(look, values, 1, Composition::alone);
-            const std::vector<DisplayStage> stages = displayStagesFor(choice);
-            const std::string source = assembleFragmentSource(stages);
-            std::set<std::string> set;
-            for (const DisplayStage& stage : stages)
-                for (const StageUniform& uniform : stage.uniforms) set.insert(uniform.name);
-            const std::regex declared(R"(uniform\s+(\w+)\s+(\w+)\s*;)");
-            int count = 0;
-            for (auto it = std::sregex_iterator(source.begin(), source.end(), declared);
-                 it != std::sregex_iterator(); ++it) {
-                ++count;
-                const std::string type = (*it)[1], name = (*it)[2];
-                if (type.rfind("sampler", 0) == 0) continue;
-                EXPECT_EQ(set.count(name), 1u) << name << " is declared but never set";
+    const Composition compositions[] = {Composition::alone,      Composition::onlyFirst,
+                                        Composition::onlySecond, Composition::wipe,
+                                        Composition::sideBySide, Composition::difference};
+    for (Composition composition : compositions)
+        for (bool floatValues : {false, true})
+            for (bool premultiplied : {false, true}) {
+                SCOPED_TRACE(static_cast<int>(composition));
+                const TextureValues values{floatValues, premultiplied, !floatValues};
+                PictureLook look;
+                look.checkerboard = true;
+                look.hue = 5;
+                const int32_t pictures = composition == Composition::alone ? 1 : 2;
+                const StageChoice choice = stageChoiceFor(look, values, pictures, composition);
+                const std::vector<DisplayStage> stages = displayStagesFor(choice);
+                const std::string source = assembleFragmentSource(stages);
+                std::set<std::string> set;
+                for (const DisplayStage& stage : stages)
+                    for (const StageUniform& uniform : stage.uniforms) set.insert(uniform.name);
+                const std::regex declared(R"(uniform\s+(\w+)\s+(\w+)\s*;)");
+                int count = 0;
+                for (auto it = std::sregex_iterator(source.begin(), source.end(), declared);
+                     it != std::sregex_iterator(); ++it) {
+                    ++count;
+                    const std::string type = (*it)[1], name = (*it)[2];
+                    if (type.rfind("sampler", 0) == 0) continue;
+                    EXPECT_EQ(set.count(name), 1u) << name << " is declared but never set";
+                }
+                EXPECT_GT(count, composition == Composition::difference ? 4 : 8);
+                size_t at = source.find("void main()");
+                ASSERT_NE(at, std::string::npos);
+                for (const DisplayStage& stage : stages) {
+                    const size_t next = source.find(stage.statements, at);
+                    ASSERT_NE(next, std::string::npos) << static_cast<int>(stage.kind);
+                    at = next;
+                }
             }
-            EXPECT_GT(count, 8);
-            size_t at = source.find("void main()");
-            ASSERT_NE(at, std::string::npos);
-            for (const DisplayStage& stage : stages) {
-                const size_t next = source.find(stage.statements, at);
-                ASSERT_NE(next, std::string::npos) << static_cast<int>(stage.kind);
-                at = next;
-            }
-        }
+}
+
+// Two pictures put together run the stages before the composition on each, as one function,
+// then the composition and the board; the difference is of the values as decoded, so neither
+// view nor adjustments run, and A/B's first picture is drawn as one picture alone.
+TEST(DisplayStages, TwoPicturesShareOneFunctionOfTheStagesBeforeTheComposition) {
+    using K = StageKind;
+    PictureLook look;
+    look.checkerboard = true;
+    look.hue = 5;
+    const TextureValues floats{true};
+    const StageChoice wipe = stageChoiceFor(look, floats, 2, Composition::wipe);
+    EXPECT_EQ(kindsOf(wipe), (std::vector<K>{K::input, K::composition, K::checkerboard}));
+    const std::vector<DisplayStage> stages = displayStagesFor(wipe);
+    const std::string& function = stages[0].declarations;
+    for (const char* part : {"uExposure", "viewed(", "rgb2hsv(", "uChannel", "pictureColour("})
+        EXPECT_NE(function.find(part), std::string::npos) << part;
+    EXPECT_NE(stages[1].statements.find("secondColour("), std::string::npos);
+
+    const StageChoice difference = stageChoiceFor(look, floats, 2, Composition::difference);
+    EXPECT_FALSE(difference.adjusted);
+    EXPECT_EQ(difference.view, ViewStage::none);
+    const std::string source = assembleFragmentSource(displayStagesFor(difference));
+    EXPECT_EQ(source.find("rgb2hsv("), std::string::npos);
+    EXPECT_EQ(source.find("viewed("), std::string::npos);
+
+    EXPECT_EQ(kindsOf(stageChoiceFor(look, floats, 2, Composition::onlyFirst)),
+              kindsOf(stageChoiceFor(look, floats, 1, Composition::alone)));
+    // One picture is alone whatever the composition asked.
+    EXPECT_EQ(stageChoiceFor(look, floats, 1, Composition::wipe).composition, Composition::alone);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/activation.h"
+#include "app/compare.h"
 #include "app/frames.h"
 #include "app/input.h"
 #include "app/input_codes.h"
@@ -143,4 +144,18 @@ TEST(LayerOrder, TheCachedFramesFromThePlayheadOnThenRoundFromTheFirst) {
     EXPECT_EQ(framesFromPlayhead({0, 1, 2, 3, 4, 5}, 3), (std::vector<int32_t>{3, 4, 5, 0, 1, 2}));
     EXPECT_EQ(framesFromPlayhead({9, 2, 7, 4}, 5), (std::vector<int32_t>{7, 9, 2, 4}));
     EXPECT_EQ(framesFromPlayhead({}, 0), std::vector<int32_t>{});
+}
+
+// One look for both versions: B opens on A's layer and follows A's steps by the layer's name.
+TEST_F(LayerFixture, BShowsTheLayerOfTheSameNameAsA) {
+    open(3, blenderStyleRender(8, 4));
+    stepLayer(shownClip(), 1);  // Depth
+    loadClipB(paths, 1, 1, false);
+    Clip& b = gViewer.clips[clipBIndex];
+    EXPECT_EQ(b.cache.cacheLayer, "ViewLayer.Depth");
+    EXPECT_EQ(b.layerShown, 1);
+    stepLayer(shownClip(), 1);  // Normal
+    EXPECT_EQ(b.cache.cacheLayer, "ViewLayer.Normal");
+    EXPECT_EQ(b.layerShown, 2);
+    closeClipB();
 }

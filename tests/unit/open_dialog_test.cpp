@@ -681,3 +681,32 @@ TEST_F(DialogDriver, AnEstimateOverTheCacheSaysItsFramesWillBeDecodedAsTheyPlay)
     EXPECT_EQ(openDialogClientSize({0, 0, 0, 0}, false, false, true).height, 230)
         << "the Single layout has no estimate";
 }
+
+// While a sequence is open, "Open as B" stands beside Accept and says which was pressed; the
+// estimate counts the other sequence's frames and holds both against the budget; the sequence
+// named by --compare shows under Accept.
+TEST_F(DialogDriver, OpenAsBBesideAcceptAndTheEstimateCountsBoth) {
+    state.probeWidth = 1920;
+    state.probeHeight = 1080;  // In 1 to Out 5: 39.6 MB
+    state.openAsBOffered = true;
+    const ImVec2 pairedAccept{50 + 53, 226 + 14}, openAsB{50 + 106 + 8 + 53, 226 + 14};
+    std::optional<OpenOptions> accepted = click(pairedAccept);
+    ASSERT_TRUE(accepted);
+    EXPECT_FALSE(state.acceptedAsB);
+    accepted = click(openAsB);
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(state.acceptedAsB);
+    EXPECT_EQ(accepted->path, path);
+    EXPECT_EQ(accepted->outPosition, 5);
+
+    state.otherClipBytes = uint64_t{10} << 20;
+    EXPECT_NE(shownText().find("Estimated RAM: 49.6 MB\n"), std::string::npos);
+    state.cacheBudgetBytes = uint64_t{45} << 20;  // room for A alone, not for both
+    EXPECT_TRUE(estimateOverBudget(state));
+    state.otherClipBytes = 0;
+    EXPECT_FALSE(estimateOverBudget(state));
+
+    state.openAsBOffered = false;
+    state.comparePath = "/versions/shot_v02.1001.exr";
+    EXPECT_NE(shownText().find("B: shot_v02.1001.exr"), std::string::npos);
+}
