@@ -38,7 +38,9 @@ void activateWithSettings(const std::vector<std::string>& frames, const OpenOpti
     Clip& clip = shownClip();
     clip.sizeFactor = std::max(options.sizeDivisor, 1);
     clip.frameStep = std::max(step, 1);
-    clip.cache.cacheKeepsFloat = options.floatPixels;
+    // A configuration's views take the files' own values: its 8-bit curve would mean nothing.
+    clip.cache.cacheKeepsFloat =
+        options.floatPixels || colourConfigInUse(gViewer.colour.config);
     activateSequence(frames);
     clip.openedWith = options;
     if (options.sequence) watchRunForNewFiles(clip.runWatch, options.path);
@@ -94,6 +96,8 @@ void loadClip(Clip& clip, const std::vector<std::string>& paths, int32_t sizeFac
 void activateSequence(const std::vector<std::string>& paths) {
     Clip& clip = shownClip();
     loadClip(clip, paths, clip.sizeFactor, clip.frameStep, clip.cache.cacheKeepsFloat);
+    chooseInputSpace(clip);
+    showColourChoice();
     resetTransportForNewSequence(clip.frameCount);
     onSequenceActivated(clip);
     updateWindowTitle(clip);

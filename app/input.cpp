@@ -1,5 +1,6 @@
 #include "app/input.h"
 
+#include "app/colour_views.h"
 #include "app/input_codes.h"
 #include "app/layers.h"
 #include "app/presentation.h"
@@ -21,6 +22,8 @@ void stepExposure(const Clip& clip, float delta) {
 }
 
 void cycleView(const Clip& clip) {
+    // A configuration's views show every frame, 8-bit ones too.
+    if (stepColourView()) return;
     if (!clipHoldsFloatFrames(clip)) return;
     gViewer.look.view = nextViewTransform(gViewer.look.view);
     presentFrame();

@@ -67,6 +67,7 @@ PictureToDraw describeCurrentPicture() {
     shown.identity = PictureIdentity{gViewer.currentFrame, clip.cache.generation, clip.serial};
     shown.layout = layout;
     picture.look = gViewer.look;
+    picture.colour = gViewer.colour.shader;
     picture.panelPixels = in.panelPixels;
     picture.framebufferWidth = in.framebufferWidth;
     picture.framebufferHeight = in.framebufferHeight;

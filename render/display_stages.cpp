@@ -192,6 +192,40 @@ DisplayStage rangeViewStage() {
     return stage;
 }
 
+// The configuration's transform around the exposure stage: its first part takes the input's
+// values to linear ones, its second the exposed linear values to the display's. The library's
+// functions and tables come with the first.
+LookupTexture lookupFrom(const ColourTable& table) {
+    LookupTexture lookup;
+    lookup.sampler = table.sampler;
+    lookup.dimensions = table.dimensions;
+    lookup.width = table.width;
+    lookup.height = table.height;
+    lookup.depth = table.depth;
+    lookup.channels = table.channels;
+    lookup.linear = table.linear;
+    lookup.values = table.values;
+    return lookup;
+}
+
+DisplayStage generatedToLinearStage(const ColourShader& colour) {
+    DisplayStage stage;
+    stage.kind = StageKind::view;
+    stage.declarations = colour.declarations;
+    stage.statements = "    c.rgb = " + colour.toLinear + "(c).rgb;\n";
+    for (const ColourTable& table : colour.tables) stage.lookups.push_back(lookupFrom(table));
+    return stage;
+}
+
+DisplayStage generatedToDisplayStage(const ColourShader& colour) {
+    DisplayStage stage;
+    stage.kind = StageKind::view;
+    // Display values are 0 to 1; the adjustments after it expect them so.
+    stage.statements =
+        "    c.rgb = clamp(" + colour.toDisplay + "(vec4(c.rgb, 1.0)).rgb, 0.0, 1.0);\n";
+    return stage;
+}
+
 // Brightness, HSV, hue, saturation, value, back to RGB, contrast, gamma. The max-component
 // selection keeps red before green before blue on ties, and the two small thresholds of the
 // HSV conversion are kept as selects, so the result matches the step-by-step formulas up to
@@ -285,10 +319,18 @@ DisplayStage checkerboardStage() {
 }  // namespace
 
 StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
-                           int32_t pictureCount, Composition composition) {
+                           int32_t pictureCount, Composition composition,
+                           const std::shared_ptr<const ColourShader>& colour) {
     StageChoice choice;
     choice.floatValues = values.floatValues;
-    choice.view = !values.floatValues                 ? ViewStage::none
+    const bool generated = colour && look.colourView != 0 && look.colourView == colour->serial &&
+                           look.view != ViewTransform::range;
+    if (generated) {
+        choice.generatedSerial = colour->serial;
+        choice.generated = colour;
+    }
+    choice.view = generated                           ? ViewStage::generated
+                  : !values.floatValues               ? ViewStage::none
                   : look.view != ViewTransform::range ? ViewStage::curves
                   : values.vectorLayer                ? ViewStage::vectors
                                                       : ViewStage::range;
@@ -309,7 +351,13 @@ std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     stages.push_back(inputStage(choice));
     // The Range view shows the frame's values as they are: exposure plays no part in it.
     const bool ranged = choice.view == ViewStage::range || choice.view == ViewStage::vectors;
-    if (choice.floatValues && !ranged) stages.push_back(exposureStage());
+    const bool generated = choice.view == ViewStage::generated && choice.generated;
+    if (generated) {
+        stages.push_back(generatedToLinearStage(*choice.generated));
+        stages.push_back(exposureStage());
+        stages.push_back(generatedToDisplayStage(*choice.generated));
+    } else if (choice.floatValues && !ranged)
+        stages.push_back(exposureStage());
     if (choice.view == ViewStage::curves) stages.push_back(curvesViewStage());
     if (ranged) stages.push_back(rangeViewStage());
     if (choice.adjusted) {
@@ -338,6 +386,11 @@ ShownRange rangeShown(const PictureLook& look, const ValueRange& frameRange) {
 float boardInFrameValues(float shown, const PictureToDraw& picture) {
     const PictureLook& look = picture.look;
     const FrameImage* frame = picture.pictures[0].frame;
+    // Through a configuration's view, the board's greys as its linear values (an input space
+    // other than linear leaves them near).
+    if (picture.colour && look.colourView == picture.colour->serial &&
+        look.view != ViewTransform::range)
+        return picture.colour->boardLinear[shown > 0.5f ? 1 : 0] / std::exp2(look.exposureStops);
     if (look.view == ViewTransform::range) {
         if (frame && frame->vectorLayer) return shown * 2 - 1;
         const ShownRange range = rangeShown(look, frame ? frame->valueRange : ValueRange{});

@@ -26,5 +26,5 @@ int main(int argc, char** argv) {
         case CommandLine::Action::open:
             break;
     }
-    return runViewer(command.path, command.floatPixels);
+    return runViewer(command.path, command.floatPixels, command.colourConfig);
 }
