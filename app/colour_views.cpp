@@ -9,6 +9,7 @@
 void startColourViews(const std::string& path) {
     ColourViews& colour = gViewer.colour;
     colour = ColourViews{};
+    gViewer.openDialog.floatRequired = false;
     if (path.empty()) return;
     ColourConfigLoad load = loadColourConfig(path);
     if (!colourConfigInUse(load.config)) {
@@ -17,6 +18,7 @@ void startColourViews(const std::string& path) {
         return;
     }
     colour.config = std::move(load.config);
+    gViewer.openDialog.floatRequired = true;
     colour.display = colour.config.displays.front();
     const std::vector<std::string> views = colourViewsOf(colour.config, colour.display);
     if (!views.empty()) colour.view = views.front();
@@ -35,15 +37,19 @@ void showColourChoice() {
     ColourViews& colour = gViewer.colour;
     if (!colourConfigInUse(colour.config)) return;
     const ColourChoice wanted{shownClip().inputSpace, colour.display, colour.view, colour.look};
-    if (colour.shader && colour.shader->choice == wanted &&
-        gViewer.look.colourView == colour.shader->serial)
+    // The data view gives way to the configuration's.
+    if (gViewer.look.view == ViewTransform::range) gViewer.look.view = ViewTransform::tone;
+    // Built already (the same choice again, or back from the data view): shown as it is.
+    if (colour.shader && colour.shader->choice == wanted) {
+        gViewer.look.colourView = colour.shader->serial;
+        presentFrame();
         return;
+    }
     ColourShaderBuild build = buildColourShader(colour.config, wanted);
     for (const std::string& note : build.notes) std::fprintf(stderr, "[Colour] %s\n", note.c_str());
     if (build.shader) {
         colour.shader = std::move(build.shader);
         gViewer.look.colourView = colour.shader->serial;
-        if (gViewer.look.view == ViewTransform::range) gViewer.look.view = ViewTransform::tone;
     } else {
         colour.shader.reset();
         gViewer.look.colourView = 0;
@@ -58,8 +64,6 @@ bool stepColourView() {
     if (gViewer.look.colourView == 0 || gViewer.look.view == ViewTransform::range) {
         // From the data view back to the first of the configuration's.
         colour.view = views.empty() ? colour.view : views.front();
-        gViewer.look.view = ViewTransform::tone;
-        gViewer.look.colourView = 0;
         showColourChoice();
         return true;
     }
@@ -71,7 +75,11 @@ bool stepColourView() {
         return true;
     }
     // After the last view: the data view, which bypasses the configuration.
+    showDataView();
+    return true;
+}
+
+void showDataView() {
     gViewer.look.view = ViewTransform::range;
     presentFrame();
-    return true;
 }

@@ -27,6 +27,8 @@ void chooseInputSpace(Clip& clip);
 // Builds the transform of the choice for the shown clip, shows it, and says on standard error
 // what could not be built and what is used instead. Asks for a redraw.
 void showColourChoice();
+// The built-in data view (Range), which bypasses the configuration.
+void showDataView();
 // V with a configuration: its views of the chosen display in turn, then the built-in data view
 // (Range), then the first view again. False without a configuration.
 bool stepColourView();

@@ -16,7 +16,7 @@ namespace {
 // Exposure and view act on float frames only; with 8-bit frames the keys would change a
 // setting nothing shows.
 void stepExposure(const Clip& clip, float delta) {
-    if (!clipHoldsFloatFrames(clip)) return;
+    if (!clipHoldsFloatFrames(clip) && !colourConfigInUse(gViewer.colour.config)) return;
     gViewer.look.exposureStops = exposureStepped(gViewer.look.exposureStops, delta);
     presentFrame();
 }

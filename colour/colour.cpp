@@ -147,6 +147,8 @@ ColourConfigLoad loadColourConfig(const std::string& path) {
     } catch (const std::exception& e) {
         load.config = ColourConfig{};
         load.error = e.what();
+        // Said on one line.
+        std::replace(load.error.begin(), load.error.end(), '\n', ' ');
     }
     return load;
 }
