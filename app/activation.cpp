@@ -38,9 +38,7 @@ void activateWithSettings(const std::vector<std::string>& frames, const OpenOpti
     Clip& clip = shownClip();
     clip.sizeFactor = std::max(options.sizeDivisor, 1);
     clip.frameStep = std::max(step, 1);
-    // A configuration's views take the files' own values: its 8-bit curve would mean nothing.
-    clip.cache.cacheKeepsFloat =
-        options.floatPixels || colourConfigInUse(gViewer.colour.config);
+    clip.cache.cacheKeepsFloat = options.floatPixels;
     activateSequence(frames);
     clip.openedWith = options;
     if (options.sequence) watchRunForNewFiles(clip.runWatch, options.path);
@@ -95,7 +93,11 @@ void loadClip(Clip& clip, const std::vector<std::string>& paths, int32_t sizeFac
 
 void activateSequence(const std::vector<std::string>& paths) {
     Clip& clip = shownClip();
-    loadClip(clip, paths, clip.sizeFactor, clip.frameStep, clip.cache.cacheKeepsFloat);
+    // A colour configuration's views take the files' own values: the 8-bit curve would mean
+    // nothing there.
+    const bool keepFloat =
+        clip.cache.cacheKeepsFloat || colourConfigInUse(gViewer.colour.config);
+    loadClip(clip, paths, clip.sizeFactor, clip.frameStep, keepFloat);
     chooseInputSpace(clip);
     showColourChoice();
     resetTransportForNewSequence(clip.frameCount);
