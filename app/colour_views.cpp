@@ -1,5 +1,6 @@
 #include "app/colour_views.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "app/presentation.h"
@@ -40,16 +41,23 @@ void showColourChoice() {
     // The data view gives way to the configuration's.
     if (gViewer.look.view == ViewTransform::range) gViewer.look.view = ViewTransform::tone;
     // Built already (the same choice again, or back from the data view): shown as it is.
-    if (colour.shader && colour.shader->choice == wanted) {
-        gViewer.look.colourView = colour.shader->serial;
-        presentFrame();
-        return;
-    }
+    for (size_t i = 0; i < colour.built.size(); ++i)
+        if (colour.built[i].wanted == wanted) {
+            ColourViews::Built again = colour.built[i];
+            colour.built.erase(colour.built.begin() + static_cast<std::ptrdiff_t>(i));
+            colour.built.push_back(again);  // the most recent last
+            colour.shader = again.shader;
+            gViewer.look.colourView = colour.shader->serial;
+            presentFrame();
+            return;
+        }
     ColourShaderBuild build = buildColourShader(colour.config, wanted);
     for (const std::string& note : build.notes) std::fprintf(stderr, "[Colour] %s\n", note.c_str());
     if (build.shader) {
         colour.shader = std::move(build.shader);
         gViewer.look.colourView = colour.shader->serial;
+        if (colour.built.size() >= colourTransformsKept) colour.built.erase(colour.built.begin());
+        colour.built.push_back({wanted, colour.shader});
     } else {
         colour.shader.reset();
         gViewer.look.colourView = 0;

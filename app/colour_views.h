@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "colour/colour.h"
 
@@ -17,7 +18,16 @@ struct ColourViews {
     // The transform built for the shown clip's input space and the choice; its serial is the
     // look's colourView while a configuration's view is shown.
     std::shared_ptr<const ColourShader> shader;
+    // The transforms built this run, by the choice they were built for (the fallbacks in place
+    // of what could not be built): choosing one again shows it at once, with its program kept.
+    struct Built {
+        ColourChoice wanted;
+        std::shared_ptr<const ColourShader> shader;
+    };
+    std::vector<Built> built;
 };
+// The transforms kept: as many as the renderer keeps programs.
+constexpr size_t colourTransformsKept = 8;
 
 // Reads the configuration at `path` (empty: none, nothing changes) and chooses its default
 // display and view. One line `[Colour] <reason>` when it cannot be read: the built-in views stay.

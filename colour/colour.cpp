@@ -237,19 +237,6 @@ ColourShaderBuild buildColourShader(const ColourConfig& config, const ColourChoi
                               "; the built-in views are used instead");
         return build;
     }
-    // The board's greys, shown as themselves, in linear values: an inverse the view may not
-    // have leaves them as they are.
-    try {
-        OCIO::ConstCPUProcessorRcPtr inverse =
-            toDisplayProcessor(library, choice, OCIO::TRANSFORM_DIR_INVERSE)
-                ->getDefaultCPUProcessor();
-        for (float& grey : shader->boardLinear) {
-            float rgb[3] = {grey, grey, grey};
-            inverse->applyRGB(rgb);
-            grey = rgb[1];
-        }
-    } catch (const std::exception&) {
-    }
     shader->serial = ++lastSerial;
     build.shader = std::move(shader);
     return build;

@@ -76,8 +76,6 @@ struct ColourShader {
     std::string declarations;
     std::string toLinear, toDisplay;
     std::vector<ColourTable> tables;
-    // The board's two greys (0.4, 0.6 as display values) in scene_linear values.
-    float boardLinear[2] = {0.4f, 0.6f};
 };
 
 // Builds the shader of `wanted`. What cannot be built (a missing LUT file, an unset context

@@ -97,6 +97,12 @@ DisplayStage inputStage(const StageChoice& choice) {
     if (choice.floatValues)
         stage.statements += "    c.a = isnan(c.a) ? 0.0 : clamp(c.a, 0.0, 1.0);\n";
     if (!choice.premultiplied) return stage;
+    // A configuration's view has no inverse to map the board back through: the colour is
+    // divided by its alpha and blended over the board after the view, as a straight one is.
+    if (choice.view == ViewStage::generated) {
+        stage.statements += "    c.rgb = c.a > 0.0 ? c.rgb / c.a : c.rgb;\n";
+        return stage;
+    }
     if (choice.floatValues) {
         stage.declarations += boardCellDeclarations;
         stage.declarations +=
@@ -366,7 +372,8 @@ std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     }
     // One picture alone has no composition stage. A premultiplied float frame is over the
     // board from its input on.
-    if (choice.checkerboard && !(choice.floatValues && choice.premultiplied))
+    if (choice.checkerboard &&
+        !(choice.floatValues && choice.premultiplied && choice.view != ViewStage::generated))
         stages.push_back(checkerboardStage());
     return stages;
 }
@@ -386,11 +393,6 @@ ShownRange rangeShown(const PictureLook& look, const ValueRange& frameRange) {
 float boardInFrameValues(float shown, const PictureToDraw& picture) {
     const PictureLook& look = picture.look;
     const FrameImage* frame = picture.pictures[0].frame;
-    // Through a configuration's view, the board's greys as its linear values (an input space
-    // other than linear leaves them near).
-    if (picture.colour && look.colourView == picture.colour->serial &&
-        look.view != ViewTransform::range)
-        return picture.colour->boardLinear[shown > 0.5f ? 1 : 0] / std::exp2(look.exposureStops);
     if (look.view == ViewTransform::range) {
         if (frame && frame->vectorLayer) return shown * 2 - 1;
         const ShownRange range = rangeShown(look, frame ? frame->valueRange : ValueRange{});

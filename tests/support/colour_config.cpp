@@ -61,6 +61,7 @@ colorspaces:
       children:
         - !<AllocationTransform> {allocation: lg2, vars: [-8, 8]}
         - !<FileTransform> {src: film.spi3d, interpolation: linear}
+        - !<FileTransform> {src: film.spi1d, interpolation: linear}
 
   - !<ColorSpace>
     name: broken
@@ -90,6 +91,13 @@ std::string writeColourConfig(const std::string& folder) {
                 lut << r << " " << g << " " << b << " " << out[0] << " " << out[1] << " "
                     << out[2] << "\n";
             }
+    // And a 1D curve after it, a display's gamma.
+    std::ofstream curve(folder + "/film.spi1d");
+    const int length = 256;
+    curve << "Version 1\nFrom 0.0 1.0\nLength " << length << "\nComponents 1\n{\n";
+    for (int i = 0; i < length; ++i)
+        curve << "  " << std::pow(i / float(length - 1), 1 / 1.2f) << "\n";
+    curve << "}\n";
     const std::string path = folder + "/config.ocio";
     std::ofstream(path) << configText;
     return path;

@@ -86,3 +86,27 @@ TEST(ColourConfig, OneThatCannotBeReadIsNotUsedAndSaysWhy) {
     EXPECT_EQ(inputColourSpaceFor(ColourConfig{}, "/a.exr", true), "");
     EXPECT_FALSE(buildColourShader(ColourConfig{}, ColourChoice{}).shader);
 }
+
+// A view of a 3D LUT and a 1D LUT brings their tables for its own texture units, and the shader
+// text names each table's sampler.
+TEST(ColourConfig, AViewOfLookupFilesBringsItsTables) {
+    TempDir dir;
+    const ColourConfig config = loadColourConfig(writeColourConfig(dir.path)).config;
+    const ColourShaderBuild build = buildColourShader(config, {"linear", "sRGB", "Film", ""});
+    ASSERT_TRUE(build.shader);
+    EXPECT_TRUE(build.notes.empty());
+    int threeD = 0, oneD = 0;
+    for (const ColourTable& table : build.shader->tables) {
+        (table.dimensions == 3 ? threeD : oneD) += 1;
+        const size_t count = static_cast<size_t>(table.width) * table.height * table.depth *
+                             static_cast<size_t>(table.channels);
+        EXPECT_EQ(table.values.size(), count) << table.sampler;
+        EXPECT_NE(build.shader->declarations.find(table.sampler), std::string::npos);
+    }
+    EXPECT_EQ(threeD, 1);
+    EXPECT_GE(oneD, 1);
+    // Each build is its own: a serial never given before.
+    const ColourShaderBuild again = buildColourShader(config, {"linear", "sRGB", "Film", ""});
+    ASSERT_TRUE(again.shader);
+    EXPECT_NE(again.shader->serial, build.shader->serial);
+}
