@@ -10,7 +10,7 @@
 struct CommandLine {
     enum class Action { open, help, version };
     Action action = Action::open;
-    std::string path;  // for open: the image path (UTF-8); empty asks with the file dialog
+    std::string path;          // for open: the image path (UTF-8); empty asks with the file dialog
     bool floatPixels = false;  // --float: the Open dialog's Pixels choice starts at Float
     std::string colourConfig;  // --ocio CONFIG: the colour configuration, over $OCIO
 };
@@ -18,9 +18,10 @@ struct CommandLine {
 // `arguments`: those after the program name. `exists`: whether anything is at a path.
 // Only a first argument of exactly "-h", "--help" or "--version" is an option; leading "--float"
 // and "--ocio CONFIG" (the word after it the configuration's path) are options too and are
-// dropped, and so is a first "--" after them; everything else is the path. The arguments joined by single spaces are one path
-// (a name with single spaces needs no quoting); when that names nothing but the first argument
-// does, the shell expanded a list (`kinetto shot_*.exr`) and the first is opened.
+// dropped, and so is a first "--" after them; everything else is the path. The arguments joined by
+// single spaces are one path (a name with single spaces needs no quoting); when that names nothing
+// but the first argument does, the shell expanded a list (`kinetto shot_*.exr`) and the first is
+// opened.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::function<bool(const std::string&)>& exists);
 

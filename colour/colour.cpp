@@ -197,8 +197,8 @@ ColourShaderBuild buildColourShader(const ColourConfig& config, const ColourChoi
         toLinear = toLinearProcessor(library, choice.inputSpace);
     } catch (const std::exception& e) {
         const std::string fallback = roleSpace(library, OCIO::ROLE_DEFAULT);
-        build.notes.push_back("colour space \"" + choice.inputSpace + "\": " + e.what() +
-                              "; \"" + fallback + "\" (the default role) is used instead");
+        build.notes.push_back("colour space \"" + choice.inputSpace + "\": " + e.what() + "; \"" +
+                              fallback + "\" (the default role) is used instead");
         choice.inputSpace = fallback;
     }
     const std::string lookWanted = choice.look;
@@ -242,8 +242,8 @@ ColourShaderBuild buildColourShader(const ColourConfig& config, const ColourChoi
     return build;
 }
 
-bool applyColourOnCpu(const ColourConfig& config, const ColourChoice& choice,
-                      float exposureFactor, float* rgb, size_t count, std::string& error) {
+bool applyColourOnCpu(const ColourConfig& config, const ColourChoice& choice, float exposureFactor,
+                      float* rgb, size_t count, std::string& error) {
     if (!colourConfigInUse(config)) {
         error = "no configuration is in use";
         return false;

@@ -92,5 +92,5 @@ ColourShaderBuild buildColourShader(const ColourConfig& config, const ColourChoi
 // The library's CPU processor of `choice`: input space, times `exposureFactor` in scene_linear,
 // look, display and view, on `count` RGB triples in place. False with `error` set when it cannot
 // be built.
-bool applyColourOnCpu(const ColourConfig& config, const ColourChoice& choice,
-                      float exposureFactor, float* rgb, size_t count, std::string& error);
+bool applyColourOnCpu(const ColourConfig& config, const ColourChoice& choice, float exposureFactor,
+                      float* rgb, size_t count, std::string& error);

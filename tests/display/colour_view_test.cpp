@@ -27,7 +27,8 @@ namespace {
 
 constexpr int block = 8;
 constexpr int windowWidth = 400, windowHeight = 250;
-const std::vector<float> values = {-1.0f, -0.01f, 0.0f, 0.05f, 0.18f, 0.5f, 1.0f, 4.0f, 16.0f, 1000.0f};
+const std::vector<float> values = {-1.0f, -0.01f, 0.0f, 0.05f, 0.18f,
+                                   0.5f,  1.0f,   4.0f, 16.0f, 1000.0f};
 
 // A row of blocks, block i grey with value i's shades on R, G and B.
 std::array<float, 3> colourOf(size_t i) {
@@ -58,7 +59,8 @@ FrameImage byteStrip() {
     for (int y = 0; y < block; ++y)
         for (int x = 0; x < image.width; ++x) {
             const uint8_t b = bytes[x / block];
-            const uint8_t rgba[4] = {b, static_cast<uint8_t>(255 - b), static_cast<uint8_t>(b / 2), 255};
+            const uint8_t rgba[4] = {b, static_cast<uint8_t>(255 - b), static_cast<uint8_t>(b / 2),
+                                     255};
             std::copy_n(rgba, 4, image.at(x, y));
         }
     return frameFrom(image);
@@ -154,8 +156,7 @@ TEST_F(ColourView, EachViewAndTheLookMatchTheCpuProcessor) {
 TEST_F(ColourView, EightBitFramesGoThroughAsTheirEncodedValues) {
     show(byteStrip(), "sRGB");
     std::vector<std::array<float, 3>> inputs;
-    for (uint8_t b : bytes)
-        inputs.push_back({b / 255.0f, (255 - b) / 255.0f, (b / 2) / 255.0f});
+    for (uint8_t b : bytes) inputs.push_back({b / 255.0f, (255 - b) / 255.0f, (b / 2) / 255.0f});
     for (const char* view : {"Standard", "Film", "Log"}) {
         gViewer.colour.view = view;
         showColourChoice();

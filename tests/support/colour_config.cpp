@@ -88,8 +88,8 @@ std::string writeColourConfig(const std::string& folder) {
                     const float s = in[c] * in[c] * (3 - 2 * in[c]);
                     out[c] = 0.85f * s + 0.1f * in[(c + 1) % 3] + 0.02f;
                 }
-                lut << r << " " << g << " " << b << " " << out[0] << " " << out[1] << " "
-                    << out[2] << "\n";
+                lut << r << " " << g << " " << b << " " << out[0] << " " << out[1] << " " << out[2]
+                    << "\n";
             }
     // And a 1D curve after it, a display's gamma.
     std::ofstream curve(folder + "/film.spi1d");

@@ -1,6 +1,6 @@
 // The colour configuration read as names: its displays, views and looks, the input colour space
 // of each kind of file by file rules and by roles, and a configuration that cannot be read.
-#include "colour/colour.h"
+#include "tests/support/colour_config.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/colour_config.h"
+#include "colour/colour.h"
 #include "tests/support/temp_dir.h"
 
 TEST(ColourConfig, NamesItsDisplaysViewsAndLooks) {
@@ -33,11 +33,9 @@ TEST(ColourConfig, InputSpaceByFileRulesThenRoles) {
         bool sceneValues;
         const char* space;
     } cases[] = {
-        {"/s/shot.0001.exr", true, "linear"},
-        {"/s/shot.0001.hdr", true, "linear"},
+        {"/s/shot.0001.exr", true, "linear"},   {"/s/shot.0001.hdr", true, "linear"},
         {"/s/shot.0001.tif", true, "linear"},  // float samples
-        {"/s/shot.0001.png", false, "sRGB"},
-        {"/s/shot.0001.jpg", false, "sRGB"},
+        {"/s/shot.0001.png", false, "sRGB"},    {"/s/shot.0001.jpg", false, "sRGB"},
         {"/s/shot.0001.tif", false, "sRGB"},    // 8-bit samples
         {"/s/shot_log.0001.exr", true, "log"},  // a rule wins over the role
         {"/s/shot_log.0001.png", false, "log"},

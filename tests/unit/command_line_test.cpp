@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "colour/colour.h"
+#include "tests/support/colour_config.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
@@ -155,11 +156,12 @@ struct ViewerRun {
 };
 
 // Runs the built viewer with `arguments` (shell words) and no display at all, standard output
-// into `outputTarget`.
-ViewerRun runWithoutDisplay(const std::string& arguments, const std::string& outputTarget = "") {
+// into `outputTarget`, with env's words `environment` for the variables besides.
+ViewerRun runWithoutDisplay(const std::string& arguments, const std::string& outputTarget = "",
+                            const std::string& environment = "") {
     TempDir dir;
     const std::string output = outputTarget.empty() ? dir.file("out") : outputTarget;
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" +
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " timeout 60 '" +
                                 std::string(KINETTO_BINARY) + "' " + arguments + " >'" + output +
                                 "' 2>'" + dir.file("err") + "'";
     ViewerRun run;
@@ -193,6 +195,35 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(version.output, versionText());
     EXPECT_TRUE(matchesWhole(version.output, "kinetto [0-9]+\\.[0-9]+\\.[0-9]+\n"))
         << version.output;
+}
+
+// The configuration is read before the window is made: one that cannot be read is one [Colour]
+// line, even without a display; --ocio wins over $OCIO, and neither changes nothing.
+TEST(CommandLineOfTheBuiltViewer, OcioOverTheVariableAndAnUnreadableOneSaidOnce) {
+    TempDir dir;
+    const std::string good = writeColourConfig(dir.path);
+    const std::string bad = dir.file("missing.ocio");
+    const struct {
+        std::string environment, arguments;
+        bool said;
+    } cases[] = {
+        {"", "", false},
+        {"OCIO='" + good + "'", "", false},
+        {"OCIO='" + bad + "'", "", true},
+        {"OCIO='" + bad + "'", "--ocio '" + good + "'", false},
+        {"OCIO='" + good + "'", "--ocio '" + bad + "'", true},
+    };
+    for (const auto& c : cases) {
+        const ViewerRun run = runWithoutDisplay(
+            c.arguments + " x.png", "", c.environment.empty() ? "-u OCIO" : c.environment);
+        const std::string shown = c.environment + " " + c.arguments;
+        EXPECT_EQ(run.exitCode, 1) << shown << run.errors;  // no display
+        const size_t colour = run.errors.find("[Colour] ");
+        EXPECT_EQ(colour != std::string::npos, c.said) << shown << "\n" << run.errors;
+        if (colour == std::string::npos) continue;
+        EXPECT_EQ(run.errors.find("[Colour] ", colour + 1), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("[Colour] " + bad + ": "), std::string::npos) << run.errors;
+    }
 }
 
 // Text that did not reach its reader is not a success.
