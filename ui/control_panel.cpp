@@ -44,6 +44,7 @@ constexpr float layerNameGap = 12.0f;   // after the view selector
 constexpr float colourDisplayWidth = 96.0f;
 constexpr float colourViewWidth = 128.0f;
 constexpr float colourLookWidth = 96.0f;
+constexpr float colourSpaceWidth = 96.0f;
 
 const ImVec4 accentButton(0.235f, 0.878f, 0.902f, 1.0f);
 const ImVec4 accentHovered(0.353f, 0.918f, 0.937f, 1.0f);
@@ -185,6 +186,14 @@ void drawColourControls() {
         showColourChoice();
     } else if (v >= 0) {
         showDataView();
+    }
+    // The shown sequence's input space, until another sequence is opened.
+    Clip& clip = shownClip();
+    const int32_t in =
+        nameCombo("##inputspace", colourSpaceWidth, clip.inputSpace, colour.config.spaces);
+    if (in >= 0) {
+        clip.inputSpace = colour.config.spaces[static_cast<size_t>(in)];
+        showColourChoice();
     }
     if (colour.config.looks.empty()) return;
     std::vector<std::string> looks = {"None"};
