@@ -97,7 +97,13 @@ void loadClip(Clip& clip, const std::vector<std::string>& paths, int32_t sizeFac
 
 void activateSequence(const std::vector<std::string>& paths) {
     Clip& clip = shownClip();
-    loadClip(clip, paths, clip.sizeFactor, clip.frameStep, clip.cache.cacheKeepsFloat);
+    // A colour configuration's views take the files' own values: the 8-bit curve would mean
+    // nothing there.
+    const bool keepFloat =
+        clip.cache.cacheKeepsFloat || colourConfigInUse(gViewer.colour.config);
+    loadClip(clip, paths, clip.sizeFactor, clip.frameStep, keepFloat);
+    chooseInputSpace(clip);
+    showColourChoice();
     resetTransportForNewSequence(clip.frameCount);
     onSequenceActivated(clip);
     updateWindowTitle(clip);

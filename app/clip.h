@@ -16,6 +16,8 @@ struct Clip {
     // the renderer, whose textures would otherwise take a new sequence's frame 0 for the old
     // one's.
     uint64_t serial = 0;
+    // The colour configuration's space of the files' values; empty without a configuration.
+    std::string inputSpace;
 
     std::vector<std::string> framePaths;  // one UTF-8 path per frame, in playback order
     int32_t frameCount = 0;               // 0: nothing open

@@ -44,9 +44,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
         if (words.front() == "-h" || words.front() == "--help")
             return answering(CommandLine::Action::help);
         if (words.front() == "--version") return answering(CommandLine::Action::version);
-        if (words.front() == "--float") {
-            command.floatPixels = true;
-            words.erase(words.begin());
+        // Each option once, in either order: a second one is the path's.
+        bool floatSeen = false, colourSeen = false;
+        for (bool option = true; option && !words.empty();) {
+            option = false;
+            if (!floatSeen && words.front() == "--float") {
+                command.floatPixels = floatSeen = option = true;
+                words.erase(words.begin());
+            } else if (!colourSeen && words.front() == "--ocio" && words.size() >= 2) {
+                command.colourConfig = words[1];
+                colourSeen = option = true;
+                words.erase(words.begin(), words.begin() + 2);
+            }
         }
         if (!words.empty() && words.front() == "--compare") {
             // Two paths: joining words with spaces would make one path of them.
@@ -68,8 +77,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 }
 
 std::string usageText() {
-    std::string text = R"(Usage: kinetto [--float] [IMAGE]
-       kinetto [--float] --compare A_IMAGE B_IMAGE
+    std::string text = R"(Usage: kinetto [--float] [--ocio CONFIG] [IMAGE]
+       kinetto [--float] [--ocio CONFIG] --compare A_IMAGE B_IMAGE
        kinetto -h | --help | --version
 
 Plays a numbered sequence of images as a flipbook. IMAGE is one file of it (PNG, JPEG,
@@ -90,6 +99,8 @@ Options (only as the first word):
   --float       keep OpenEXR, Radiance HDR and float TIFF frames as half floats (the Open
                 dialog's Pixels choice "Float"): exposure (E, EXPO) and the view (V) then
                 act on the file's own values, at twice the memory of 8-bit frames
+  --ocio CONFIG use the OpenColorIO configuration CONFIG for this run, over $OCIO: its
+                displays, views and looks (V steps through the views)
   --compare A_IMAGE B_IMAGE
                 open two versions to compare: the Open dialog shows A's sequence and
                 names B's under Accept, which loads both with the same size and step
@@ -109,6 +120,8 @@ Environment:
   KINETTO_CACHE_MB           the most memory decoded frames may take, in megabytes (by
                              default, and at most, 80 % of the machine's memory); a larger
                              sequence is decoded as it plays
+  OCIO                       an OpenColorIO configuration: pictures are shown through its
+                             displays, views and looks, each file from its colour space
 
 Exit status: 0 after a normal run or a cancelled file dialog; 1 when the window cannot
 be opened (a line on standard error says why).

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/colour_views.h"
 #include "app/compare.h"
 #include "app/input_codes.h"
 #include "app/layers.h"
@@ -18,12 +19,14 @@ namespace {
 // Exposure and view act on float frames only; with 8-bit frames the keys would change a
 // setting nothing shows.
 void stepExposure(const Clip& clip, float delta) {
-    if (!clipHoldsFloatFrames(clip)) return;
+    if (!clipHoldsFloatFrames(clip) && !colourConfigInUse(gViewer.colour.config)) return;
     gViewer.look.exposureStops = exposureStepped(gViewer.look.exposureStops, delta);
     presentFrame();
 }
 
 void cycleView(const Clip& clip) {
+    // A configuration's views show every frame, 8-bit ones too.
+    if (stepColourView()) return;
     if (!clipHoldsFloatFrames(clip)) return;
     gViewer.look.view = nextViewTransform(gViewer.look.view);
     presentFrame();

@@ -19,7 +19,7 @@ inline constexpr std::array<KeyBinding, 21> keyBindings = {{
     {"N", "sharp pixels when enlarged, on / off"},
     {"P", "the pixel under the pointer, on / off"},
     {"E / Shift+E", "float frames: exposure up / down half a stop"},
-    {"V", "float frames: view Tone, sRGB, Linear in turn"},
+    {"V", "float frames: view Tone, sRGB, Linear in turn (OCIO: its views, Range)"},
     {"B", "transparency over a checkerboard, on / off"},
     {"L / Shift+L", "OpenEXR: next / previous layer (depth, normals)"},
     {"R", "reload: pick up frames written since opening"},

@@ -110,6 +110,7 @@ PictureToDraw describeCurrentPicture() {
     shown.layout = layout;
     if (compareOpen(gViewer)) describeSecondPicture(picture, in);
     picture.look = gViewer.look;
+    picture.colour = gViewer.colour.shader;
     picture.panelPixels = in.panelPixels;
     // The whole framebuffer's, also side by side, where each picture is laid out in half of it.
     const bool halved = compareOpen(gViewer) && gViewer.compare.mode == CompareMode::sideBySide;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/clip.h"
+#include "app/colour_views.h"
 #include "app/compare.h"
 #include "app/playback_health.h"
 #include "cache/frame_cache.h"
@@ -139,6 +140,8 @@ struct ViewerState {
     // How the picture is drawn: colour adjustments, channel view, sampling. Never reset: it
     // applies to every sequence opened afterwards.
     PictureLook look;
+    // The colour configuration and the display, view and look chosen: held for the run.
+    ColourViews colour;
 
     // When the last window frame ended and what it cost (clockMs), and the display's refresh
     // interval: the loading pass spaces its pictures by them. Set by the loop that draws.

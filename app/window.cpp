@@ -28,7 +28,9 @@ int32_t scaledPanelHeight(int32_t unscaledHeight, int32_t framebufferHeight, int
 }
 
 bool panelTopRowShown(const Clip& clip) {
-    return clipHoldsFloatFrames(clip) || clipHasSeveralLayers(clip);
+    // A colour configuration's views show every frame: their controls are always there.
+    return clipHoldsFloatFrames(clip) || clipHasSeveralLayers(clip) ||
+           colourConfigInUse(gViewer.colour.config);
 }
 
 int32_t viewerPanelHeightUnits(const Clip& clip) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/colour_views.h"
 #include "app/compare.h"
 #include "app/frames.h"
 #include "app/presentation.h"
@@ -33,6 +34,7 @@
 #include "shell/frame_render.h"
 #include "shell/shell.h"
 #include "shell/shell_state.h"
+#include "tests/support/colour_config.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -177,16 +179,41 @@ void setAdjusted(bool adjusted) {
     gViewer.look.gamma = adjusted ? 1.2f : 1.0f;
 }
 
+// A colour configuration written once for the run: its Film view is a lg2 shaper, a 3D LUT
+// and a 1D LUT, the shape of a renderer's filmic view.
+bool colourConfigRead() {
+    static const bool read = [] {
+        char dir[] = "/tmp/kinetto-present-bench-ocio-XXXXXX";
+        if (!mkdtemp(dir)) return false;
+        startColourViews(writeColourConfig(dir));
+        return colourConfigInUse(gViewer.colour.config);
+    }();
+    return read;
+}
+
+// Shows the configuration's `view` for the shown clip's linear values; "" the built-in views.
+void showColourView(const char* view) {
+    if (!*view) {
+        gViewer.look.colourView = 0;
+        return;
+    }
+    shownClip().inputSpace = "linear";
+    gViewer.colour.view = view;
+    showColourChoice();
+}
+
 // range(2): 0 plain path, 1 adjusted path, 2 float frames (exposure and view, no adjustment),
-// 3 float frames in the Range view.
+// 3 float frames in the Range view, 4 float frames through a colour configuration's Film view.
 void BM_PresentFrame(benchmark::State& state) {
     if (!viewerRunning()) return state.SkipWithError("no display");
+    if (state.range(2) == 4 && !colourConfigRead()) return state.SkipWithError("no config");
     const bool floatFrames = state.range(2) >= 2;
     openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                        floatFrames);
     setAdjusted(state.range(2) == 1);
     gViewer.look.exposureStops = floatFrames ? -1.5f : 0.0f;
     gViewer.look.view = state.range(2) == 3 ? ViewTransform::range : ViewTransform::tone;
+    showColourView(state.range(2) == 4 ? "Film" : "");
     int32_t frame = 0;
     for (auto _ : state) {
         gViewer.currentFrame = frame;
@@ -197,7 +224,28 @@ void BM_PresentFrame(benchmark::State& state) {
     setAdjusted(false);
     gViewer.look.exposureStops = 0;
     gViewer.look.view = ViewTransform::tone;
+    showColourView("");
     state.SetBytesProcessed(bytesOfFramesShown(state) * (floatFrames ? 2 : 1));
+    reportWindow(state);
+}
+
+// Another of a colour configuration's views chosen, from the choice to the picture. range(2):
+// 0 a view never shown before (the transform generated, its program assembled and linked, its
+// tables uploaded, the frame drawn), 1 a view shown before (its transform and program kept).
+void BM_ChooseColourView(benchmark::State& state) {
+    if (!viewerRunning()) return state.SkipWithError("no display");
+    if (!colourConfigRead()) return state.SkipWithError("no config");
+    openCachedSequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+    const char* views[2] = {"Film", "Standard"};
+    int k = 0;
+    for (auto _ : state) {
+        if (state.range(2) == 0) gViewer.colour.built.clear();
+        showColourView(views[k]);
+        k = 1 - k;
+        drawCurrentFrame(gShell.display);
+        glFinish();
+    }
+    showColourView("");
     reportWindow(state);
 }
 
@@ -442,6 +490,23 @@ public:
                         range->second.cpu / floats->second.cpu,
                         range->second.wall / floats->second.wall);
         }
+        // A colour configuration's filmic view against the float frames' draw at defaults
+        // (goal: at most 1.3), and another view chosen, to the picture (goal: 100 ms or less).
+        {
+            auto floats = times.find("BM_PresentFrame/1920/1080/2");
+            auto colour = times.find("BM_PresentFrame/1920/1080/4");
+            if (floats != times.end() && colour != times.end())
+                std::printf("1920/1080  OCIO film view / float: cpu %.3f, wall %.3f\n",
+                            colour->second.cpu / floats->second.cpu,
+                            colour->second.wall / floats->second.wall);
+            for (const char* kind : {"0", "1"}) {
+                auto choose = times.find(std::string("BM_ChooseColourView/1920/1080/") + kind +
+                                         "/real_time");
+                if (choose != times.end())
+                    std::printf("1920/1080  another OCIO view (%s) to the picture: wall %.1f ms\n",
+                                *kind == '0' ? "new" : "shown before", choose->second.wall);
+            }
+        }
         // A premultiplied frame over the board against a straight one (goal: at most 1.1).
         const std::pair<const char*, std::pair<int, int>> boards[] = {
             {"8-bit premultiplied / straight", {1, 0}},
@@ -489,7 +554,14 @@ BENCHMARK(BM_PresentFrame)
     ->Args({3840, 2160, 2})
     ->Args({1920, 1080, 3})
     ->Args({3840, 2160, 3})
+    ->Args({1920, 1080, 4})
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseColourView)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentOverBoard)
     ->Args({1920, 1080, 0})

@@ -110,6 +110,12 @@ DisplayStage inputStage(const StageChoice& choice) {
     if (choice.floatValues)
         stage.statements += "    c.a = isnan(c.a) ? 0.0 : clamp(c.a, 0.0, 1.0);\n";
     if (!choice.premultiplied) return stage;
+    // A configuration's view has no inverse to map the board back through: the colour is
+    // divided by its alpha and blended over the board after the view, as a straight one is.
+    if (choice.view == ViewStage::generated) {
+        stage.statements += "    c.rgb = c.a > 0.0 ? c.rgb / c.a : c.rgb;\n";
+        return stage;
+    }
     if (choice.floatValues) {
         stage.declarations += boardCellDeclarations;
         stage.declarations +=
@@ -202,6 +208,40 @@ DisplayStage rangeViewStage() {
     stage.declarations = rangeViewDeclarations;
     stage.statements = "    c.rgb = ranged(c.rgb);\n";
     stage.uniforms = {{"uRange", rangeUniform}};
+    return stage;
+}
+
+// The configuration's transform around the exposure stage: its first part takes the input's
+// values to linear ones, its second the exposed linear values to the display's. The library's
+// functions and tables come with the first.
+LookupTexture lookupFrom(const ColourTable& table) {
+    LookupTexture lookup;
+    lookup.sampler = table.sampler;
+    lookup.dimensions = table.dimensions;
+    lookup.width = table.width;
+    lookup.height = table.height;
+    lookup.depth = table.depth;
+    lookup.channels = table.channels;
+    lookup.linear = table.linear;
+    lookup.values = table.values;
+    return lookup;
+}
+
+DisplayStage generatedToLinearStage(const ColourShader& colour) {
+    DisplayStage stage;
+    stage.kind = StageKind::view;
+    stage.declarations = colour.declarations;
+    stage.statements = "    c.rgb = " + colour.toLinear + "(c).rgb;\n";
+    for (const ColourTable& table : colour.tables) stage.lookups.push_back(lookupFrom(table));
+    return stage;
+}
+
+DisplayStage generatedToDisplayStage(const ColourShader& colour) {
+    DisplayStage stage;
+    stage.kind = StageKind::view;
+    // Display values are 0 to 1; the adjustments after it expect them so.
+    stage.statements =
+        "    c.rgb = clamp(" + colour.toDisplay + "(vec4(c.rgb, 1.0)).rgb, 0.0, 1.0);\n";
     return stage;
 }
 
@@ -411,10 +451,18 @@ bool drawnAsOnePicture(Composition composition) {
 }
 
 StageChoice stageChoiceFor(const PictureLook& look, const TextureValues& values,
-                           int32_t pictureCount, Composition composition) {
+                           int32_t pictureCount, Composition composition,
+                           const std::shared_ptr<const ColourShader>& colour) {
     StageChoice choice;
     choice.floatValues = values.floatValues;
-    choice.view = !values.floatValues                 ? ViewStage::none
+    const bool generated = colour && look.colourView != 0 && look.colourView == colour->serial &&
+                           look.view != ViewTransform::range;
+    if (generated) {
+        choice.generatedSerial = colour->serial;
+        choice.generated = colour;
+    }
+    choice.view = generated                           ? ViewStage::generated
+                  : !values.floatValues               ? ViewStage::none
                   : look.view != ViewTransform::range ? ViewStage::curves
                   : values.vectorLayer                ? ViewStage::vectors
                                                       : ViewStage::range;
@@ -459,7 +507,13 @@ std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     stages.push_back(inputStage(choice));
     // The Range view shows the frame's values as they are: exposure plays no part in it.
     const bool ranged = choice.view == ViewStage::range || choice.view == ViewStage::vectors;
-    if (choice.floatValues && !ranged) stages.push_back(exposureStage());
+    const bool generated = choice.view == ViewStage::generated && choice.generated;
+    if (generated) {
+        stages.push_back(generatedToLinearStage(*choice.generated));
+        stages.push_back(exposureStage());
+        stages.push_back(generatedToDisplayStage(*choice.generated));
+    } else if (choice.floatValues && !ranged)
+        stages.push_back(exposureStage());
     if (choice.view == ViewStage::curves) stages.push_back(curvesViewStage());
     if (ranged) stages.push_back(rangeViewStage());
     if (choice.adjusted) {
@@ -468,7 +522,8 @@ std::vector<DisplayStage> displayStagesFor(const StageChoice& choice) {
     }
     // One picture alone has no composition stage. A premultiplied float frame is over the
     // board from its input on.
-    if (choice.checkerboard && !(choice.floatValues && choice.premultiplied))
+    if (choice.checkerboard &&
+        !(choice.floatValues && choice.premultiplied && choice.view != ViewStage::generated))
         stages.push_back(checkerboardStage());
     return stages;
 }

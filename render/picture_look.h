@@ -48,6 +48,9 @@ struct PictureLook {
     // B: a grey checkerboard under the picture, composited with the frame's alpha (straight or
     // premultiplied as the frame says); off: alpha ignored, RGB opaque.
     bool checkerboard = false;
+    // The colour configuration's transform shown in place of the view (its serial, which
+    // changes with every display, view, look or input space chosen); 0: the view above.
+    uint64_t colourView = 0;
 };
 
 inline bool operator==(const PictureLook& a, const PictureLook& b) {
@@ -56,11 +59,12 @@ inline bool operator==(const PictureLook& a, const PictureLook& b) {
            a.channelMode == b.channelMode && a.nearestWhenEnlarged == b.nearestWhenEnlarged &&
            a.exposureStops == b.exposureStops && a.view == b.view &&
            a.rangeFromFrame == b.rangeFromFrame && a.rangeMin == b.rangeMin &&
-           a.rangeMax == b.rangeMax && a.checkerboard == b.checkerboard;
+           a.rangeMax == b.rangeMax && a.checkerboard == b.checkerboard &&
+           a.colourView == b.colourView;
 }
 inline bool operator!=(const PictureLook& a, const PictureLook& b) { return !(a == b); }
 
-static_assert(aggregateFieldCount<PictureLook>() == 14,
+static_assert(aggregateFieldCount<PictureLook>() == 15,
               "a field added to PictureLook must be compared in its operator==");
 
 // Every adjustment at its default and the RGB view (an unknown channel view counts as RGB): the

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "render/panel_geometry.h"
 #include "render/picture_look.h"
 
 struct FrameImage;
+struct ColourShader;
 
 // Everything the scale and pan rules read, as plain values. Sizes in pixels of their kind:
 // frame and reference in image pixels, window in window units, framebuffer and panel in
@@ -127,6 +129,8 @@ struct PictureToDraw {
     // transparent, the board where the board is on; its texture is not touched.
     bool secondMissing = false;
     PictureLook look;
+    // The colour configuration's transform of the look's colourView; null without one.
+    std::shared_ptr<const ColourShader> colour;
     int32_t panelPixels = 0;  // the panel's rows at the bottom of the framebuffer
     int32_t framebufferWidth = 0, framebufferHeight = 0;
     float contentScale = 1;  // framebuffer pixels per window unit, for the checkerboard's cells

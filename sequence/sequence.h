@@ -235,6 +235,9 @@ struct OpenDialogState {
     // The Pixels choice: such files kept as half floats. Not reset for a new path: it is
     // remembered while the viewer runs, and --float presets it.
     bool floatPixels = false;
+    // A colour configuration is in use: such files are kept as half floats whatever the
+    // choice, as its views take the files' own values.
+    bool floatRequired = false;
     bool windowSizedForSequence = true;            // the window is created at the Sequence size
     bool windowSizedForPixelsRow = false;          // and without the Pixels row
     bool windowSizedForOverBudget = false;         // or the lines of an estimate over the budget

@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
         case CommandLine::Action::open:
             break;
     }
-    return runViewer(command.path, command.floatPixels, command.comparePath);
+    return runViewer(command.path, command.floatPixels, command.comparePath,
+                     command.colourConfig);
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,8 +231,9 @@ void releaseSequences() {
 
 ShellState gShell;
 
-int runViewer(const std::string& startupPath, bool floatPixels, const std::string& comparePath) {
-    if (!startViewer(startupPath, floatPixels, comparePath)) return 1;
+int runViewer(const std::string& startupPath, bool floatPixels, const std::string& comparePath,
+              const std::string& colourConfig) {
+    if (!startViewer(startupPath, floatPixels, comparePath, colourConfig)) return 1;
     while (mainLoopTurn()) {
     }
     endViewerProcess();
@@ -244,13 +246,16 @@ bool mainLoopTurn() {
 }
 
 bool startViewer(const std::string& startupPath, bool floatPixels,
-                 const std::string& comparePath) {
+                 const std::string& comparePath, const std::string& colourConfig) {
     // Both records afresh: a run before this one in the process (a driver's, a benchmark's)
     // leaves its choices, its pointer and its sequence's numbers behind in them.
     shell = ShellState{};
     gViewer = ViewerState{};
     gViewer.openDialog.floatPixels = floatPixels;
     gViewer.pendingComparePath = comparePath;
+    const std::optional<std::string> environmentConfig = environmentValue("OCIO");
+    startColourViews(colourConfigPath(
+        colourConfig, environmentConfig ? environmentConfig->c_str() : nullptr));
     // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
     // ends only once all its threads have: on a loaded machine that thread waited seconds for a
     // core before it could end, and the viewer's quit with it. Our few small shaders compile in

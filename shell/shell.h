@@ -10,9 +10,10 @@
 // otherwise, once the window was asked to close (or the start-up dialog cancelled), it hides the
 // window and ends the process itself with code 0, leaving what is left to the system.
 // `floatPixels` starts the Open dialog's Pixels choice at Float (--float); `comparePath` names
-// a second sequence the Open dialog loads beside the first (--compare).
+// a second sequence the Open dialog loads beside the first (--compare); `colourConfig` is
+// --ocio's configuration, which wins over $OCIO.
 int runViewer(const std::string& startupPath, bool floatPixels = false,
-              const std::string& comparePath = {});
+              const std::string& comparePath = {}, const std::string& colourConfig = {});
 
 // runViewer in its three stages, for programs that drive the real loop themselves (test
 // drivers, benchmarks): start-up (false: it failed and cleaned up), one turn of the main loop,
@@ -20,6 +21,6 @@ int runViewer(const std::string& startupPath, bool floatPixels = false,
 // wait makes it end the process itself, with code 0). mainLoopTurn is false once the window
 // was asked to close.
 bool startViewer(const std::string& startupPath, bool floatPixels = false,
-                 const std::string& comparePath = {});
+                 const std::string& comparePath = {}, const std::string& colourConfig = {});
 bool mainLoopTurn();
 int shutDownViewer();

@@ -15,7 +15,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/colour_views.h"
 #include "app/compare.h"
 #include "app/frames.h"
 #include "app/playback_health.h"
@@ -39,6 +41,11 @@ constexpr float seekBarWidth = 282.0f;
 constexpr float seekBarHeight = 24.0f;
 constexpr int32_t fineStepFrames = 10;  // "<" and ">" with Shift
 constexpr float layerNameGap = 12.0f;   // after the view selector
+// A colour configuration's controls: its names are longer than the built-in views'.
+constexpr float colourDisplayWidth = 96.0f;
+constexpr float colourViewWidth = 128.0f;
+constexpr float colourLookWidth = 96.0f;
+constexpr float colourSpaceWidth = 96.0f;
 
 const ImVec4 accentButton(0.235f, 0.878f, 0.902f, 1.0f);
 const ImVec4 accentHovered(0.353f, 0.918f, 0.937f, 1.0f);
@@ -133,7 +140,83 @@ void drawExposureControls() {
     ImGui::EndCombo();
 }
 
+// A combo of `names` (and `extra` after them when given) showing `shown`; the index chosen, or
+// -1 when nothing was.
+int32_t nameCombo(const char* id, float width, const std::string& shown,
+                  const std::vector<std::string>& names, const char* extra = nullptr) {
+    ImGui::SameLine(0, valueSliderGap + 1);
+    ImGui::SetNextItemWidth(width);
+    if (!ImGui::BeginCombo(id, printableText(shown).c_str())) return -1;
+    int32_t chosen = -1;
+    const size_t count = names.size() + (extra ? 1 : 0);
+    for (size_t k = 0; k < count; ++k) {
+        const std::string name = k < names.size() ? names[k] : extra;
+        const bool selected = name == shown;
+        ImGui::PushID(static_cast<int>(k));
+        if (ImGui::Selectable(printableText(name).c_str(), selected))
+            chosen = static_cast<int32_t>(k);
+        ImGui::PopID();
+        if (selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+    return chosen;
+}
+
+// With a colour configuration, in place of the built-in views: its displays when it has
+// several, the chosen display's views and the data view after them, its looks ("None" first)
+// when it has any.
+void drawColourControls() {
+    ColourViews& colour = gViewer.colour;
+    const std::vector<std::string>& displays = colour.config.displays;
+    if (displays.size() > 1) {
+        const int32_t k = nameCombo("##display", colourDisplayWidth, colour.display, displays);
+        if (k >= 0 && displays[static_cast<size_t>(k)] != colour.display) {
+            colour.display = displays[static_cast<size_t>(k)];
+            const std::vector<std::string> views = colourViewsOf(colour.config, colour.display);
+            colour.view = views.empty() ? "" : views.front();
+            showColourChoice();
+        }
+    }
+    const std::vector<std::string> views = colourViewsOf(colour.config, colour.display);
+    const char* dataView = viewTransformNames[static_cast<size_t>(ViewTransform::range)];
+    const bool data = gViewer.look.view == ViewTransform::range || gViewer.look.colourView == 0;
+    const int32_t v =
+        nameCombo("##colourview", colourViewWidth, data ? dataView : colour.view, views, dataView);
+    if (v >= 0 && static_cast<size_t>(v) < views.size()) {
+        colour.view = views[static_cast<size_t>(v)];
+        showColourChoice();
+    } else if (v >= 0) {
+        showDataView();
+    }
+    // The shown sequence's input space, until another sequence is opened.
+    Clip& clip = shownClip();
+    const int32_t in =
+        nameCombo("##inputspace", colourSpaceWidth, clip.inputSpace, colour.config.spaces);
+    if (in >= 0) {
+        clip.inputSpace = colour.config.spaces[static_cast<size_t>(in)];
+        showColourChoice();
+    }
+    if (colour.config.looks.empty()) return;
+    std::vector<std::string> looks = {"None"};
+    looks.insert(looks.end(), colour.config.looks.begin(), colour.config.looks.end());
+    const int32_t l =
+        nameCombo("##look", colourLookWidth, colour.look.empty() ? "None" : colour.look, looks);
+    if (l >= 0) {
+        colour.look = l == 0 ? "" : looks[static_cast<size_t>(l)];
+        showColourChoice();
+    }
+}
+
 void drawViewControls(Clip& clip) {
+    if (colourConfigInUse(gViewer.colour.config)) {
+        const AdjustmentSlider& s = exposureSlider;
+        if (valueSlider(exposureSliderIndex, s.label, gViewer.look.*s.field, s.defaultValue,
+                        s.minValue, s.maxValue, s.decimals))
+            presentFrame();
+        drawColourControls();
+        if (gViewer.look.view == ViewTransform::range) drawRangeControls(clip);
+        return;
+    }
     drawExposureControls();
     if (gViewer.look.view == ViewTransform::range) drawRangeControls(clip);
 }
@@ -162,7 +245,7 @@ void drawLayerName(const Clip& clip, float rowX) {
 // then the name of the layer shown.
 void drawTopRow(Clip& clip, float rowX) {
     ImGui::SetCursorPosX(rowX);
-    const bool exposure = clipHoldsFloatFrames(clip);
+    const bool exposure = clipHoldsFloatFrames(clip) || colourConfigInUse(gViewer.colour.config);
     if (exposure) drawViewControls(clip);
     const bool layerKnown =
         clip.layerShown >= 0 && static_cast<size_t>(clip.layerShown) < clip.layers.names.size();

@@ -236,6 +236,10 @@ void drawPathProblem(const OpenDialogState& s, const std::string& path, float x0
 
 void drawPixelsRow(OpenDialogState& s, float x0, float y) {
     labelAt(x0, y + 2, "Pixels:");
+    if (s.floatRequired) {
+        labelAt(x0 + pixelsLabelWidth, y + 2, "Float, for the OCIO views");
+        return;
+    }
     int choice = s.floatPixels ? 1 : 0;
     comboAt(x0 + pixelsLabelWidth, y, 100, "##pixels", &choice, pixelsItems, 2);
     s.floatPixels = choice == 1;
@@ -355,7 +359,8 @@ std::array<std::string, 2> overBudgetLines(uint64_t budgetBytes) {
 bool pixelsRowShown(const OpenDialogState& state) { return state.probeHighDynamicRange; }
 
 PixelFormat dialogFrameFormat(const OpenDialogState& state) {
-    if (state.probeHighDynamicRange && state.floatPixels) return PixelFormat::RgbaHalf;
+    if (state.probeHighDynamicRange && (state.floatPixels || state.floatRequired))
+        return PixelFormat::RgbaHalf;
     return state.probeFormat;
 }
 

@@ -9,7 +9,7 @@ root=$(cd "${1:?usage: check_floors_test.sh ROOT}" && pwd)
 check=$root/tools/check-floors
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-cp -r "$root"/{platform,decode,cache,sequence,render,app,ui,shell} "$copy"/
+cp -r "$root"/{platform,decode,cache,sequence,colour,render,app,ui,shell} "$copy"/
 
 failures=0
 fail() {
@@ -46,9 +46,11 @@ plant() {
     fail "$include in $file: expected '$file:$line: $include: ...$rule...', got: $output"
 }
 
-plant decode   '#include "shell/shell.h"'   'decode/ (floor 1) includes shell/ (floor 7)'
-plant sequence '#include "render/render.h"' 'sequence/ (floor 3) includes render/ (floor 4)'
-plant platform '#include "../app/frames.h"' 'platform/ (floor 0) includes app/ (floor 5)'
+plant decode   '#include "shell/shell.h"'   'decode/ (floor 1) includes shell/ (floor 8)'
+plant sequence '#include "render/render.h"' 'sequence/ (floor 3) includes render/ (floor 5)'
+plant platform '#include "../app/frames.h"' 'platform/ (floor 0) includes app/ (floor 6)'
+plant decode   '#include "colour/colour.h"' 'decode/ (floor 1) includes colour/ (floor 4)'
+plant render   '#include <OpenColorIO/OpenColorIO.h>' 'only colour/ calls OpenColorIO'
 plant app      '#include <epoxy/gl.h>'      'only render/ and shell/ call OpenGL'
 plant render   '#include <GLFW/glfw3.h>'    'only shell/ calls GLFW'
 plant app      '#include <imgui.h>'         'only ui/ and shell/ use Dear ImGui'
@@ -68,6 +70,8 @@ plant render   '#include "render/render.h"' ''
 plant render   '#include <epoxy/gl.h>'      ''
 plant ui       '#include <imgui.h>'         ''
 plant platform '#include <unistd.h>'        ''
+plant render   '#include "colour/colour.h"' ''
+plant colour   '#include <OpenColorIO/OpenColorIO.h>' ''
 plant shell/window_system_x11.cpp '#include <X11/Xutil.h>' ''
 plant ui/imgui_compat.cpp '#include <imgui_internal.h>' ''
 

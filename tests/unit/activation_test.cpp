@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/colour_views.h"
 #include "app/frames.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "platform/platform.h"
+#include "tests/support/colour_config.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -257,4 +259,38 @@ TEST(Activation, TellsFailuresAfreshForEachActivation) {
     const std::string line =
         "[Decode] " + paths[0] + ": cannot be opened: No such file or directory\n";
     EXPECT_EQ(told, line + line);
+}
+
+// With a colour configuration each sequence gets its input space from its first file, and files
+// of scene values are kept as half floats whatever the Pixels choice; without one, neither.
+TEST(Activation, ColourConfigurationGivesEachSequenceItsInputSpace) {
+    TempDir dir;
+    const std::string config = writeColourConfig(dir.path);
+    const std::vector<float> grey(4 * 4 * 4, 0.5f);
+    ASSERT_TRUE(writeExr(dir.file("r.0001.exr"), 4, 4, grey));
+    ASSERT_TRUE(writeHdr(dir.file("h.0001.hdr"), 4, 4, std::vector<float>(4 * 4 * 3, 0.5f)));
+    ASSERT_TRUE(writePng(dir.file("p.0001.png"), patternImage(4, 4)));
+    ASSERT_TRUE(writePng(dir.file("p_log.0001.png"), patternImage(4, 4)));
+    const struct {
+        const char* file;
+        const char* space;
+        bool floatFrames;
+    } cases[] = {
+        {"r.0001.exr", "linear", true},
+        {"h.0001.hdr", "linear", true},
+        {"p.0001.png", "sRGB", false},
+        {"p_log.0001.png", "log", false},
+    };
+    for (bool configured : {false, true}) {
+        gViewer = ViewerState();
+        startColourViews(configured ? config : "");
+        for (const auto& c : cases) {
+            activateSequence({dir.file(c.file)});
+            const Clip& clip = shownClip();
+            EXPECT_EQ(clip.inputSpace, configured ? c.space : "") << c.file;
+            EXPECT_EQ(clipHoldsFloatFrames(clip), configured && c.floatFrames) << c.file;
+            EXPECT_EQ(gViewer.look.colourView != 0, configured) << c.file;
+        }
+    }
+    gViewer = ViewerState();
 }

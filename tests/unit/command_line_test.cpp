@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "colour/colour.h"
+#include "tests/support/colour_config.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/patterns.h"
 #include "tests/support/temp_dir.h"
@@ -90,6 +92,36 @@ TEST(CommandLine, OptionsOnlyFirstAndThePathThatExistsWins) {
 
 // --float presets the Open dialog's Pixels choice; like the other options, only as the first
 // word, and a "--" after it still lets a file named like an option through.
+// --ocio takes the next word as the configuration, whatever it looks like, beside --float.
+TEST(CommandLine, OcioNamesTheConfigurationForTheRun) {
+    auto exists = [](const std::string& path) { return path == "x.png"; };
+    const struct {
+        std::vector<std::string> arguments;
+        std::string config, path;
+        bool floatPixels;
+    } cases[] = {
+        {{"--ocio", "/c/config.ocio", "x.png"}, "/c/config.ocio", "x.png", false},
+        {{"--ocio", "a b.ocio"}, "a b.ocio", "", false},
+        {{"--float", "--ocio", "c.ocio", "x.png"}, "c.ocio", "x.png", true},
+        {{"--ocio", "c.ocio", "--float", "x.png"}, "c.ocio", "x.png", true},
+        {{"--ocio"}, "", "--ocio", false},  // no configuration named: a file named --ocio
+        {{"x.png", "--ocio", "c.ocio"}, "", "x.png", false},  // not first: words of the path
+        {{"--ocio", "c.ocio", "--ocio", "d.ocio"}, "c.ocio", "--ocio d.ocio", false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        CommandLine command = parseCommandLine(c.arguments, exists);
+        EXPECT_EQ(command.colourConfig, c.config) << shown;
+        EXPECT_EQ(command.path, c.path) << shown;
+        EXPECT_EQ(command.floatPixels, c.floatPixels) << shown;
+    }
+    // The command line's configuration wins over $OCIO.
+    EXPECT_EQ(colourConfigPath("a.ocio", "b.ocio"), "a.ocio");
+    EXPECT_EQ(colourConfigPath("", "b.ocio"), "b.ocio");
+    EXPECT_EQ(colourConfigPath("", nullptr), "");
+}
+
 TEST(CommandLine, FloatOnlyFirstThenThePathAsUsual) {
     const std::set<std::string> present = {"x.png", "-x.png", "/s/a_1.exr", "/s/a_2.exr"};
     auto exists = [&](const std::string& path) { return present.count(path) > 0; };
@@ -124,11 +156,12 @@ struct ViewerRun {
 };
 
 // Runs the built viewer with `arguments` (shell words) and no display at all, standard output
-// into `outputTarget`.
-ViewerRun runWithoutDisplay(const std::string& arguments, const std::string& outputTarget = "") {
+// into `outputTarget`, with env's words `environment` for the variables besides.
+ViewerRun runWithoutDisplay(const std::string& arguments, const std::string& outputTarget = "",
+                            const std::string& environment = "") {
     TempDir dir;
     const std::string output = outputTarget.empty() ? dir.file("out") : outputTarget;
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" +
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " timeout 60 '" +
                                 std::string(KINETTO_BINARY) + "' " + arguments + " >'" + output +
                                 "' 2>'" + dir.file("err") + "'";
     ViewerRun run;
@@ -151,7 +184,7 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     // The help names what a first-time user looks for.
     const std::string usage = usageText();
     for (const char* part :
-         {"Usage: kinetto [--float] [IMAGE]", "--version", "--float", "exposure", " V ", "Space", "Shift", "Home", "End", "Ctrl+Q",
+         {"Usage: kinetto [--float] [--ocio CONFIG] [IMAGE]", "--version", "--float", "OCIO", "exposure", " V ", "Space", "Shift", "Home", "End", "Ctrl+Q",
           "Super+Q", "wheel", "middle button", "double-click", "KINETTO_DECODE_THREADS", "1 to 16", "KINETTO_CACHE_MB",
           "Exit status: 0", "; 1 when", "--"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
@@ -162,6 +195,35 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(version.output, versionText());
     EXPECT_TRUE(matchesWhole(version.output, "kinetto [0-9]+\\.[0-9]+\\.[0-9]+\n"))
         << version.output;
+}
+
+// The configuration is read before the window is made: one that cannot be read is one [Colour]
+// line, even without a display; --ocio wins over $OCIO, and neither changes nothing.
+TEST(CommandLineOfTheBuiltViewer, OcioOverTheVariableAndAnUnreadableOneSaidOnce) {
+    TempDir dir;
+    const std::string good = writeColourConfig(dir.path);
+    const std::string bad = dir.file("missing.ocio");
+    const struct {
+        std::string environment, arguments;
+        bool said;
+    } cases[] = {
+        {"", "", false},
+        {"OCIO='" + good + "'", "", false},
+        {"OCIO='" + bad + "'", "", true},
+        {"OCIO='" + bad + "'", "--ocio '" + good + "'", false},
+        {"OCIO='" + good + "'", "--ocio '" + bad + "'", true},
+    };
+    for (const auto& c : cases) {
+        const ViewerRun run = runWithoutDisplay(
+            c.arguments + " x.png", "", c.environment.empty() ? "-u OCIO" : c.environment);
+        const std::string shown = c.environment + " " + c.arguments;
+        EXPECT_EQ(run.exitCode, 1) << shown << run.errors;  // no display
+        const size_t colour = run.errors.find("[Colour] ");
+        EXPECT_EQ(colour != std::string::npos, c.said) << shown << "\n" << run.errors;
+        if (colour == std::string::npos) continue;
+        EXPECT_EQ(run.errors.find("[Colour] ", colour + 1), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("[Colour] " + bad + ": "), std::string::npos) << run.errors;
+    }
 }
 
 // Text that did not reach its reader is not a success.

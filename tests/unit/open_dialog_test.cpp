@@ -577,6 +577,11 @@ TEST(OpenDialogArithmetic, TheFormatTheEstimateCountsFollowsThePixelsChoice) {
               "Estimated RAM: 1.54 GB");
     state.floatPixels = false;
     EXPECT_EQ(dialogFrameFormat(state), PixelFormat::Rgba8);
+    // A colour configuration keeps such files as half floats whatever the choice; a PNG stays.
+    state.floatRequired = true;
+    EXPECT_EQ(dialogFrameFormat(state), PixelFormat::RgbaHalf);
+    state.probeHighDynamicRange = false;
+    EXPECT_EQ(dialogFrameFormat(state), PixelFormat::Rgba8);
 }
 
 // Browse is there whatever the path, and asks for the file dialog; an Accept that opened nothing
