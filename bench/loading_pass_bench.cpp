@@ -400,8 +400,7 @@ void reportSmallFramePass(const std::vector<std::string>& paths, int runs) {
         decode.cpuMs / 1000, pass.wallMs / decode.wallMs, pass.cpuMs / decode.cpuMs,
         static_cast<unsigned long long>(lastPassWindowFrames),
         static_cast<unsigned long long>(lastPassTurns), lastPassThreads.mainMs / 1000,
-        lastPassThreads.rasterMs / 1000, lastPassThreads.workersMs / 1000,
-        loadAverage().c_str());
+        lastPassThreads.rasterMs / 1000, lastPassThreads.workersMs / 1000, loadAverage().c_str());
 }
 
 }  // namespace

@@ -234,8 +234,7 @@ void report(const char* rule, const Measurement& m, const Options& o) {
         m.health.c_str(), m.due - static_cast<double>(m.shown));
     if (o.budgetFrames > 0 && o.budgetFrames < o.frames)
         std::printf("  files read per frame shown: %.2f (the least the cache allows: %.2f)\n",
-                    m.readsPerShown(),
-                    static_cast<double>(o.frames - o.budgetFrames) / o.frames);
+                    m.readsPerShown(), static_cast<double>(o.frames - o.budgetFrames) / o.frames);
     else
         std::printf("  files read per frame shown: %.2f\n", m.readsPerShown());
     if (!m.turnMs.empty())
