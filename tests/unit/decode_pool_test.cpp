@@ -122,6 +122,27 @@ bool eventually(const std::function<bool()>& fact) {
 
 }  // namespace
 
+// Tiny frames decode faster than the main loop turns: held two a worker, the workers waited for
+// it after every two. Allowed bytes of small frames, they hold as many as fit, and no more.
+TEST(DecodePool, SmallFramesAreHeldUpToTheBytesAllowed) {
+    for (uint64_t allowed : {uint64_t{0}, uint64_t{64}}) {
+        SCOPED_TRACE(allowed);
+        FakeDecoder fake;
+        DecodePool pool(1, fake.decoder());
+        pool.setSmallFramesHeldBytes(allowed);
+        pool.startSequence(paths(20), {});
+        EXPECT_EQ(pool.holdLimit(), 2) << "no frame seen yet";
+        pool.readAhead({0});
+        ASSERT_TRUE(pool.obtain(0));  // 8 bytes: the size of the frames to come
+        const int held = allowed == 0 ? 2 : 8;
+        EXPECT_EQ(pool.holdLimit(), held);
+        pool.readAhead(std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        ASSERT_TRUE(eventually([&] { return pool.isFinished(held); }));
+        for (int i = 1; i <= 12; ++i) EXPECT_EQ(pool.isFinished(i), i <= held) << i;
+        EXPECT_EQ(pool.heldBytes(), static_cast<uint64_t>(held) * 8);
+    }
+}
+
 TEST(DecodePool, FramesComeBackForTheirIndexEachDecodedOnce) {
     FakeDecoder fake;
     DecodePool pool(3, fake.decoder());
