@@ -645,6 +645,25 @@ TEST(DecodeAhead, ADecodeThatWouldArriveAfterItsFrameIsNotStarted) {
     EXPECT_EQ(viewer.fake.calls("f3"), 0);
 }
 
+// The part of the due frame's showing already gone counts: half of it gone, a 150 ms decode at
+// 10 frames a second would bring the next frame after its showing ended, as late as the one due.
+TEST(DecodeAhead, ADecodeBegunLateInAFramesShowingSkipsOneMore) {
+    ViewerWithWorkers viewer(40, 1);
+    viewer.fake.script->delay = 150ms;
+    activateSequence(paths(40));  // timed afresh: frame 0 is decoded at the new pace
+    gViewer.playing = true;
+    readAheadFrames(shownClip(), {1});
+    ASSERT_TRUE(eventually([&] { return frameAtHand(shownClip(), 1); }));
+    ASSERT_GE(clipDecodePool(shownClip())->recentDecodeMs(), 150);
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = 10;
+    startPlaybackAt(shownClip(), 0);
+    playbackTick(shownClip(), 150);  // frame 1 shown from 100 to 200, frame 2 to 300
+    ASSERT_EQ(gViewer.currentFrame, 1);
+    ASSERT_TRUE(eventually([&] { return decodesOf(viewer.fake, 40) > 3; }));
+    EXPECT_EQ(viewer.fake.calls("f2"), 0);
+}
+
 // A due frame still with the workers used to make the loop poll without a pause, a core taken
 // from the workers it waited for. The loop now sleeps until the next frame falls due (or a
 // worker's wake); meanwhile the panel's rate falls, and the line is drawn again a few times a
