@@ -358,6 +358,37 @@ TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder)
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(shownClip(), i)->valid) << i;
 }
 
+// A pass of frames that decode in a tenth of a millisecond took a turn of the loop for every
+// two of them, the workers stopping at their limit of two each until the turn came. Allowed a
+// megabyte of small frames, the workers hold 32, and a turn takes them all.
+TEST(DecodeAhead, SmallFramesLoadManyToATurn) {
+    struct Case {
+        uint64_t allowed;
+        int leastTurns, mostTurns;
+    };
+    for (const Case& c : {Case{0, 50, 200}, Case{uint64_t{1} << 20, 1, 16}}) {
+        SCOPED_TRACE(c.allowed);
+        ViewerWithWorkers viewer(201, 2);
+        clipDecodePool(shownClip())->setSmallFramesHeldBytes(c.allowed);
+        startPlaybackAt(shownClip(), 0);
+        int turns = 0;
+        for (double now = 1; gViewer.loadingPass && turns < 1000; now += 1) {
+            // Each turn finds what the workers could do since the last: all they were asked.
+            ASSERT_TRUE(eventually([&] {
+                for (int32_t i = 1; i <= 200; ++i)
+                    if (frameBeingDecoded(shownClip(), i)) return false;
+                return true;
+            }));
+            playbackTick(shownClip(), now);
+            ++turns;
+        }
+        EXPECT_FALSE(gViewer.loadingPass);
+        EXPECT_GE(turns, c.leastTurns);
+        EXPECT_LE(turns, c.mostTurns);
+        for (int i = 0; i < 201; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
+    }
+}
+
 // Drawing does not pace the pass: frames that arrive between two allowed window frames are all
 // taken, and the picture moves once, to the newest, when drawing may again.
 TEST(DecodeAhead, ManyFramesInOneDrawIntervalGiveOnePicture) {
