@@ -49,6 +49,7 @@ void startDecodePool(Clip& clip, const DecodeWorkersSetup& setup) {
     }
     startDecodePool(clip.cache, setup.workerCount, setup.decoder, setup.frameReady,
                     clip.framePaths);
+    clip.cache.decodePool->setSmallFramesHeldBytes(setup.smallFramesHeldBytes);
 }
 
 void restartDecoding(Clip& clip) {

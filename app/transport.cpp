@@ -92,14 +92,17 @@ void finishLoadingPass(Clip& clip, double nowMs) {
 // How far ahead of the playhead the decode workers are asked to go.
 constexpr int32_t readAheadDepth = 32;
 
-// Frames that fall due while a decode begun now runs, at `rate` frames a second, at most
-// `frameCount`: a frame among them arrives after its time and is passed over, its decode a
-// worker's time lost to a frame that could have been shown. Before the workers have timed a
-// decode, none.
-int32_t framesPassedWhileDecoding(double decodeMs, double rate, int32_t frameCount) {
+// Frames whose showing is over before a decode begun now ends, at `rate` frames a second, the
+// frame due now among them, `periodsSinceDue` of its period gone already; at most `frameCount`:
+// such a frame arrives after its time and is passed over, its decode a worker's time lost to a
+// frame that could have been shown. The part of the period gone counts: a 90 ms decode at 10
+// frames a second, begun 50 ms into the due frame's showing, would bring that frame after its
+// showing ended; the next one it brings in time. Before the workers have timed a decode, none.
+int32_t framesPassedWhileDecoding(double decodeMs, double rate, int32_t frameCount,
+                                  double periodsSinceDue) {
     if (!(decodeMs > 0) || !(rate > 0)) return 0;
-    return static_cast<int32_t>(
-        std::min(std::floor(decodeMs * rate / 1000.0), static_cast<double>(frameCount)));
+    return static_cast<int32_t>(std::min(std::floor(decodeMs * rate / 1000.0 + periodsSinceDue),
+                                         static_cast<double>(frameCount)));
 }
 
 // Whether the loading pass's next frame is still with the decode workers.
@@ -179,7 +182,9 @@ void clockedTick(Clip& clip, double nowMs) {
     int32_t due = frameDueAt(nowMs, rate);
     // Frames that do not all fit in memory are decoded just ahead of the playhead, from the
     // first that a decode begun now still brings in time.
-    const int32_t late = framesPassedWhileDecoding(recentDecodeMs(clip), rate, clip.frameCount);
+    const double periods = std::max(0.0, nowMs - v.playStartTime) * rate / 1000.0;
+    const int32_t late = framesPassedWhileDecoding(recentDecodeMs(clip), rate, clip.frameCount,
+                                                   periods - std::trunc(periods));
     std::vector<int32_t> wanted = {due};
     for (int32_t next :
          framesAfter(due, v.inFrame, v.outFrame, v.loopPlayback, late + readAheadDepth))

@@ -42,12 +42,15 @@ struct SliderDragState {
     double lastPressMs = -std::numeric_limits<double>::infinity();
 };
 
-// How a clip's decode workers are started: how many, what they run, and what each calls on its
-// worker thread when it finishes a frame. None (0 workers): every decode runs on the main thread.
+// How a clip's decode workers are started: how many, what they run, what each calls on its
+// worker thread when it finishes a frame, and how many bytes of small frames they may hold
+// beyond two a worker (DecodePool::setSmallFramesHeldBytes). None (0 workers): every decode
+// runs on the main thread.
 struct DecodeWorkersSetup {
     int workerCount = 0;
     FrameDecoder decoder;
     std::function<void()> frameReady;
+    uint64_t smallFramesHeldBytes = 0;
 };
 
 // The window frames as the drawing loop measures them.

@@ -11,14 +11,22 @@
 // work of the loop and the cache shows instead of the decoding, and the memory each frame adds.
 // For OpenEXR it also gives the pass against OpenEXR's own decode of the same files on one
 // thread, as a program without the viewer would read them.
+// Each pass is what the user waits for: the Open dialog is up for the sequence's first file, as
+// a file dropped on the window puts it, Enter is pressed (the Accept key) through the window's
+// key handler, and the loop turns until the last frame is in the cache and drawn in a window
+// frame; the scan on Accept, the activation, the window frames and the panel all count.
 // Medians of several runs; wall clock and the process's CPU (the software rasteriser draws on
-// threads of its own).
+// threads of its own), with the load average beside them: on a shared machine the CPU ratios
+// hold where the wall times do not.
 //
 //   DISPLAY=:NN [KINETTO_DECODE_THREADS=N] ./loading_pass_bench [--runs 3] [--only FORMAT] [--uhd]
 //   (--only small: the small PNGs alone; --small-count N: N of them instead of 10 000)
 #include <OpenEXR/ImfRgbaFile.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +42,14 @@
 
 #include "app/activation.h"
 #include "app/frames.h"
+#include "app/input.h"
 #include "app/transport.h"
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "decode/frame_image.h"
 #include "platform/platform.h"
 #include "shell/frame_render.h"
+#include "shell/redraw.h"
 #include "shell/shell.h"
 #include "tests/support/fixtures.h"
 
@@ -52,7 +62,20 @@ struct Cost {
     double wallMs = 0, cpuMs = 0;
 };
 
-double cpuMsNow() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+// The whole process's CPU, every thread's (the decode workers', the rasteriser's).
+double cpuMsNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 +
+           usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 template <typename Work>
 Cost measure(Work work) {
@@ -225,21 +248,63 @@ BareDecode bareExrDecodeCost(const std::vector<std::string>& paths, int count) {
 
 uint64_t lastPassWindowFrames = 0, lastPassTurns = 0;
 ThreadCpu lastPassThreads;
+bool lastPassLoadedAll = false;
 
-Cost loadingPass(const std::vector<std::string>& paths) {
-    uint64_t before = windowFramesDrawn();
+// A key pressed or released as the window system would report it, through the window's key
+// handler (the redraw watch, then the GUI and the viewer's keys).
+void sendKey(int key, int action) {
+    GLFWwindow* window = glfwGetCurrentContext();
+    const GLFWkeyfun handler = glfwSetKeyCallback(window, nullptr);
+    glfwSetKeyCallback(window, handler);
+    if (handler) handler(window, key, glfwGetKeyScancode(key), action, 0);
+}
+
+// The Open dialog up for `firstPath` (as a file dropped on the window puts it) and drawn once.
+void showOpenDialogFor(const std::string& firstPath, bool keepFloat) {
+    const char* dropped[] = {firstPath.c_str()};
+    handleDrop(1, dropped);
+    const uint64_t drawn = windowFramesDrawn();
+    while (windowFramesDrawn() == drawn && mainLoopTurn()) {
+    }
+    gViewer.openDialog.floatPixels = keepFloat;  // the Pixels choice, for OpenEXR files
+}
+
+// From the Accept key in the Open dialog, up for the first of `paths`, to the last frame of the
+// pass in the cache and drawn. The dialog's scan finds `paths` again: they are a whole run.
+Cost passFromAccept(const std::vector<std::string>& paths, bool keepFloat = false) {
+    showOpenDialogFor(paths[0], keepFloat);
+    const uint64_t before = windowFramesDrawn();
     lastPassTurns = 0;
     const ThreadCpu threadsBefore = threadCpuNow();
     Cost cost = measure([&] {
-        activateSequence(paths);
-        while (gViewer.loadingPass && mainLoopTurn()) ++lastPassTurns;
+        sendKey(GLFW_KEY_ENTER, GLFW_PRESS);
+        sendKey(GLFW_KEY_ENTER, GLFW_RELEASE);
+        while (mainLoopTurn()) {
+            ++lastPassTurns;
+            if (gViewer.openDialogActive || gViewer.loadingPass) continue;
+            // The pass ended in this turn; its last frame is drawn by the turn's window frame.
+            if (!windowFrameOwed()) break;
+        }
     });
     const ThreadCpu threadsAfter = threadCpuNow();
     lastPassThreads = {threadsAfter.mainMs - threadsBefore.mainMs,
                        threadsAfter.rasterMs - threadsBefore.rasterMs,
                        threadsAfter.workersMs - threadsBefore.workersMs};
     lastPassWindowFrames = windowFramesDrawn() - before;
+    lastPassLoadedAll = shownClip().frameCount == static_cast<int32_t>(paths.size()) &&
+                        gViewer.loadedThrough == shownClip().frameCount - 1;
+    if (!lastPassLoadedAll)
+        std::fprintf(stderr, "the pass from Accept did not load the %zu frames (%d open)\n",
+                     paths.size(), shownClip().frameCount);
     return cost;
+}
+
+// A list activated directly, without the Open dialog (a list no scan gives: the same files
+// over again), and its pass run.
+void activateAndLoad(const std::vector<std::string>& paths) {
+    activateSequence(paths);
+    while (gViewer.loadingPass && mainLoopTurn()) {
+    }
 }
 
 double medianOf(std::vector<double> values) {
@@ -310,10 +375,10 @@ void reportSmallFramePass(const std::vector<std::string>& paths, int runs) {
     const int count = static_cast<int>(paths.size());
     std::vector<Cost> passes, decodes;
     for (int r = 0; r < runs; ++r) {
-        loadingPass({paths[0]});  // the frames before given back, so what is left is measured
+        activateAndLoad({paths[0]});  // the frames before given back, so what is left is measured
         releaseFreedMemory();
         const double anonBefore = anonymousMb();
-        passes.push_back(loadingPass(paths));
+        passes.push_back(passFromAccept(paths));
         if (r == 0)
             std::printf("%-11s memory: %.0f bytes a frame beyond its pixels (%.0f MB in all)\n",
                         "small_png",
@@ -327,14 +392,15 @@ void reportSmallFramePass(const std::vector<std::string>& paths, int runs) {
     }
     const Cost pass = median(passes), decode = median(decodes);
     std::printf(
-        "%-11s %d frames: pass %.2f s (cpu %.2f s), one-thread decode %.2f s (cpu %.2f s): "
-        "pass/decode %.3f; %llu window frames and %llu turns in the last pass, its cpu: main "
-        "thread %.2f s, rasteriser %.2f s, decode workers %.2f s\n",
+        "%-11s %d frames, from Accept to the last frame shown: pass %.2f s (viewer's cpu %.2f "
+        "s), one-thread decode %.2f s (cpu %.2f s): wall %.3f, cpu %.3f (goal 1.3); %llu window "
+        "frames and %llu turns in the last pass, its cpu: main thread %.2f s, rasteriser %.2f "
+        "s, decode workers %.2f s; load average %s\n",
         "small_png", count, pass.wallMs / 1000, pass.cpuMs / 1000, decode.wallMs / 1000,
-        decode.cpuMs / 1000, pass.wallMs / decode.wallMs,
+        decode.cpuMs / 1000, pass.wallMs / decode.wallMs, pass.cpuMs / decode.cpuMs,
         static_cast<unsigned long long>(lastPassWindowFrames),
         static_cast<unsigned long long>(lastPassTurns), lastPassThreads.mainMs / 1000,
-        lastPassThreads.rasterMs / 1000, lastPassThreads.workersMs / 1000);
+        lastPassThreads.rasterMs / 1000, lastPassThreads.workersMs / 1000, loadAverage().c_str());
 }
 
 }  // namespace
@@ -405,7 +471,7 @@ int main(int argc, char** argv) {
         std::vector<Cost> passes, decodes, draws;
         std::vector<double> mainCpu, rasterCpu, workerCpu;
         for (int r = 0; r < runs; ++r) {
-            Cost pass = loadingPass(paths);
+            Cost pass = passFromAccept(paths, keepFloat);
             passes.push_back({pass.wallMs / frames, pass.cpuMs / frames});
             mainCpu.push_back(lastPassThreads.mainMs / frames);
             rasterCpu.push_back(lastPassThreads.rasterMs / frames);
@@ -503,7 +569,7 @@ int main(int argc, char** argv) {
         chosen.begin())];
     std::vector<std::string> many;
     for (int r = 0; r < 5; ++r) many.insert(many.end(), jpeg.begin(), jpeg.end());
-    loadingPass(many);
+    activateAndLoad(many);
     reportMemory(static_cast<int>(many.size()));
 
     int code = shutDownViewer();

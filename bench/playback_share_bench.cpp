@@ -16,8 +16,9 @@
 // With --budget-frames the cache holds only N frames and the sequence is played twice in the
 // same run, each time activated and loaded afresh: first with the cache evicting the least
 // recently used frame, then with the viewer's rule (the frame shown farthest ahead goes), and
-// the two shares are printed side by side with the decodes each needed; --runs repeats the
-// pair, and the mean of each share closes the report.
+// the two shares are printed side by side with the decodes each needed and the files read per
+// frame shown, against the least a cache of N frames allows in a loop of F: (F - N) / F;
+// --runs repeats the pair, and the mean of each share closes the report.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -163,6 +164,9 @@ struct Measurement {
     std::string loadBefore, loadAfter, health;
     std::vector<double> turnMs;
     double share() const { return due > 0 ? static_cast<double>(shown) / due : 0; }
+    double readsPerShown() const {
+        return shown > 0 ? static_cast<double>(decodes) / static_cast<double>(shown) : 0;
+    }
 };
 
 // Activates the sequence afresh (the cache empty, the loading pass run) and plays it for the
@@ -228,6 +232,11 @@ void report(const char* rule, const Measurement& m, const Options& o) {
         "  the viewer's count: \"%s\" (over the last second; dropped since the start), "
         "against %.0f due and not shown as measured\n",
         m.health.c_str(), m.due - static_cast<double>(m.shown));
+    if (o.budgetFrames > 0 && o.budgetFrames < o.frames)
+        std::printf("  files read per frame shown: %.2f (the least the cache allows: %.2f)\n",
+                    m.readsPerShown(), static_cast<double>(o.frames - o.budgetFrames) / o.frames);
+    else
+        std::printf("  files read per frame shown: %.2f\n", m.readsPerShown());
     if (!m.turnMs.empty())
         std::printf("  turns %lld: median %.1f ms, 90th percentile %.1f ms, longest %.1f ms\n",
                     static_cast<long long>(m.turns), m.turnMs[m.turnMs.size() / 2],

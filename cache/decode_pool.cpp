@@ -101,10 +101,32 @@ void DecodePool::startSequence(std::vector<std::string> newPaths,
     inFlight.clear();
     finished.clear();
     finishedBytes = 0;
+    lastFrameBytes = 0;
     decodeMsAverage = 0;  // another sequence may decode at another pace
 }
 
 size_t DecodePool::occupied() const { return queue.size() + inFlight.size() + finished.size(); }
+
+int DecodePool::holdLimit() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return holdLimitLocked();
+}
+
+void DecodePool::setSmallFramesHeldBytes(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    smallFramesHeldBytes = bytes;
+}
+
+int DecodePool::holdLimitLocked() const {
+    // Frames of 64 x 64 decode in a tenth of a millisecond: held four at a time, the workers
+    // waited for the main loop after every few, and a pass of them took twice its decoding.
+    constexpr int mostHeld = 32;
+    const int least = 2 * workerCount();
+    if (lastFrameBytes == 0 || smallFramesHeldBytes == 0) return least;
+    const uint64_t fit = smallFramesHeldBytes / lastFrameBytes;
+    return static_cast<int>(std::clamp<uint64_t>(fit, static_cast<uint64_t>(least),
+                                                 static_cast<uint64_t>(std::max(least, mostHeld))));
+}
 
 void DecodePool::readAhead(const std::vector<int32_t>& indices) {
     {
@@ -122,7 +144,7 @@ void DecodePool::readAhead(const std::vector<int32_t>& indices) {
         // The first frame wished is the one needed now: it is taken on even when the frames
         // held and in flight fill the limit, or a wish that starts behind them (a seek back)
         // would wait for ever.
-        const size_t limit = static_cast<size_t>(holdLimit());
+        const size_t limit = static_cast<size_t>(holdLimitLocked());
         for (int32_t index : indices) {
             if (occupied() >= limit && index != indices.front()) break;
             bool skip = index < 0 || static_cast<size_t>(index) >= paths.size() ||
@@ -280,7 +302,8 @@ void DecodePool::workerLoop() {
 
         if (jobGeneration == generation) {
             inFlight.erase(index);
-            finishedBytes += frameBytes(frame);
+            lastFrameBytes = frameBytes(frame);
+            finishedBytes += lastFrameBytes;
             finished[index] = std::move(frame);
         }
         std::function<void()> hook = frameReadyHook;

@@ -53,7 +53,13 @@ public:
     // or finished are not decoded again. At most `holdLimit()` frames are queued, in flight or
     // held at once; the rest of the wish is ignored until the next call.
     void readAhead(const std::vector<int32_t>& indices);
-    int holdLimit() const { return 2 * workerCount(); }
+    // Two frames a worker; small frames (as the last one finished was) up to
+    // setSmallFramesHeldBytes' worth, at most 32.
+    int holdLimit() const;
+    // Lets the workers hold small frames beyond two a worker, up to `bytes` of them (0, as at the
+    // start: never), so that workers decoding a frame in a fraction of a millisecond do not stop
+    // every few frames to wait for the main loop to take them.
+    void setSmallFramesHeldBytes(uint64_t bytes);
 
     // The finished frame for `index`, moved out of the pool; nothing when it is not finished.
     std::optional<FrameImage> takeReady(int32_t index);
@@ -85,6 +91,7 @@ private:
     FrameImage decodeGuarded(const std::string& path, const DecodeSettings& settings) const;
     void noteDecodeTime(std::chrono::steady_clock::duration took);  // with the lock held
     size_t occupied() const;  // queued + in flight + held, with the lock held
+    int holdLimitLocked() const;
 
     const FrameDecoder decoder;
     std::function<void()> frameReadyHook;
@@ -101,6 +108,8 @@ private:
     std::set<int32_t> inFlight;
     std::map<int32_t, FrameImage> finished;
     uint64_t finishedBytes = 0;
+    uint64_t lastFrameBytes = 0;  // of the last frame finished for this sequence; 0: none yet
+    uint64_t smallFramesHeldBytes = 0;
     double decodeMsAverage = 0;
     uint64_t memoryReleasesAsked = 0;  // each worker counts the ones it has carried out
 

@@ -115,6 +115,16 @@ void evictFor(FrameCache& cache, uint64_t incomingCost) {
                          cache.lruOrder.begin() + static_cast<std::ptrdiff_t>(evicted));
 }
 
+// Whether every frame playback has yet to show (the play range under LOOP, the rest of it
+// under ONCE) fits the budget at `bytesEach` a frame.
+bool playbackFitsBudget(const FrameCache& cache, uint64_t bytesEach) {
+    if (cache.cacheBudgetBytes == 0) return true;
+    const PlaybackOrder& order = *cache.playbackOrder;
+    const int64_t first = order.loop ? order.inFrame : std::max(order.next, order.inFrame);
+    const int64_t frames = std::max<int64_t>(int64_t{order.outFrame} - first + 1, 0);
+    return static_cast<uint64_t>(frames) <= cache.cacheBudgetBytes / bytesEach;
+}
+
 // The cached frame for `index`, now the most recently used; null on a miss.
 const FrameImage* cachedFrame(FrameCache& cache, int32_t index) {
     auto hit = cache.cacheEntries.find(index);
@@ -180,8 +190,18 @@ void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint6
                      size_t firstToStart) {
     DecodePool* pool = cache.decodePool.get();
     if (!pool) return;
+    // When the frames playback has yet to show do not all fit, every frame fetched early takes
+    // the room of one shown later, which is then read again: in a loop, the frames just shown
+    // (the first to go) came back into a deep wish at once, and each cycle read the frames the
+    // workers hold on top of those that do not fit. The wish then reaches only as far as the
+    // decodes that must begin now to be in time, and those the workers may hold.
+    const size_t reach = firstToStart + static_cast<size_t>(pool->workerCount());
+    const size_t considered =
+        bytesEach > 0 && followsPlaybackOrder(cache) && !playbackFitsBudget(cache, bytesEach)
+            ? std::min(order.size(), reach)
+            : order.size();
     std::vector<int32_t> wanted;
-    for (size_t i = 0; i < order.size(); ++i) {
+    for (size_t i = 0; i < considered; ++i) {
         const int32_t index = order[i];
         if (cache.cacheEntries.count(index)) continue;
         if (i < firstToStart && !pool->hasStarted(index)) continue;

@@ -99,7 +99,8 @@ bool frameAtHand(const FrameCache& cache, int32_t index);
 // before position `firstToStart` of `order`, those no worker has begun; room for the frames they
 // will hold (`bytesEach` each) is made in the budget now. Under the playback order that room is
 // made only of frames shown after the one fetched: the wish ends at the first frame that would
-// push out a frame shown sooner.
+// push out a frame shown sooner. When the frames playback has yet to show do not all fit the
+// budget, the wish reaches no further than `firstToStart` plus one frame per worker.
 void readAheadFrames(FrameCache& cache, const std::vector<int32_t>& order, uint64_t bytesEach,
                      size_t firstToStart = 0);
 // The cached frame that goes next to make room, or -1 when none may: under the playback order

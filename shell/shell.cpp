@@ -310,7 +310,11 @@ bool startViewer(const std::string& startupPath, bool floatPixels,
     // at any moment without reaching into the window library.
     // GTK first: it may set the environment, which no other thread may read meanwhile.
     nfdInit();
-    gViewer.decodeWorkers = DecodeWorkersSetup{decodeWorkerCount(), decodeFrame, wakeMainLoop};
+    // Two megabytes of small frames: 32 frames of 64 x 64 (the most), 8 of 256 x 256; frames of
+    // 1024 x 512 and more are held two a worker, as they always were.
+    constexpr uint64_t smallFramesHeldBytes = uint64_t{2} << 20;
+    gViewer.decodeWorkers =
+        DecodeWorkersSetup{decodeWorkerCount(), decodeFrame, wakeMainLoop, smallFramesHeldBytes};
     for (Clip& clip : gViewer.clips) {
         startDecodePool(clip, gViewer.decodeWorkers);
         setNewFilesWakeHook(clip.runWatch, wakeMainLoop);

@@ -122,6 +122,27 @@ bool eventually(const std::function<bool()>& fact) {
 
 }  // namespace
 
+// Tiny frames decode faster than the main loop turns: held two a worker, the workers waited for
+// it after every two. Allowed bytes of small frames, they hold as many as fit, and no more.
+TEST(DecodePool, SmallFramesAreHeldUpToTheBytesAllowed) {
+    for (uint64_t allowed : {uint64_t{0}, uint64_t{64}}) {
+        SCOPED_TRACE(allowed);
+        FakeDecoder fake;
+        DecodePool pool(1, fake.decoder());
+        pool.setSmallFramesHeldBytes(allowed);
+        pool.startSequence(paths(20), {});
+        EXPECT_EQ(pool.holdLimit(), 2) << "no frame seen yet";
+        pool.readAhead({0});
+        ASSERT_TRUE(pool.obtain(0));  // 8 bytes: the size of the frames to come
+        const int held = allowed == 0 ? 2 : 8;
+        EXPECT_EQ(pool.holdLimit(), held);
+        pool.readAhead(std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        ASSERT_TRUE(eventually([&] { return pool.isFinished(held); }));
+        for (int i = 1; i <= 12; ++i) EXPECT_EQ(pool.isFinished(i), i <= held) << i;
+        EXPECT_EQ(pool.heldBytes(), static_cast<uint64_t>(held) * 8);
+    }
+}
+
 TEST(DecodePool, FramesComeBackForTheirIndexEachDecodedOnce) {
     FakeDecoder fake;
     DecodePool pool(3, fake.decoder());
@@ -335,6 +356,37 @@ TEST(DecodeAhead, TheLoadingPassTakesFramesAsTheyDecodeAndShowsTheNewestInOrder)
     EXPECT_LE(pass.shown[pass.shown.size() - 2], 23);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(getFrame(shownClip(), i)->valid) << i;
+}
+
+// A pass of frames that decode in a tenth of a millisecond took a turn of the loop for every
+// two of them, the workers stopping at their limit of two each until the turn came. Allowed a
+// megabyte of small frames, the workers hold 32, and a turn takes them all.
+TEST(DecodeAhead, SmallFramesLoadManyToATurn) {
+    struct Case {
+        uint64_t allowed;
+        int leastTurns, mostTurns;
+    };
+    for (const Case& c : {Case{0, 50, 200}, Case{uint64_t{1} << 20, 1, 16}}) {
+        SCOPED_TRACE(c.allowed);
+        ViewerWithWorkers viewer(201, 2);
+        clipDecodePool(shownClip())->setSmallFramesHeldBytes(c.allowed);
+        startPlaybackAt(shownClip(), 0);
+        int turns = 0;
+        for (double now = 1; gViewer.loadingPass && turns < 1000; now += 1) {
+            // Each turn finds what the workers could do since the last: all they were asked.
+            ASSERT_TRUE(eventually([&] {
+                for (int32_t i = 1; i <= 200; ++i)
+                    if (frameBeingDecoded(shownClip(), i)) return false;
+                return true;
+            }));
+            playbackTick(shownClip(), now);
+            ++turns;
+        }
+        EXPECT_FALSE(gViewer.loadingPass);
+        EXPECT_GE(turns, c.leastTurns);
+        EXPECT_LE(turns, c.mostTurns);
+        for (int i = 0; i < 201; ++i) EXPECT_EQ(viewer.fake.calls("f" + std::to_string(i)), 1) << i;
+    }
 }
 
 // Drawing does not pace the pass: frames that arrive between two allowed window frames are all
@@ -622,6 +674,25 @@ TEST(DecodeAhead, ADecodeThatWouldArriveAfterItsFrameIsNotStarted) {
     ASSERT_TRUE(eventually([&] { return decodesOf(viewer.fake, 40) > 3; }));
     EXPECT_EQ(viewer.fake.calls("f2"), 0);
     EXPECT_EQ(viewer.fake.calls("f3"), 0);
+}
+
+// The part of the due frame's showing already gone counts: half of it gone, a 150 ms decode at
+// 10 frames a second would bring the next frame after its showing ended, as late as the one due.
+TEST(DecodeAhead, ADecodeBegunLateInAFramesShowingSkipsOneMore) {
+    ViewerWithWorkers viewer(40, 1);
+    viewer.fake.script->delay = 150ms;
+    activateSequence(paths(40));  // timed afresh: frame 0 is decoded at the new pace
+    gViewer.playing = true;
+    readAheadFrames(shownClip(), {1});
+    ASSERT_TRUE(eventually([&] { return frameAtHand(shownClip(), 1); }));
+    ASSERT_GE(clipDecodePool(shownClip())->recentDecodeMs(), 150);
+    gViewer.loadingPass = false;
+    gViewer.playbackFps = 10;
+    startPlaybackAt(shownClip(), 0);
+    playbackTick(shownClip(), 150);  // frame 1 shown from 100 to 200, frame 2 to 300
+    ASSERT_EQ(gViewer.currentFrame, 1);
+    ASSERT_TRUE(eventually([&] { return decodesOf(viewer.fake, 40) > 3; }));
+    EXPECT_EQ(viewer.fake.calls("f2"), 0);
 }
 
 // A due frame still with the workers used to make the loop poll without a pause, a core taken
