@@ -99,8 +99,7 @@ void activateSequence(const std::vector<std::string>& paths) {
     Clip& clip = shownClip();
     // A colour configuration's views take the files' own values: the 8-bit curve would mean
     // nothing there.
-    const bool keepFloat =
-        clip.cache.cacheKeepsFloat || colourConfigInUse(gViewer.colour.config);
+    const bool keepFloat = clip.cache.cacheKeepsFloat || colourConfigInUse(gViewer.colour.config);
     loadClip(clip, paths, clip.sizeFactor, clip.frameStep, keepFloat);
     chooseInputSpace(clip);
     showColourChoice();

@@ -139,8 +139,7 @@ bool handleKey(int key, int action, int mods, bool guiHoldsKeyboard) {
         case input::keyRightBracket:  // a held key would open version after version
         case input::keyLeftBracket:
             if (action == input::press)
-                stepVersion((mods & input::modShift) != 0,
-                            key == input::keyRightBracket ? 1 : -1);
+                stepVersion((mods & input::modShift) != 0, key == input::keyRightBracket ? 1 : -1);
             break;
         case input::keyL:  // a held key would decode the sequence again on every repeat
             if (action == input::press) stepLayer(clip, (mods & input::modShift) ? -1 : 1);

@@ -500,8 +500,8 @@ public:
                             colour->second.cpu / floats->second.cpu,
                             colour->second.wall / floats->second.wall);
             for (const char* kind : {"0", "1"}) {
-                auto choose = times.find(std::string("BM_ChooseColourView/1920/1080/") + kind +
-                                         "/real_time");
+                auto choose =
+                    times.find(std::string("BM_ChooseColourView/1920/1080/") + kind + "/real_time");
                 if (choose != times.end())
                     std::printf("1920/1080  another OCIO view (%s) to the picture: wall %.1f ms\n",
                                 *kind == '0' ? "new" : "shown before", choose->second.wall);

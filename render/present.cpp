@@ -140,9 +140,8 @@ void setUniform(int32_t location, const UniformValue& value) {
 void drawUploadedPictures(DisplayResources& gpu, const PictureToDraw& picture,
                           int32_t pictureCount) {
     const PictureTexture& first = gpu.pictures[0];
-    const StageChoice choice =
-        stageChoiceFor(picture.look, first.values, pictureCount, picture.composition,
-                       picture.colour);
+    const StageChoice choice = stageChoiceFor(picture.look, first.values, pictureCount,
+                                              picture.composition, picture.colour);
     const AssembledProgram* program = assembledProgramFor(gpu, choice);
     const PresentLayout& layout = picture.pictures[0].layout;
     // Two pictures put together are drawn over the whole area above the panel.

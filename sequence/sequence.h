@@ -100,7 +100,7 @@ struct OpenOptions {
     int step = 1;          // every n-th file: 1, 2 or 3
     int inPosition = 1;    // 1-based positions in the sorted scan
     int outPosition = 1;
-    std::string path;  // the chosen file, UTF-8
+    std::string path;          // the chosen file, UTF-8
     bool floatPixels = false;  // OpenEXR, Radiance HDR and float TIFF frames kept as half floats
 };
 
@@ -219,11 +219,11 @@ struct OpenDialogState {
     // The frames' memory of the other sequence open or opened with this one, which the estimate
     // counts too.
     uint64_t otherClipBytes = 0;
-    std::vector<std::string> candidates;          // scanSequence of dialogPath
-    int inputType = 0;                            // 0 "Sequence", 1 "Single"
-    int sizeChoice = 0;                           // index into sizeDivisors
-    int stepChoice = 0;                           // index into stepChoices
-    int inPosition = 1;                           // 1-based positions in candidates
+    std::vector<std::string> candidates;  // scanSequence of dialogPath
+    int inputType = 0;                    // 0 "Sequence", 1 "Single"
+    int sizeChoice = 0;                   // index into sizeDivisors
+    int stepChoice = 0;                   // index into stepChoices
+    int inPosition = 1;                   // 1-based positions in candidates
     int outPosition = 1;
     int candidateCount = 1;  // number of candidates, 1 when there are none; Out's upper bound
     int probeWidth = 0;      // size of the first candidate; 0 = unknown
@@ -238,9 +238,9 @@ struct OpenDialogState {
     // A colour configuration is in use: such files are kept as half floats whatever the
     // choice, as its views take the files' own values.
     bool floatRequired = false;
-    bool windowSizedForSequence = true;            // the window is created at the Sequence size
-    bool windowSizedForPixelsRow = false;          // and without the Pixels row
-    bool windowSizedForOverBudget = false;         // or the lines of an estimate over the budget
+    bool windowSizedForSequence = true;     // the window is created at the Sequence size
+    bool windowSizedForPixelsRow = false;   // and without the Pixels row
+    bool windowSizedForOverBudget = false;  // or the lines of an estimate over the budget
     // The cache's budget the estimate is held against (the viewer's, set as the dialog is
     // drawn); 0: no limit.
     uint64_t cacheBudgetBytes = 0;

@@ -30,6 +30,5 @@ int main(int argc, char** argv) {
         case CommandLine::Action::open:
             break;
     }
-    return runViewer(command.path, command.floatPixels, command.comparePath,
-                     command.colourConfig);
+    return runViewer(command.path, command.floatPixels, command.comparePath, command.colourConfig);
 }

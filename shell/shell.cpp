@@ -245,8 +245,8 @@ bool mainLoopTurn() {
     return true;
 }
 
-bool startViewer(const std::string& startupPath, bool floatPixels,
-                 const std::string& comparePath, const std::string& colourConfig) {
+bool startViewer(const std::string& startupPath, bool floatPixels, const std::string& comparePath,
+                 const std::string& colourConfig) {
     // Both records afresh: a run before this one in the process (a driver's, a benchmark's)
     // leaves its choices, its pointer and its sequence's numbers behind in them.
     shell = ShellState{};
@@ -254,8 +254,8 @@ bool startViewer(const std::string& startupPath, bool floatPixels,
     gViewer.openDialog.floatPixels = floatPixels;
     gViewer.pendingComparePath = comparePath;
     const std::optional<std::string> environmentConfig = environmentValue("OCIO");
-    startColourViews(colourConfigPath(
-        colourConfig, environmentConfig ? environmentConfig->c_str() : nullptr));
+    startColourViews(
+        colourConfigPath(colourConfig, environmentConfig ? environmentConfig->c_str() : nullptr));
     // Mesa writes its shader cache from a thread of the lowest priority (nice 19), and a process
     // ends only once all its threads have: on a loaded machine that thread waited seconds for a
     // core before it could end, and the viewer's quit with it. Our few small shaders compile in

@@ -134,9 +134,9 @@ TEST(CommandLine, FloatOnlyFirstThenThePathAsUsual) {
         {{"--float"}, true, ""},  // the file dialog asks, and the choice waits for its file
         {{"--float", "--", "-x.png"}, true, "-x.png"},
         {{"--float", "/s/a_1.exr", "/s/a_2.exr"}, true, "/s/a_1.exr"},
-        {{"x.png", "--float"}, false, "x.png"},      // not first: a word of the path
-        {{"--", "--float"}, false, "--float"},       // a file named --float
-        {{"--float", "--float"}, true, "--float"},   // once only
+        {{"x.png", "--float"}, false, "x.png"},     // not first: a word of the path
+        {{"--", "--float"}, false, "--float"},      // a file named --float
+        {{"--float", "--float"}, true, "--float"},  // once only
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -161,9 +161,9 @@ ViewerRun runWithoutDisplay(const std::string& arguments, const std::string& out
                             const std::string& environment = "") {
     TempDir dir;
     const std::string output = outputTarget.empty() ? dir.file("out") : outputTarget;
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " timeout 60 '" +
-                                std::string(KINETTO_BINARY) + "' " + arguments + " >'" + output +
-                                "' 2>'" + dir.file("err") + "'";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
+                                " timeout 60 '" + std::string(KINETTO_BINARY) + "' " + arguments +
+                                " >'" + output + "' 2>'" + dir.file("err") + "'";
     ViewerRun run;
     int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -183,10 +183,27 @@ TEST(CommandLineOfTheBuiltViewer, HelpAndVersionAnswerWithoutADisplay) {
     }
     // The help names what a first-time user looks for.
     const std::string usage = usageText();
-    for (const char* part :
-         {"Usage: kinetto [--float] [--ocio CONFIG] [IMAGE]", "--version", "--float", "OCIO", "exposure", " V ", "Space", "Shift", "Home", "End", "Ctrl+Q",
-          "Super+Q", "wheel", "middle button", "double-click", "KINETTO_DECODE_THREADS", "1 to 16", "KINETTO_CACHE_MB",
-          "Exit status: 0", "; 1 when", "--"})
+    for (const char* part : {"Usage: kinetto [--float] [--ocio CONFIG] [IMAGE]",
+                             "--version",
+                             "--float",
+                             "OCIO",
+                             "exposure",
+                             " V ",
+                             "Space",
+                             "Shift",
+                             "Home",
+                             "End",
+                             "Ctrl+Q",
+                             "Super+Q",
+                             "wheel",
+                             "middle button",
+                             "double-click",
+                             "KINETTO_DECODE_THREADS",
+                             "1 to 16",
+                             "KINETTO_CACHE_MB",
+                             "Exit status: 0",
+                             "; 1 when",
+                             "--"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 
     ViewerRun version = runWithoutDisplay("--version");
@@ -214,8 +231,8 @@ TEST(CommandLineOfTheBuiltViewer, OcioOverTheVariableAndAnUnreadableOneSaidOnce)
         {"OCIO='" + good + "'", "--ocio '" + bad + "'", true},
     };
     for (const auto& c : cases) {
-        const ViewerRun run = runWithoutDisplay(
-            c.arguments + " x.png", "", c.environment.empty() ? "-u OCIO" : c.environment);
+        const ViewerRun run = runWithoutDisplay(c.arguments + " x.png", "",
+                                                c.environment.empty() ? "-u OCIO" : c.environment);
         const std::string shown = c.environment + " " + c.arguments;
         EXPECT_EQ(run.exitCode, 1) << shown << run.errors;  // no display
         const size_t colour = run.errors.find("[Colour] ");
@@ -243,8 +260,11 @@ TEST(CommandLine, CompareTakesExactlyTwoPaths) {
         std::string path, comparePath;
         bool floatPixels;
     } cases[] = {
-        {{"--compare", "/a/v01.0001.exr", "/b/v02.0001.exr"}, Action::open, "/a/v01.0001.exr",
-         "/b/v02.0001.exr", false},
+        {{"--compare", "/a/v01.0001.exr", "/b/v02.0001.exr"},
+         Action::open,
+         "/a/v01.0001.exr",
+         "/b/v02.0001.exr",
+         false},
         {{"--float", "--compare", "a b.exr", "c.exr"}, Action::open, "a b.exr", "c.exr", true},
         {{"--compare", "\"a.exr\"", "b.exr"}, Action::open, "a.exr", "b.exr", false},
         {{"--compare", "a.exr"}, Action::badCompare, "", "", false},

@@ -636,7 +636,7 @@ std::string lineAfter(const std::string& text, const std::string& start) {
 // that fit the dialog's column; Accept moves down by them and the window grows by as much.
 TEST_F(DialogDriver, AnEstimateOverTheCacheSaysItsFramesWillBeDecodedAsTheyPlay) {
     state.probeWidth = 1920;
-    state.probeHeight = 1080;  // In 1 to Out 5: 39.6 MB
+    state.probeHeight = 1080;                                    // In 1 to Out 5: 39.6 MB
     for (uint64_t budget : {uint64_t{0}, uint64_t{40} << 20}) {  // no limit; room to spare
         state.cacheBudgetBytes = budget;
         const std::string text = shownText();
@@ -670,8 +670,8 @@ TEST_F(DialogDriver, AnEstimateOverTheCacheSaysItsFramesWillBeDecodedAsTheyPlay)
     // the narrowest and shortest client area, Accept still ends inside the window.
     const float narrowest = 312, column = narrowest - (narrowest / 2 - 110) - 6;
     const std::array<std::string, 2> lines = overBudgetLines(uint64_t{9999} << 30);
-    for (const std::string& line : {std::string("Estimated RAM: 9999.99 GB \u2014"), lines[0],
-                                    lines[1]})
+    for (const std::string& line :
+         {std::string("Estimated RAM: 9999.99 GB \u2014"), lines[0], lines[1]})
         EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x + (unicode ? 0 : 6), column) << line;
     state.candidates.erase(state.candidates.begin() + 2);  // f_1003 missing
     state.missingKnown = false;
