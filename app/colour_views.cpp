@@ -1,5 +1,7 @@
 #include "app/colour_views.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 
@@ -90,4 +92,17 @@ bool stepColourView() {
 void showDataView() {
     gViewer.look.view = ViewTransform::range;
     presentFrame();
+}
+
+std::optional<std::array<float, 3>> displayedColour(const std::array<float, 3>& rgb) {
+    const ColourViews& colour = gViewer.colour;
+    if (!colourConfigInUse(colour.config) || !colour.shader || gViewer.look.colourView == 0)
+        return std::nullopt;
+    std::array<float, 3> shown = rgb;
+    std::string error;
+    const float exposure = std::exp2(gViewer.look.exposureStops);
+    if (!applyColourOnCpu(colour.config, colour.shader->choice, exposure, shown.data(), 1, error))
+        return std::nullopt;
+    for (float& value : shown) value = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    return shown;
 }

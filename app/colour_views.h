@@ -4,7 +4,9 @@
 // of that choice, built again only when a choice changes. Without a configuration nothing here
 // acts and every picture is drawn by the built-in views.
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,3 +44,9 @@ void showDataView();
 // V with a configuration: its views of the chosen display in turn, then the built-in data view
 // (Range), then the first view again. False without a configuration.
 bool stepColourView();
+
+// What the configuration's view shows for a pixel whose own values are `rgb` (a float frame's
+// values, or an 8-bit frame's bytes over 255): through the shown transform and the exposure, as
+// display values from 0 to 1, before the adjustments. None without a configuration, in a
+// built-in view, or when the library cannot apply it on the CPU.
+std::optional<std::array<float, 3>> displayedColour(const std::array<float, 3>& rgb);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -498,9 +499,16 @@ void drawPixelReadout(Clip& clip, float rowHeight, float panelTop) {
         return;
     const std::optional<PixelUnderPointer> under = currentFramePixelAt(clip, pointer.x, pointer.y);
     if (!under) return;
-    const PixelReadoutLines lines =
-        under->floatValues ? pixelReadoutLines(under->pixel.x, under->pixel.y, under->values)
-                           : pixelReadoutLines(under->pixel.x, under->pixel.y, under->rgba);
+    PixelReadoutLines lines = under->floatValues
+                                  ? pixelReadoutLines(under->pixel.x, under->pixel.y, under->values)
+                                  : pixelReadoutLines(under->pixel.x, under->pixel.y, under->rgba);
+    const std::array<float, 3> own =
+        under->floatValues
+            ? std::array<float, 3>{under->values[0], under->values[1], under->values[2]}
+            : std::array<float, 3>{under->rgba[0] / 255.0f, under->rgba[1] / 255.0f,
+                                   under->rgba[2] / 255.0f};
+    if (const std::optional<std::array<float, 3>> shown = displayedColour(own))
+        addShownColour(lines, *shown);
     const ImVec2 first = ImGui::CalcTextSize(lines.position.data());
     const ImVec2 second = ImGui::CalcTextSize(lines.colour.data());
     const float width = std::max(first.x, second.x);
@@ -568,6 +576,13 @@ PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4])
     std::snprintf(lines.colour.data(), lines.colour.size(), "R %d G %d B %d A %d", rgba[0], rgba[1],
                   rgba[2], rgba[3]);
     return lines;
+}
+
+void addShownColour(PixelReadoutLines& lines, const std::array<float, 3>& shown) {
+    auto code = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
+    const size_t used = std::strlen(lines.position.data());
+    std::snprintf(lines.position.data() + used, lines.position.size() - used, "  shown %d %d %d",
+                  code(shown[0]), code(shown[1]), code(shown[2]));
 }
 
 std::string readoutValueText(float value) {

@@ -49,13 +49,16 @@ int32_t fpsChoiceForRate(int32_t index, double playbackFps);
 // The pixel readout's two lines for frame pixel (x, y) and its decoded bytes:
 // "x 812  y 433" over "R 201 G 187 B 150 A 255".
 struct PixelReadoutLines {
-    std::array<char, 32> position{};
+    std::array<char, 64> position{};
     std::array<char, 80> colour{};
 };
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const uint8_t rgba[4]);
 // The same for a float frame's own values, before exposure and view: three decimals, or an
 // exponent for magnitudes of 10000 and more: "R 0.180 G 1.000 B 2.5e+04 A 1.000".
 PixelReadoutLines pixelReadoutLines(int32_t x, int32_t y, const float values[4]);
+// With a colour configuration's view shown: what it shows for the pixel, display values from 0
+// to 1 as 8-bit codes after the position, "x 812  y 433  shown 201 187 150".
+void addShownColour(PixelReadoutLines& lines, const std::array<float, 3>& shown);
 // One value as that line writes it: "0.180", "-2.000", "2.5e+04", "nan", "inf", "-inf".
 std::string readoutValueText(float value);
 

@@ -164,6 +164,19 @@ TEST(ControlPanelRules, ThePixelReadoutIsNeverCut) {
     }
 }
 
+// Through a colour configuration the picture is not the file's values: the readout adds what
+// the view shows, as codes, on the position's line, so the two lines stay two.
+TEST(ControlPanelRules, TheReadoutAddsWhatAConfigurationsViewShows) {
+    const float values[4] = {0.18f, 1, 2.5f, 1};
+    PixelReadoutLines lines = pixelReadoutLines(812, 433, values);
+    addShownColour(lines, {0.5f, 1.0f, 0.0f});
+    EXPECT_STREQ(lines.position.data(), "x 812  y 433  shown 128 255 0");
+    EXPECT_STREQ(lines.colour.data(), "R 0.180 G 1.000 B 2.500 A 1.000");
+    lines = pixelReadoutLines(70000, 123456, values);
+    addShownColour(lines, {1, 1, 1});
+    EXPECT_STREQ(lines.position.data(), "x 70000  y 123456  shown 255 255 255");
+}
+
 // A float frame's readout gives the file's values: three places, an exponent from 10000 on,
 // and the values no curve can show named as they are.
 TEST(ControlPanelRules, FloatReadoutWritesTheFilesValues) {
