@@ -11,6 +11,20 @@
 
 namespace {
 
+// Side by side, each picture is laid out in half of the window, with the one zoom and pan.
+bool sideBySideShown() {
+    return compareOpen(gViewer) && gViewer.compare.mode == CompareMode::sideBySide;
+}
+
+PixelUnderPointer pixelOf(const FrameImage& frame, FramePixel pixel) {
+    PixelUnderPointer under;
+    under.pixel = pixel;
+    framePixelRgba8(frame, pixel.x, pixel.y, under.rgba);
+    under.floatValues = floatPixelFormat(frame.format);
+    if (under.floatValues) framePixelValues(frame, pixel.x, pixel.y, under.values);
+    return under;
+}
+
 // The clip's frame at the playhead, when there is somewhere to draw it.
 const FrameImage* frameToDraw(Clip& clip) {
     if (!gViewer.window || clip.frameCount == 0) return nullptr;
@@ -65,7 +79,7 @@ PresentInput presentInputFor(const Clip& clip, const FrameImage& frame) {
     in.panX = gViewer.panX;
     in.panY = gViewer.panY;
     // Side by side, each picture has half the area, with the one zoom and pan.
-    if (compareOpen(gViewer) && gViewer.compare.mode == CompareMode::sideBySide) {
+    if (sideBySideShown()) {
         in.framebufferWidth /= 2;
         in.windowWidth /= 2;
     }
@@ -113,9 +127,8 @@ PictureToDraw describeCurrentPicture() {
     picture.colour = gViewer.colour.shader;
     picture.panelPixels = in.panelPixels;
     // The whole framebuffer's, also side by side, where each picture is laid out in half of it.
-    const bool halved = compareOpen(gViewer) && gViewer.compare.mode == CompareMode::sideBySide;
     picture.framebufferWidth =
-        halved ? gViewer.window->framebufferSize().width : in.framebufferWidth;
+        sideBySideShown() ? gViewer.window->framebufferSize().width : in.framebufferWidth;
     picture.framebufferHeight = in.framebufferHeight;
     picture.contentScale = in.contentScale;
     return picture;
@@ -131,19 +144,6 @@ void notePictureDescribed(const PictureToDraw& picture) {
     gViewer.panY = layout.panY;
 }
 
-namespace {
-
-PixelUnderPointer pixelOf(const FrameImage& frame, FramePixel pixel) {
-    PixelUnderPointer under;
-    under.pixel = pixel;
-    framePixelRgba8(frame, pixel.x, pixel.y, under.rgba);
-    under.floatValues = floatPixelFormat(frame.format);
-    if (under.floatValues) framePixelValues(frame, pixel.x, pixel.y, under.values);
-    return under;
-}
-
-}  // namespace
-
 std::optional<ComparedPixels> comparedPixelsAt(double cursorX, double cursorY) {
     if (!compareOpen(gViewer)) return std::nullopt;
     Clip& a = gViewer.clips[0];
@@ -151,7 +151,7 @@ std::optional<ComparedPixels> comparedPixelsAt(double cursorX, double cursorY) {
     if (!frameA || !frameDrawable(*frameA)) return std::nullopt;
     const PresentInput in = presentInputFor(a, *frameA);
     double x = cursorX;
-    if (gViewer.compare.mode == CompareMode::sideBySide && x >= in.windowWidth) x -= in.windowWidth;
+    if (sideBySideShown() && x >= in.windowWidth) x -= in.windowWidth;
     const std::optional<FramePixel> pixel = imagePixelAt(presentLayout(in), in, x, cursorY);
     if (!pixel) return std::nullopt;
     ComparedPixels pixels;
@@ -176,10 +176,5 @@ std::optional<PixelUnderPointer> currentFramePixelAt(Clip& clip, double cursorX,
     const PresentInput in = presentInputFor(clip, *frame);
     const std::optional<FramePixel> pixel = imagePixelAt(presentLayout(in), in, cursorX, cursorY);
     if (!pixel) return std::nullopt;
-    PixelUnderPointer under;
-    under.pixel = *pixel;
-    framePixelRgba8(*frame, pixel->x, pixel->y, under.rgba);
-    under.floatValues = floatPixelFormat(frame->format);
-    if (under.floatValues) framePixelValues(*frame, pixel->x, pixel->y, under.values);
-    return under;
+    return pixelOf(*frame, *pixel);
 }

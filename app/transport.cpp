@@ -30,11 +30,17 @@ double framesElapsed(double elapsedMs, double rate) {
     return std::trunc(elapsedMs * rate / 1000.0);
 }
 
+// Frame periods since the anchor at `nowMs`, with the part of the one under way; none before
+// the anchor's time.
+double periodsSinceAnchor(const ViewerState& v, double nowMs, double rate) {
+    return std::max(0.0, nowMs - v.playStartTime) * rate / 1000.0;
+}
+
 // The frame the clock has due at `nowMs`, counted on from the anchor without wrapping: the
 // anchor's frame until a whole period has passed (and before the anchor's time), then one more
 // at each period.
 double unwrappedFrameDue(const ViewerState& v, double nowMs, double rate) {
-    return v.playStartFrame + framesElapsed(std::max(0.0, nowMs - v.playStartTime), rate);
+    return v.playStartFrame + std::trunc(periodsSinceAnchor(v, nowMs, rate));
 }
 
 // The order playback shows the clip's frames in from `next` on, for eviction and read-ahead.
@@ -182,7 +188,7 @@ void clockedTick(Clip& clip, double nowMs) {
     int32_t due = frameDueAt(nowMs, rate);
     // Frames that do not all fit in memory are decoded just ahead of the playhead, from the
     // first that a decode begun now still brings in time.
-    const double periods = std::max(0.0, nowMs - v.playStartTime) * rate / 1000.0;
+    const double periods = periodsSinceAnchor(v, nowMs, rate);
     const int32_t late = framesPassedWhileDecoding(recentDecodeMs(clip), rate, clip.frameCount,
                                                    periods - std::trunc(periods));
     std::vector<int32_t> wanted = {due};
